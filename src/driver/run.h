@@ -1,0 +1,37 @@
+// The run driver: one pass over one callers log, from the banner to
+// "Program Completed!".
+//
+// Everything the run takes from the outside comes in RunEnv: the console
+// stream, the keyboard stream, today's date and the directory the run works
+// in (the BBS directory: QUILLBOX.DAT, .TXT, .ANS and relative names are
+// taken from it). So a test can run a whole run in-process, in a temporary
+// directory, with real files. The driver catches RunStop, prints its message
+// and returns its exit status; it returns 0 on normal completion.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace quillbox {
+
+struct RunEnv {
+  std::ostream* console = nullptr;   // the operator's console (standard output)
+  bool colour = false;               // write colour sequences to it
+  std::istream* keyboard = nullptr;  // answers at the prompts, one line each
+  bool echo_answers = false;         // the keyboard is not a terminal: echo what is read
+  Clock clock;                       // today's date
+  std::string directory = ".";       // the BBS directory the run works in
+};
+
+// The log name from the program's arguments: joined by one blank, blanks at
+// its start skipped, a-z turned into capitals.
+std::string log_name_from_arguments(const std::vector<std::string>& arguments);
+
+// Runs the whole pass and returns the exit status.
+int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env);
+
+}  // namespace quillbox

@@ -1,0 +1,20 @@
+// Wires the real platform (standard output, standard input, the system
+// clock, the current directory) to the run driver.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  quillbox::RunEnv env;
+  env.console = &std::cout;
+  env.colour = quillbox::stdout_is_terminal() && std::getenv("NO_COLOR") == nullptr;
+  env.keyboard = &std::cin;
+  env.echo_answers = !quillbox::stdin_is_terminal();
+  return quillbox::run_quillbox(arguments, env);
+}

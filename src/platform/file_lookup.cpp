@@ -1,0 +1,144 @@
+#include "platform/file_lookup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace quillbox {
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool has_wildcard(const std::string& s) {
+  return s.find_first_of("?*") != std::string::npos;
+}
+
+std::string join(const std::string& base, const std::string& part) {
+  if (base.empty()) return part;
+  if (base.back() == os_separator() || base.back() == '/') return base + part;
+  return base + os_separator() + part;
+}
+
+std::vector<std::string> split_components(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : name) {
+    if (c == '/' || c == os_separator()) {
+      if (!current.empty()) parts.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  parts.push_back(current);  // the last component, possibly empty
+  return parts;
+}
+
+// The entry of `dir` that `part` names: exact first, else the first case-blind
+// (or wildcard) match in byte order that `accept` allows.
+template <typename Accept>
+std::optional<std::string> match_in(const std::string& dir, const std::string& part,
+                                    bool wildcards, Accept accept) {
+  if (!wildcards) {
+    std::string exact = join(dir, part);
+    if (accept(exact)) return exact;
+  }
+  std::vector<std::string> names;
+  if (!os_list_directory(dir, names)) return std::nullopt;
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    bool hit = wildcards ? wildcard_match(part, n) : same_name_without_case(part, n);
+    if (hit) {
+      std::string path = join(dir, n);
+      if (accept(path)) return path;
+    }
+  }
+  return std::nullopt;
+}
+
+// Resolves every directory component of `name`; returns the directory path
+// and the last component. nullopt when a directory part cannot be found.
+std::optional<std::pair<std::string, std::string>> resolve_directories(
+    const std::string& directory, const std::string& name) {
+  if (name.find('\0') != std::string::npos) return std::nullopt;
+  std::string base;
+  if (os_is_absolute(name)) {
+    base = std::string(1, os_separator());
+  } else {
+    base = directory.empty() ? std::string(".") : directory;
+  }
+  std::vector<std::string> parts = split_components(name);
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part == "." || part == "..") {
+      base = join(base, part);
+      continue;
+    }
+    auto found = match_in(base, part, false, [](const std::string& p) {
+      return os_entry_kind(p) == EntryKind::kDirectory;
+    });
+    if (!found) return std::nullopt;
+    base = *found;
+  }
+  return std::make_pair(base, parts.back());
+}
+
+bool is_file(const std::string& path) {
+  EntryKind kind = os_entry_kind(path);
+  return kind == EntryKind::kFile || kind == EntryKind::kOther;
+}
+
+}  // namespace
+
+bool same_name_without_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+  // Iterative matcher with one backtrack point for the last "*".
+  std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  auto resolved = resolve_directories(directory, name);
+  if (!resolved) return std::nullopt;
+  const auto& [dir, last] = *resolved;
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  return match_in(dir, last, has_wildcard(last), is_file);
+}
+
+std::int16_t file_probe(const std::string& directory, const std::string& name) {
+  return find_file(directory, name) ? -1 : 0;
+}
+
+std::string path_for_writing(const std::string& directory, const std::string& name) {
+  if (auto found = find_file(directory, name)) return *found;
+  if (auto resolved = resolve_directories(directory, name)) {
+    return join(resolved->first, resolved->second);
+  }
+  return os_is_absolute(name) ? name : join(directory.empty() ? "." : directory, name);
+}
+
+}  // namespace quillbox

@@ -1,0 +1,38 @@
+// Finding files by name the way DOS finds them.
+//
+// Letter case does not matter in names: a name that does not exist exactly as
+// given resolves, component by component, to the entry whose name matches it
+// when the letters a-z and A-Z are compared without case. An exact match is
+// taken first; among several case-blind matches the one that sorts first by
+// its bytes. The wildcards "?" (any one character) and "*" (any run of
+// characters) are honoured in the last component, again without case.
+//
+// Relative names are taken from `directory`; absolute names stand alone.
+// Every failure (a missing directory part, no permission, a name holding
+// NUL) is simply "not found": nothing is printed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillbox {
+
+// The path of the entry that `name` finds, when that entry exists and is not
+// a directory.
+std::optional<std::string> find_file(const std::string& directory, const std::string& name);
+
+// -1 when `name` finds a file that is not a directory, 0 otherwise.
+std::int16_t file_probe(const std::string& directory, const std::string& name);
+
+// The path at which to write `name`: the existing entry it finds, or else the
+// name itself (its directory part resolved without case where that helps).
+std::string path_for_writing(const std::string& directory, const std::string& name);
+
+// True when `a` and `b` are equal with a-z and A-Z compared without case.
+bool same_name_without_case(const std::string& a, const std::string& b);
+
+// True when `name` matches the DOS-style wildcard `pattern` without case.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+}  // namespace quillbox

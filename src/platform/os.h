@@ -1,0 +1,30 @@
+// The few operating-system calls the program makes, behind one small set of
+// functions so that the rest of the code does not depend on the platform.
+//
+// All functions keep the operating system's error in errno and return -1 (or
+// false) on failure; none of them prints anything.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillbox {
+
+int os_open_read(const std::string& path);
+long os_read(int fd, void* buffer, unsigned long size);
+int os_close(int fd);
+
+enum class EntryKind { kMissing, kFile, kDirectory, kOther };
+// What `path` names, following links. Errors of any kind give kMissing.
+EntryKind os_entry_kind(const std::string& path);
+
+// The names in a directory (without "." and ".."); false when it cannot be read.
+bool os_list_directory(const std::string& path, std::vector<std::string>& names);
+
+// True when `name` is an absolute path on this platform.
+bool os_is_absolute(const std::string& name);
+
+// The separator between directory and name.
+char os_separator();
+
+}  // namespace quillbox

@@ -1,0 +1,67 @@
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/os.h"
+
+namespace quillbox {
+
+int os_open_read(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return -1;
+    }
+  }
+  return fd;
+}
+
+long os_read(int fd, void* buffer, unsigned long size) {
+  return static_cast<long>(::read(fd, buffer, size));
+}
+
+int os_close(int fd) { return ::close(fd); }
+
+EntryKind os_entry_kind(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return EntryKind::kMissing;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return EntryKind::kMissing;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  return EntryKind::kOther;
+}
+
+bool os_list_directory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+  if (dir == nullptr) return false;
+  while (struct dirent* entry = ::readdir(dir)) {
+    const char* n = entry->d_name;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+    names.emplace_back(n);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool os_is_absolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
+
+char os_separator() { return '/'; }
+
+}  // namespace quillbox
+#endif

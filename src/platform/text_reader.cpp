@@ -1,0 +1,140 @@
+#include "platform/text_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+#include "platform/os.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 16;
+
+// Refills the block when it is used up. False when no byte is left.
+bool fill(TextReader& r) {
+  if (r.pos < r.len) return true;
+  if (r.fd < 0 || r.source_done) {
+    r.source_done = true;
+    return false;
+  }
+  r.pos = 0;
+  r.len = 0;
+  for (;;) {
+    long n = os_read(r.fd, r.block.data(), r.block.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw RunStop{kExitIoError,
+                    {"Cannot read (" + r.shown_name + "): " + std::strerror(errno) + "."}};
+    }
+    if (n == 0) {
+      r.source_done = true;
+      return false;
+    }
+    r.len = static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+// Moves past NUL bytes (and, after a CR line end, one LF). False at the end.
+bool settle(TextReader& r) {
+  if (r.ended) return false;
+  for (;;) {
+    if (!fill(r)) {
+      r.ended = true;
+      return false;
+    }
+    char c = r.block[r.pos];
+    if (c == '\0') {
+      ++r.pos;
+      continue;
+    }
+    if (c == 26) {
+      r.ended = true;
+      return false;
+    }
+    if (r.skip_lf) {
+      r.skip_lf = false;
+      if (c == '\n') {
+        ++r.pos;
+        continue;
+      }
+    }
+    return true;
+  }
+}
+
+}  // namespace
+
+bool open_reader(TextReader& reader, const std::string& path, const std::string& shown_name) {
+  reader = TextReader{};
+  reader.shown_name = shown_name;
+  reader.fd = os_open_read(path);
+  if (reader.fd < 0) return false;
+  reader.block.resize(kBlockSize);
+  return true;
+}
+
+void open_reader_memory(TextReader& reader, std::string_view data, const std::string& shown_name) {
+  reader = TextReader{};
+  reader.shown_name = shown_name;
+  reader.block.assign(data.begin(), data.end());
+  reader.len = data.size();
+  reader.source_done = true;
+}
+
+bool reader_at_end(TextReader& reader) { return !settle(reader); }
+
+bool read_line(TextReader& r, std::string& line) {
+  line.clear();
+  if (!settle(r)) return false;
+  for (;;) {
+    if (!fill(r)) {
+      r.ended = true;
+      break;
+    }
+    const char* data = r.block.data();
+    std::size_t i = r.pos;
+    const std::size_t end = r.len;
+    bool line_done = false;
+    while (i < end) {
+      char c = data[i];
+      if (c == '\r') {
+        if (!r.prev_lone_lf) {
+          ++i;
+          r.skip_lf = true;
+          line_done = true;
+          break;
+        }
+        line.push_back(c);
+        r.prev_lone_lf = false;
+      } else if (c == 26) {
+        r.ended = true;
+        line_done = true;
+        break;
+      } else if (c != '\0') {
+        line.push_back(c);
+        r.prev_lone_lf = (c == '\n');
+      }
+      ++i;
+      if (line.size() == kMaxLineLength) {
+        r.pos = i;
+        ++r.lines_read;
+        return true;
+      }
+    }
+    r.pos = i;
+    if (line_done) break;
+  }
+  r.prev_lone_lf = false;
+  ++r.lines_read;
+  return true;
+}
+
+void close_reader(TextReader& reader) {
+  if (reader.fd >= 0) os_close(reader.fd);
+  reader.fd = -1;
+}
+
+}  // namespace quillbox

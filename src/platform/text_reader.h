@@ -1,0 +1,52 @@
+// Reading DOS text lines from a file, in large blocks.
+//
+// The line rules: a line ends at CR, and an LF directly after that CR belongs
+// to the line end. An LF anywhere else is a character of the line, and so is a
+// CR directly after such an LF. NUL bytes are dropped as if they were not in
+// the file. The byte 26 (Ctrl-Z) is the end of the file. The last line needs
+// no line end. A line longer than kMaxLineLength is handed out in pieces of
+// kMaxLineLength characters, each read as a line of its own, so memory stays
+// bounded whatever the input.
+//
+// The caller asks reader_at_end() before each record and read_line() for each
+// line; read_line() at the end answers false, and the caller decides what
+// that means. A read error of the operating system throws RunStop (74).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillbox {
+
+constexpr std::size_t kMaxLineLength = 32767;
+
+struct TextReader {
+  int fd = -1;                 // -1 when reading from memory
+  std::string shown_name;      // the name used in messages
+  std::vector<char> block;
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  bool source_done = false;    // no more bytes will come from the file
+  bool ended = false;          // Ctrl-Z met, or every byte consumed
+  bool skip_lf = false;        // the last line ended at CR: an LF next is part of it
+  bool prev_lone_lf = false;   // the last character handed out was a lone LF
+  long lines_read = 0;         // lines handed out so far
+};
+
+// Opens `path` for reading. False when the file cannot be opened; errno tells why.
+bool open_reader(TextReader& reader, const std::string& path, const std::string& shown_name);
+
+// Reads from `data`, which the caller keeps alive while the reader is used.
+void open_reader_memory(TextReader& reader, std::string_view data, const std::string& shown_name);
+
+// True when no line is left: the end of the file, or a Ctrl-Z, comes next.
+bool reader_at_end(TextReader& reader);
+
+// Reads the next line into `line` (without its line end). False at the end.
+bool read_line(TextReader& reader, std::string& line);
+
+void close_reader(TextReader& reader);
+
+}  // namespace quillbox

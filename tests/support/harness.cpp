@@ -1,0 +1,101 @@
+#include "support/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace quillbox::testing {
+
+TempDir::TempDir() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  fs::path base = fs::temp_directory_path();
+  for (;;) {
+    fs::path candidate = base / ("quillbox-test-" + std::to_string(rng()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path = candidate.string();
+      return;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Make everything writable again so that read-only test directories go too.
+  for (auto it = fs::recursive_directory_iterator(path, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  fs::path p = fs::path(path) / name;
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << p;
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(fs::path(path) / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempDir::exists(const std::string& name) const {
+  std::error_code ec;
+  return fs::exists(fs::path(path) / name, ec);
+}
+
+std::vector<std::string> TempDir::names() const {
+  std::vector<std::string> result;
+  for (const auto& entry : fs::directory_iterator(path)) {
+    result.push_back(entry.path().filename().string());
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
+                 const RunOptions& options) {
+  std::ostringstream console;
+  std::istringstream keyboard(options.keyboard);
+  RunEnv env;
+  env.console = &console;
+  env.colour = options.colour;
+  env.keyboard = &keyboard;
+  env.echo_answers = options.echo_answers;
+  env.clock.fixed = true;
+  env.clock.date = options.today;
+  env.directory = dir.path;
+  RunResult result;
+  result.status = run_quillbox(arguments, env);
+  result.console = console.str();
+  return result;
+}
+
+std::string banner_text() {
+  return "Quillbox v1.1b\n"
+         "\n"
+         "Counts conference joins and messages left in a BBS callers log,\n"
+         "keeps the running totals and writes the conference activity report.\n"
+         "\n";
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+}  // namespace quillbox::testing

@@ -1,0 +1,49 @@
+// Test support: temporary BBS directories and whole runs in-process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+namespace quillbox::testing {
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents when the object goes.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  std::vector<std::string> names() const;  // entries, sorted
+};
+
+struct RunResult {
+  int status = -1;
+  std::string console;  // everything written to the console
+};
+
+struct RunOptions {
+  std::string keyboard;                 // the answers typed at the prompts
+  CalendarDate today{1992, 3, 14};
+  bool colour = false;
+  bool echo_answers = true;
+};
+
+// Runs the whole program in `dir` with the given arguments.
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
+                 const RunOptions& options = {});
+
+// The fixed banner lines a run prints before anything else.
+std::string banner_text();
+
+// Text lines joined with CR LF after each, as the program writes its files.
+std::string crlf(const std::vector<std::string>& lines);
+
+}  // namespace quillbox::testing
