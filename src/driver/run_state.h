@@ -19,7 +19,7 @@ struct RunState {
   StoredTallies stored_tallies;
   std::string bbs_name;
   std::string start_date;
-  ToolkitSettings toolkit;  // the toolkit settings block (Part 5.1)
+  ToolkitSettings toolkit;  // the toolkit settings block
 };
 
 }  // namespace quillbox

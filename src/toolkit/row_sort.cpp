@@ -47,7 +47,7 @@ class BoundaryStack {
   std::int32_t depth_ = 0;
 };
 
-// Sorting the range first..last (Part 5.1, Algorithms), step for step. Rows
+// Sorting the range first..last, step for step. Rows
 // gives compare(a, b) for two different indices and exchange(a, b). lo and hi
 // mark the part being worked on, rows lo to hi - 1.
 template <class Rows>

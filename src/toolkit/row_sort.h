@@ -1,8 +1,8 @@
-// The row sort (Part 5.1): puts a range of a table in order by a key window.
+// The row sort: puts a range of a table in order by a key window.
 //
 // A table is indexed from `lower_bound` to lower_bound + element count - 1.
 // The range is first_row..last_row of the settings block, narrowed to the
-// table's bounds. The sort is the Part's quicksort without recursion, step
+// table's bounds. The sort is the toolkit's quicksort without recursion, step
 // for step, so that rows with equal keys end where those steps leave them
 // (it is not stable). Its only work memory is the boundary stack of 16-bit
 // row indices, obtained after the range checks and released before every
@@ -18,7 +18,7 @@
 // a table the sort does not take (below); -4 the range is empty.
 //
 // Port decisions:
-// - The Part's refusal of a table of more than one dimension (-3) has no
+// - The toolkit's refusal of a table of more than one dimension (-3) has no
 //   counterpart: both forms below take a one-dimensional table only.
 // - Indices are 16-bit, as the settings fields are; the stack holds each
 //   index as its 16-bit distance from the first row of the range. The port's

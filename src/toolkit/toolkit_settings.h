@@ -1,8 +1,8 @@
-// The toolkit settings block and the toolkit initialiser (Part 5.1).
+// The toolkit settings block and the toolkit initialiser.
 //
 // One ToolkitSettings record is owned by the run driver for the whole run and
 // passed by reference to toolkit_init() once, at start, and to every row sort.
-// The sort's fields stand in the order that Part 5.1 gives them, with the
+// The sort's fields stand in the toolkit's own order, with the
 // widths it gives them. The fields before them are the toolkit's other
 // settings (screen and machine facts); no operation of this program reads them.
 //
@@ -27,7 +27,7 @@ struct ToolkitSettings {
   std::int16_t screen_columns = 0;  // default 80
   std::int16_t screen_rows = 0;     // default 25
 
-  // Row sort (Part 5.1); the caller sets every one of these before each sort.
+  // Row sort; the caller sets every one of these before each sort.
   std::int16_t last_row = 0;      // index of the last row of the range
   std::int16_t first_row = 0;     // index of the first row of the range
   std::int16_t key_column = 0;    // key window start, counted from 1; 0 counts as 1

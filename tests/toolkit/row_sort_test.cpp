@@ -33,7 +33,7 @@ int tag_of(const std::string& row) {
   return mark == std::string::npos ? -1 : std::stoi(row.substr(mark + 1));
 }
 
-// A report row as Part 4.1 builds it: the name padded to 27, the messages
+// A report row as the report builds it: the name padded to 27, the messages
 // text padded to 11 between the two colour markers, then the joins text.
 std::string report_row(std::string_view name, std::string_view messages, std::string_view joins) {
   std::string row(name);
@@ -51,7 +51,7 @@ std::vector<std::string> program_table(const std::vector<std::string>& rows) {
   return table;
 }
 
-// The settings of the program's call (Part 4.1, "Sort settings").
+// The settings of the program's call from the report.
 ToolkitSettings program_call(int row_count) {
   ToolkitSettings settings;
   toolkit_init(settings);
@@ -79,7 +79,7 @@ std::vector<std::string> equal_rows(int n, std::string_view key = "SAME") {
 }
 
 // ---------------------------------------------------------------------------
-// The Part's edge cases for the program's call.
+// Edge cases of the program's call.
 
 TEST(RowSort, LastRowAboveTheTableIsLoweredToItsUpperBound) {
   std::vector<std::string> rows;
@@ -474,8 +474,8 @@ TEST(RowSort, FarLowerBoundsGiveEmptyRanges) {
 }
 
 // ---------------------------------------------------------------------------
-// A second transcription of Part 5.1's steps, written plainly and apart from
-// the one under test: gotos for the Part's "go to", a std::vector for the
+// A second transcription of the sort's steps, written plainly and apart from
+// the one under test: gotos for each "go to" of the steps, a std::vector for the
 // boundary stack, 64-bit indices, byte-by-byte comparison.
 
 long long floor_half(long long value) {
