@@ -88,7 +88,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   auto skip = [&](long count, long record_line) {
     for (long i = 0; i < count; ++i) {
       if (!read_line(reader, line)) {
-        throw input_past_end(shown_name, record_line, "no file was written");
+        throw input_past_end(shown_name, record_line, "nothing was changed");
       }
     }
   };
