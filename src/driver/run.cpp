@@ -1,10 +1,9 @@
 #include "driver/run.h"
 
-#include <exception>
-#include <new>
-
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "driver/run_files.h"
 #include "driver/run_state.h"
@@ -115,6 +114,8 @@ void step3_write(RunState& run) {
 
 void step4_report(RunState& run) {
   console_write(run.console, "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).");
+  // Every new file is complete: put them in place, the store last. Until
+  // here QUILLBOX.DAT is as it was when the run began.
   commit_run_files(run);
   console_line(run.console);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/harness.h"
+
 namespace quillbox {
 namespace {
 
@@ -27,6 +29,25 @@ TEST(TextReader, LongestLineKeepsItsLineEnd) {
   EXPECT_EQ(lines_of(full + "BC\r\n"), (std::vector<std::string>{full, "BC"}));
   const std::string lf_end = std::string(kMaxLineLength - 1, 'A') + "\n";
   EXPECT_EQ(lines_of(lf_end + "\rX\r\n"), (std::vector<std::string>{lf_end, "\rX"}));
+}
+
+TEST(TextReader, LongestLineEndingAtTheEndOfAReadBlock) {
+  // The second line's last character is the last byte of the first block
+  // read from the file; its CR LF comes with the next block.
+  const std::string a(kMaxLineLength, 'A');
+  const std::string b(kMaxLineLength, 'B');
+  testing::TempDir dir;
+  dir.write("F", a + "\r\n" + b + "\r\nC\r\n");
+  TextReader reader;
+  ASSERT_TRUE(open_reader(reader, dir.file("F"), "F"));
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader_at_end(reader)) {
+    read_line(reader, line);
+    lines.push_back(line);
+  }
+  close_reader(reader);
+  EXPECT_EQ(lines, (std::vector<std::string>{a, b, "C"}));
 }
 
 }  // namespace

@@ -76,6 +76,17 @@ TEST(ReadCnames, MoreConferencesThanTheTableHoldsAreRefused) {
       RunStop);
 }
 
+TEST(ReadCnames, NameTooLongForAStoreLineIsRefused) {
+  try {
+    cnames_from(cnames_file({"Main", std::string(kMaxLineLength, 'n')}));
+    ADD_FAILURE() << "seeded a name no store line can hold";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.status, kExitDataError);
+    EXPECT_EQ(stop.lines.front(),
+              "The conference name at line 34 of (CNAMES) is too long to be stored.");
+  }
+}
+
 TEST(CnamesPath, SeparatorRule) {
   EXPECT_EQ(cnames_path(""), "./CNAMES");
   EXPECT_EQ(cnames_path("/bbs"), "/bbs/CNAMES");
