@@ -1,5 +1,6 @@
 #include "platform/text_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -109,6 +110,23 @@ bool read_line(TextReader& r, std::string& line) {
     const std::size_t end = r.len;
     bool line_done = false;
     while (i < end) {
+      // The bytes up to the next CR, Ctrl-Z or NUL go into the line in one
+      // piece; only those three need a decision.
+      const std::size_t stop = std::min(end, i + (kMaxLineLength - line.size()));
+      std::size_t j = i;
+      while (j < stop && data[j] != '\r' && data[j] != 26 && data[j] != '\0') ++j;
+      if (j > i) {
+        line.append(data + i, j - i);
+        r.prev_lone_lf = (data[j - 1] == '\n');
+        i = j;
+        if (line.size() == kMaxLineLength) {
+          r.pos = i;
+          r.piece_full = true;
+          ++r.lines_read;
+          return true;
+        }
+        if (i == end) break;
+      }
       char c = data[i];
       if (c == '\r') {
         if (!r.prev_lone_lf) {
@@ -123,10 +141,7 @@ bool read_line(TextReader& r, std::string& line) {
         r.ended = true;
         line_done = true;
         break;
-      } else if (c != '\0') {
-        line.push_back(c);
-        r.prev_lone_lf = (c == '\n');
-      }
+      }  // else a NUL, dropped
       ++i;
       if (line.size() == kMaxLineLength) {
         r.pos = i;

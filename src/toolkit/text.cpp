@@ -3,8 +3,9 @@
 namespace quillbox {
 
 void to_capitals_in_place(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  char* p = text.data();
+  for (std::size_t i = 0, n = text.size(); i < n; ++i) {
+    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - ('a' - 'A'));
   }
 }
 
