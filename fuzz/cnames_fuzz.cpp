@@ -1,0 +1,98 @@
+// Reading a CNAMES file against a plain model: 33-line records, the first
+// skipped, the first line of every later one a conference name unless it is
+// blank, numbered by its record. The whole input is the file.
+//
+// Properties: the tallies are the model's, in order, at zero; a file that
+// ends inside a record stops with "Input past end of file" (65), and a name
+// too long for a store line stops with 65, at the record where the model
+// meets it; every tally name reads back from a store line unchanged.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "platform/text_reader.h"
+#include "scan/tallies.h"
+#include "store/first_run.h"
+#include "store/store_file.h"
+#include "toolkit/run_stop.h"
+
+namespace {
+
+constexpr std::size_t kRecordLines = 33;
+
+std::vector<std::string> lines_of(const std::string& bytes) {
+  quillbox::TextReader reader;
+  quillbox::open_reader_memory(reader, bytes, "CNAMES");
+  std::vector<std::string> lines;
+  std::string line;
+  while (!quillbox::reader_at_end(reader)) {
+    FUZZ_CHECK(quillbox::read_line(reader, line));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool reads_back(const std::string& line) {
+  std::vector<std::string> back = lines_of(line + "\r\n");
+  return back.size() == 1 && back[0] == line;
+}
+
+enum Outcome { kRead, kPastEnd, kTooLong };
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> lines = lines_of(bytes);
+
+  // The model.
+  std::vector<std::string> names;
+  Outcome outcome = kRead;
+  if (lines.size() < kRecordLines) {
+    outcome = kPastEnd;
+  } else {
+    std::size_t number = 0;
+    for (std::size_t at = kRecordLines; at < lines.size(); at += kRecordLines) {
+      ++number;
+      const std::string& line = lines[at];
+      if (line.find_first_not_of(' ') != std::string::npos) {
+        std::string name;
+        for (char c : line) name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+        name += " (" + std::to_string(number) + ")";
+        if (!reads_back(name)) {
+          outcome = kTooLong;
+          break;
+        }
+        names.push_back(name);
+      }
+      if (at + kRecordLines > lines.size()) {
+        outcome = kPastEnd;
+        break;
+      }
+    }
+  }
+
+  quillbox::StoredTallies stored;
+  stored.entries.push_back({"LEFT OVER", 1, 1});  // emptied first
+  Outcome got = kRead;
+  try {
+    quillbox::TextReader reader;
+    quillbox::open_reader_memory(reader, bytes, "CNAMES");
+    quillbox::read_cnames(reader, "CNAMES", stored);
+  } catch (const quillbox::RunStop& stop) {
+    FUZZ_CHECK(stop.status == quillbox::kExitDataError);
+    got = stop.lines.at(0) == "Input past end of file" ? kPastEnd : kTooLong;
+  }
+  FUZZ_CHECK(got == outcome);
+  if (outcome != kRead) return 0;
+
+  FUZZ_CHECK(stored.entries.size() == names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    FUZZ_CHECK(stored.entries[i].name == names[i]);
+    FUZZ_CHECK(stored.entries[i].joins == 0);
+    FUZZ_CHECK(stored.entries[i].messages == 0);
+    FUZZ_CHECK(quillbox::fits_store_line(names[i]));
+  }
+  return 0;
+}

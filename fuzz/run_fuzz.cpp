@@ -1,0 +1,195 @@
+// A whole run, in-process, in a BBS directory of its own, with a fuzzed
+// callers log, QUILLBOX.DAT, CNAMES and keyboard answers.
+//
+// The input: one byte of flags, then the log, the store, CNAMES and the
+// answers, separated by 0xFF bytes. Flags: 1 a store is there, 2 CNAMES is
+// there, 4 old report files are there, 8 the log is named in small letters.
+//
+// Properties: the run ends with a documented exit status and a message; a
+// run that fails leaves every file as it was; no temporary file stays; a run
+// that succeeds has written exactly the store its parts compute from the old
+// store (or CNAMES and the first answer) and the log, and a second run with
+// an empty log writes the same bytes again.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "driver/run.h"
+#include "fuzz_check.h"
+#include "platform/file_writer.h"
+#include "platform/text_reader.h"
+#include "scan/scanner.h"
+#include "store/first_run.h"
+#include "store/store_file.h"
+#include "toolkit/run_stop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+// One scratch directory per process, on a RAM disk where there is one so
+// that the run's flushes cost nothing; removed at exit.
+const fs::path& scratch() {
+  static const fs::path root = [] {
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "quillbox-fuzz-run-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      pattern = (fs::temp_directory_path() / "quillbox-fuzz-run-XXXXXX").string();
+      FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
+    }
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(scratch(), ignored);
+    });
+    return fs::path(pattern);
+  }();
+  return root;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  FUZZ_CHECK(out.good());
+}
+
+Files snapshot(const fs::path& dir) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+bool documented(int status) {
+  using namespace quillbox;
+  return status == kExitOk || status == kExitDataError || status == kExitNoInput ||
+         status == kExitCantCreate || status == kExitIoError;
+}
+
+struct Outcome {
+  int status;
+  std::string console;
+};
+
+Outcome run(const fs::path& dir, const std::string& log_name, const std::string& keyboard) {
+  std::ostringstream console;
+  std::istringstream typed(keyboard);
+  quillbox::RunEnv env;
+  env.console = &console;
+  env.keyboard = &typed;
+  env.echo_answers = true;
+  env.clock.fixed = true;
+  env.clock.date = {1992, 3, 14};
+  env.directory = dir.string();
+  env.lock_wait_ms = 10;
+  int status = quillbox::run_quillbox({log_name}, env);
+  return {status, console.str()};
+}
+
+void check_no_temp_files(const Files& files) {
+  for (const auto& [name, bytes] : files) FUZZ_CHECK(!quillbox::is_temp_file_name(name));
+}
+
+// The first answer as the prompt takes it: one line, a CR at its end dropped.
+std::string first_answer(const std::string& keyboard) {
+  std::string line = keyboard.substr(0, keyboard.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The store that the parts compute for this run.
+std::string expected_store(const Files& before, const std::string& keyboard) {
+  std::string bbs_name;
+  std::string start_date;
+  quillbox::StoredTallies stored;
+  quillbox::TextReader reader;
+  auto store = before.find("QUILLBOX.DAT");
+  if (store != before.end()) {
+    quillbox::open_reader_memory(reader, store->second, "QUILLBOX.DAT");
+    quillbox::read_store(reader, bbs_name, start_date, stored);
+  } else {
+    bbs_name = first_answer(keyboard);
+    start_date = "MARCH 14, 1992";
+    quillbox::open_reader_memory(reader, before.at("CNAMES"), "CNAMES");
+    quillbox::read_cnames(reader, "CNAMES", stored);
+  }
+  quillbox::LogTallies log;
+  quillbox::open_reader_memory(reader, before.at("LOG"), "LOG");
+  quillbox::scan_reader(reader, log);
+  return quillbox::store_content(bbs_name, start_date, log, stored);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t flags = data[0];
+  std::vector<std::string> parts = quillbox::fuzz::split_input(
+      std::string(reinterpret_cast<const char*>(data) + 1, size - 1), '\xff', 4);
+  std::string keyboard = parts[3];
+  for (char& c : keyboard) {
+    if (c == '/') c = '_';  // the CNAMES directory stays inside the scratch directory
+  }
+
+  // The BBS directory is a level below the scratch directory, so that an
+  // answer of ".." finds no CNAMES either.
+  const fs::path dir = scratch() / "BBS";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  FUZZ_CHECK(fs::create_directory(dir, ec));
+  write_file(dir / "LOG", parts[0]);
+  if (flags & 1) write_file(dir / "QUILLBOX.DAT", parts[1]);
+  if (flags & 2) write_file(dir / "CNAMES", parts[2]);
+  if (flags & 4) {
+    write_file(dir / "QUILLBOX.TXT", "old report\r\n");
+    write_file(dir / "QUILLBOX.ANS", "old report\r\n");
+  }
+  const Files before = snapshot(dir);
+
+  Outcome first = run(dir, (flags & 8) ? "log" : "LOG", keyboard);
+  const Files after = snapshot(dir);
+  FUZZ_CHECK(documented(first.status));
+  check_no_temp_files(after);
+  const std::string done = "Program Completed!\n";
+  const bool completed = first.console.size() >= done.size() &&
+                         first.console.compare(first.console.size() - done.size(), done.size(),
+                                               done) == 0;
+  FUZZ_CHECK(completed == (first.status == 0));
+
+  if (first.status != 0) {
+    // A failed run says why and changes nothing.
+    FUZZ_CHECK(first.console.size() > 1);
+    FUZZ_CHECK(first.console.back() == '\n' || first.console.back() == '\a');
+    FUZZ_CHECK(after == before);
+    return 0;
+  }
+
+  // Only the run's own files changed, and the store is what its parts compute.
+  for (const auto& [name, bytes] : before) {
+    if (name == "QUILLBOX.DAT" || name == "QUILLBOX.TXT" || name == "QUILLBOX.ANS") continue;
+    FUZZ_CHECK(after.count(name) == 1 && after.at(name) == bytes);
+  }
+  FUZZ_CHECK(after.count("QUILLBOX.DAT") == 1);
+  FUZZ_CHECK(after.at("QUILLBOX.DAT") == expected_store(before, keyboard));
+
+  // The store reads back, and a run that counts nothing rewrites it unchanged.
+  write_file(dir / "EMPTY", "");
+  Outcome second = run(dir, "EMPTY", "");
+  FUZZ_CHECK(second.status == 0);
+  const Files again = snapshot(dir);
+  check_no_temp_files(again);
+  FUZZ_CHECK(again.at("QUILLBOX.DAT") == after.at("QUILLBOX.DAT"));
+  return 0;
+}
