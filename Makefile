@@ -22,3 +22,14 @@ demo: build
 
 clean:
 	rm -rf build
+
+# libFuzzer targets with ASan and UBSan; FUZZ_SECONDS per target (default 60).
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz fuzz-build
+fuzz-build:
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLBOX_FUZZ=ON -DQUILLBOX_TESTS=OFF >/dev/null
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	@sh fuzz/run.sh build/fuzz $(FUZZ_SECONDS)

@@ -99,3 +99,40 @@ std::string crlf(const std::vector<std::string>& lines) {
 }
 
 }  // namespace quillbox::testing
+
+#include <sys/wait.h>
+
+namespace quillbox::testing {
+namespace {
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+RunResult run_binary(const TempDir& dir, const std::vector<std::string>& arguments,
+                     const std::string& keyboard, const std::vector<std::string>& environment) {
+  TempDir io;
+  io.write("stdin", keyboard);
+  std::string command = "cd " + shell_quote(dir.path) + " && env -u NO_COLOR";
+  for (const auto& assignment : environment) command += " " + shell_quote(assignment);
+  command += " " + shell_quote(QUILLBOX_BINARY);
+  for (const auto& a : arguments) command += " " + shell_quote(a);
+  command += " <" + shell_quote(io.file("stdin")) + " >" + shell_quote(io.file("stdout"));
+  int raw = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.console = io.read("stdout");
+  return result;
+}
+
+}  // namespace quillbox::testing

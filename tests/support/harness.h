@@ -47,3 +47,14 @@ std::string banner_text();
 std::string crlf(const std::vector<std::string>& lines);
 
 }  // namespace quillbox::testing
+
+namespace quillbox::testing {
+
+// Runs the built quillbox binary in `dir` with `arguments` (each passed as one
+// argument), standard input from `keyboard`, and returns its exit status and
+// standard output. Extra environment assignments ("NAME=value") may be given.
+RunResult run_binary(const TempDir& dir, const std::vector<std::string>& arguments,
+                     const std::string& keyboard = "",
+                     const std::vector<std::string>& environment = {});
+
+}  // namespace quillbox::testing

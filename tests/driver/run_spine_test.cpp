@@ -1,0 +1,76 @@
+// Whole runs through the driver: the checks before step 1 and the scan.
+#include <gtest/gtest.h>
+
+#include "driver/run.h"
+#include "support/harness.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+using testing::banner_text;
+using testing::run_in;
+using testing::TempDir;
+
+const std::string kUsage =
+    "\aYou must specify the name of the callers log on the command line!\n"
+    "For example: QUILLBOX CALLER1\n\a";
+
+TEST(RunChecks, RefusalsBeforeStepOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string after_banner;
+  };
+  const std::vector<Case> cases = {
+      {"no argument", {}, kExitUsage, kUsage},
+      {"only blanks", {"   ", " "}, kExitUsage, kUsage},
+      {"missing log, shown in capitals", {"caller9"}, kExitNoInput,
+       "\aFile (CALLER9) not found!\n\a"},
+      {"two words are one name", {"night", "log"}, kExitNoInput,
+       "\aFile (NIGHT LOG) not found!\n\a"},
+      {"a directory is not a log", {"sub"}, kExitNoInput, "\aFile (SUB) not found!\n\a"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("sub/x", "");
+    auto before = dir.names();
+    auto result = run_in(dir, c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.what;
+    EXPECT_EQ(result.console, banner_text() + c.after_banner) << c.what;
+    EXPECT_EQ(dir.names(), before) << c.what << ": no file may be touched";
+  }
+}
+
+TEST(RunChecks, LogNameRule) {
+  EXPECT_EQ(log_name_from_arguments({"  caller1"}), "CALLER1");
+  EXPECT_EQ(log_name_from_arguments({"night", "log "}), "NIGHT LOG ");
+  EXPECT_EQ(log_name_from_arguments({"a\xe9z"}), "A\xe9Z");
+  EXPECT_EQ(log_name_from_arguments({}), "");
+}
+
+TEST(RunChecks, SmallLettersFindTheLogWhateverItsCase) {
+  TempDir dir;
+  dir.write("Caller1", "");
+  auto result = run_in(dir, {"caller1"}, {.keyboard = "\n\n"});
+  EXPECT_NE(result.console.find("  1. Scanning (CALLER1) for conference activity."),
+            std::string::npos)
+      << result.console;
+  EXPECT_NE(result.console.find("  5. You should now delete (CALLER1) to prevent"),
+            std::string::npos);
+}
+
+TEST(RunChecks, ColourSequencesOnlyWhenAsked) {
+  TempDir dir;
+  auto plain = run_in(dir, {});
+  EXPECT_EQ(plain.console.find('\x1b'), std::string::npos);
+  auto coloured = run_in(dir, {}, {.colour = true});
+  EXPECT_EQ(coloured.console.rfind("\x1b[92;40mQuillbox v1.1b\n", 0), 0u) << coloured.console;
+  EXPECT_NE(coloured.console.find("\x1b[93;40m"), std::string::npos);
+  EXPECT_EQ(coloured.console.substr(coloured.console.size() - 4), "\x1b[0m")
+      << "the terminal is reset at exit";
+}
+
+}  // namespace
+}  // namespace quillbox

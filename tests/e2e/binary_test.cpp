@@ -1,0 +1,35 @@
+// The built program, run as an operator runs it.
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+using testing::banner_text;
+using testing::run_binary;
+using testing::TempDir;
+
+TEST(Binary, UsageAndMissingLog) {
+  TempDir dir;
+  auto usage = run_binary(dir, {});
+  EXPECT_EQ(usage.status, kExitUsage);
+  EXPECT_EQ(usage.console,
+            banner_text() +
+                "\aYou must specify the name of the callers log on the command line!\n"
+                "For example: QUILLBOX CALLER1\n\a");
+  auto missing = run_binary(dir, {"caller1"});
+  EXPECT_EQ(missing.status, kExitNoInput);
+  EXPECT_EQ(missing.console, banner_text() + "\aFile (CALLER1) not found!\n\a");
+}
+
+TEST(Binary, PlainTextWhenTheOutputIsNotATerminal) {
+  TempDir dir;
+  auto result = run_binary(dir, {}, "", {"TERM=xterm"});
+  EXPECT_EQ(result.console.find('\x1b'), std::string::npos);
+  EXPECT_NE(result.console.find('\a'), std::string::npos) << "BEL is always written";
+}
+
+}  // namespace
+}  // namespace quillbox

@@ -1,0 +1,96 @@
+#include "platform/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& bytes) {
+  TextReader reader;
+  open_reader_memory(reader, bytes, "TEST");
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader_at_end(reader)) {
+    EXPECT_TRUE(read_line(reader, line));
+    lines.push_back(line);
+  }
+  EXPECT_FALSE(read_line(reader, line)) << "reading at the end must fail";
+  return lines;
+}
+
+struct ReaderCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(TextReader, LineRules) {
+  const std::vector<ReaderCase> cases = {
+      {"CR ends a line", "A\rB\r", {"A", "B"}},
+      {"CR LF ends a line", "A\r\nB\r\n", {"A", "B"}},
+      {"empty lines", "\r\n\r\nX", {"", "", "X"}},
+      {"lone LF is a character", "A\nB\nC", {"A\nB\nC"}},
+      {"CR after a lone LF is a character", "A\n\rB\r\n", {"A\n\rB"}},
+      {"CR after the line-end LF ends an empty line", "A\r\n\rB", {"A", "", "B"}},
+      {"NUL bytes are dropped", std::string("A\0B\r\n\0", 7), {"AB"}},
+      {"NUL between CR and LF", std::string("A\r\0\nB", 5), {"A", "B"}},
+      {"Ctrl-Z ends the file", "A\r\nB\x1a" "C\r\nD", {"A", "B"}},
+      {"Ctrl-Z first", "\x1a" "A\r\n", {}},
+      {"empty file", "", {}},
+      {"last line needs no end", "A\r\nB", {"A", "B"}},
+      {"a trailing CR LF gives no extra line", "A\r\n", {"A"}},
+      {"LF LF CR keeps both", "A\n\n\rB\r", {"A\n\n\rB"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
+  }
+}
+
+TEST(TextReader, LongLinesComeInPieces) {
+  std::string long_line(kMaxLineLength * 2 + 5, 'x');
+  auto lines = lines_of(long_line + "\r\nEND\r\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].size(), kMaxLineLength);
+  EXPECT_EQ(lines[1].size(), kMaxLineLength);
+  EXPECT_EQ(lines[2], "xxxxx");
+  EXPECT_EQ(lines[3], "END");
+}
+
+TEST(TextReader, ReadsFilesAcrossBlockBoundaries) {
+  // Lines that straddle the reader's 64 KiB blocks, with CR LF split across.
+  testing::TempDir dir;
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; bytes.size() < 300000; ++i) {
+    std::string line(static_cast<std::size_t>(i % 977), static_cast<char>('a' + i % 26));
+    expected.push_back(line);
+    bytes += line + "\r\n";
+  }
+  dir.write("LOG", bytes);
+  TextReader reader;
+  ASSERT_TRUE(open_reader(reader, dir.file("LOG"), "LOG"));
+  std::vector<std::string> got;
+  std::string line;
+  while (!reader_at_end(reader)) {
+    ASSERT_TRUE(read_line(reader, line));
+    got.push_back(line);
+  }
+  close_reader(reader);
+  EXPECT_EQ(got, expected);
+}
+
+TEST(TextReader, OpenFailsForMissingFilesAndDirectories) {
+  testing::TempDir dir;
+  TextReader reader;
+  EXPECT_FALSE(open_reader(reader, dir.file("NOPE"), "NOPE"));
+  EXPECT_FALSE(open_reader(reader, dir.path, "DIR"));
+}
+
+}  // namespace
+}  // namespace quillbox
