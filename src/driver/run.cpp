@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <exception>
+#include <iostream>
 #include <new>
 
 #include "driver/run_state.h"
@@ -8,6 +9,7 @@
 #include "scan/scan_file.h"
 #include "toolkit/run_stop.h"
 #include "toolkit/text.h"
+#include "toolkit/toolkit_settings.h"
 
 namespace quillbox {
 namespace {
@@ -107,6 +109,15 @@ int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
   run.env = &env;
   run.console = make_console(*env.console, env.colour);
   run.log_name = log_name_from_arguments(arguments);
+  // The toolkit is made ready before any output; if it cannot be, the run
+  // ends with the message on standard error, before the banner.
+  try {
+    toolkit_init(run.toolkit);
+  } catch (const RunStop& stop) {
+    for (const std::string& line : stop.lines) std::cerr << line << '\n';
+    std::cerr.flush();
+    return stop.status;
+  }
   int status = kExitOk;
   try {
     banner(run.console);

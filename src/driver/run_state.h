@@ -7,6 +7,7 @@
 #include "driver/run.h"
 #include "platform/console.h"
 #include "scan/tallies.h"
+#include "toolkit/toolkit_settings.h"
 
 namespace quillbox {
 
@@ -18,6 +19,7 @@ struct RunState {
   StoredTallies stored_tallies;
   std::string bbs_name;
   std::string start_date;
+  ToolkitSettings toolkit;  // the toolkit settings block
 };
 
 }  // namespace quillbox

@@ -40,7 +40,7 @@ TEST(MonthName, TableAndOutOfRange) {
   EXPECT_EQ(month_name(1), "January");
   EXPECT_EQ(month_name(9), "September");
   EXPECT_EQ(month_name(12), "December");
-  for (std::int16_t bad : {0, 13, -1, 32767}) EXPECT_EQ(month_name(bad), "") << bad;
+  for (int bad : {0, 13, -1, 32767}) EXPECT_EQ(month_name(static_cast<std::int16_t>(bad)), "") << bad;
 }
 
 }  // namespace
