@@ -1,12 +1,18 @@
 #include "driver/run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
 
+#include "driver/run_files.h"
 #include "driver/run_state.h"
 #include "platform/file_lookup.h"
+#include "platform/text_reader.h"
 #include "scan/scan_file.h"
+#include "store/first_run.h"
+#include "store/store_file.h"
 #include "toolkit/run_stop.h"
 #include "toolkit/text.h"
 #include "toolkit/toolkit_settings.h"
@@ -60,27 +66,59 @@ void step1_scan(RunState& run) {
   scan_callers_log(*path, run.log_name, run.log_tallies);
 }
 
+void read_store_file(RunState& run, const std::string& path) {
+  TextReader reader;
+  if (!open_reader(reader, path, kStoreFileName)) {
+    throw RunStop{kExitIoError,
+                  {"Cannot open (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
+                   "Nothing was changed."}};
+  }
+  try {
+    read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
+  } catch (...) {
+    close_reader(reader);
+    throw;
+  }
+  close_reader(reader);
+}
+
 void step2_read(RunState& run) {
   Console& c = run.console;
-  if (file_probe(run.env->directory, "QUILLBOX.DAT") != 0) {
+  lock_run_files(run);
+  auto store = find_file(run.env->directory, kStoreFileName);
+  if (store) {
     console_line(c);
     console_write(c, "  2. Reading (QUILLBOX.DAT) for stored information.");
+    read_store_file(run, *store);
     console_line(c);
   } else {
     console_beep(c);
     console_line(c);
     console_line(c, "  2. File (QUILLBOX.DAT) not found, creating new one!");
     console_beep(c);
+    FirstRunIo io;
+    io.console = &c;
+    io.keyboard = run.env->keyboard;
+    io.echo_answers = run.env->echo_answers;
+    io.clock = &run.env->clock;
+    io.directory = run.env->directory;
+    first_run_setup(io, run.bbs_name, run.start_date, run.stored_tallies);
   }
 }
 
 void step3_write(RunState& run) {
   console_write(run.console, "  3. Writing Updated Information to (QUILLBOX.DAT).");
+  std::string content =
+      store_content(run.bbs_name, run.start_date, run.log_tallies, run.stored_tallies);
+  run.new_store_path = write_run_file(run, kStoreFileName, content);
   console_line(run.console);
 }
 
 void step4_report(RunState& run) {
   console_write(run.console, "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).");
+  // Every new file is complete: put them in place, the store last. Until
+  // here QUILLBOX.DAT is as it was when the run began.
+  commit_run_files(run);
   console_line(run.console);
 }
 
@@ -134,6 +172,7 @@ int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
     print_stop(run.console, RunStop{kExitSoftware, {"Out of memory.", "Nothing was changed."}});
     status = kExitSoftware;
   }
+  release_run_files(run);
   console_finish(run.console);
   return status;
 }

@@ -7,6 +7,11 @@
 // taken from it). So a test can run a whole run in-process, in a temporary
 // directory, with real files. The driver catches RunStop, prints its message
 // and returns its exit status; it returns 0 on normal completion.
+//
+// From step 2 to its end a run holds the lock of the BBS directory, so runs
+// on one store take turns. Its new files replace the old ones only when all
+// of them are complete, the store last: a run that fails leaves QUILLBOX.DAT
+// as it was.
 #pragma once
 
 #include <istream>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fault_plan.h"
 
 namespace quillbox {
 
@@ -25,6 +31,8 @@ struct RunEnv {
   bool echo_answers = false;         // the keyboard is not a terminal: echo what is read
   Clock clock;                       // today's date
   std::string directory = ".";       // the BBS directory the run works in
+  int lock_wait_ms = 60000;          // how long to wait for another run to finish
+  FaultPlan* faults = nullptr;       // faults injected into file writing (tests only)
 };
 
 // The log name from the program's arguments: joined by one blank, blanks at

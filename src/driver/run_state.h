@@ -3,9 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "driver/run.h"
 #include "platform/console.h"
+#include "platform/file_writer.h"
+#include "platform/store_lock.h"
 #include "scan/tallies.h"
 #include "toolkit/toolkit_settings.h"
 
@@ -20,6 +23,9 @@ struct RunState {
   std::string bbs_name;
   std::string start_date;
   ToolkitSettings toolkit;  // the toolkit settings block
+  StoreLock store_lock;                     // held from step 2 to the end of the run
+  std::vector<PendingFile> pending_files;   // new contents, complete, not yet in place
+  std::string new_store_path;               // the new QUILLBOX.DAT, complete, for step 4
 };
 
 }  // namespace quillbox

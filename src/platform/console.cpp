@@ -70,6 +70,12 @@ void console_beep(Console& c) { raw(c, "\a"); }
 
 void console_at_line_start(Console& c) { c.column = 0; }
 
+void console_echo_line(Console& c, std::string_view typed) {
+  raw(c, typed);
+  raw(c, "\n");
+  c.column = 0;
+}
+
 void console_flush(Console& c) { c.out->flush(); }
 
 void console_finish(Console& c) {

@@ -37,6 +37,9 @@ void console_colour(Console& console, int pc_colour);
 void console_beep(Console& console);
 // Notes that the operator's Enter moved the cursor to a fresh line.
 void console_at_line_start(Console& console);
+// Shows what the operator typed as a terminal echoes it: at the cursor,
+// running on past the edge (no fitting rule), then the line end of Enter.
+void console_echo_line(Console& console, std::string_view typed);
 void console_flush(Console& console);
 // Resets the terminal's attributes if colours were written, and flushes.
 void console_finish(Console& console);

@@ -61,6 +61,16 @@ bool settle(TextReader& r) {
         continue;
       }
     }
+    if (r.piece_full) {
+      // A line that filled the limit exactly: its CR line end is still
+      // unread and belongs to it, not to an empty line after it.
+      r.piece_full = false;
+      if (c == '\r' && !r.prev_lone_lf) {
+        ++r.pos;
+        r.skip_lf = true;
+        continue;
+      }
+    }
     return true;
   }
 }
@@ -120,6 +130,7 @@ bool read_line(TextReader& r, std::string& line) {
       ++i;
       if (line.size() == kMaxLineLength) {
         r.pos = i;
+        r.piece_full = true;
         ++r.lines_read;
         return true;
       }

@@ -6,7 +6,8 @@
 // the file. The byte 26 (Ctrl-Z) is the end of the file. The last line needs
 // no line end. A line longer than kMaxLineLength is handed out in pieces of
 // kMaxLineLength characters, each read as a line of its own, so memory stays
-// bounded whatever the input.
+// bounded whatever the input; a line of exactly kMaxLineLength characters is
+// one line, its line end included.
 //
 // The caller asks reader_at_end() before each record and read_line() for each
 // line; read_line() at the end answers false, and the caller decides what
@@ -32,6 +33,7 @@ struct TextReader {
   bool ended = false;          // Ctrl-Z met, or every byte consumed
   bool skip_lf = false;        // the last line ended at CR: an LF next is part of it
   bool prev_lone_lf = false;   // the last character handed out was a lone LF
+  bool piece_full = false;     // the last line handed out filled kMaxLineLength
   long lines_read = 0;         // lines handed out so far
 };
 

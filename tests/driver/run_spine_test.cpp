@@ -53,7 +53,9 @@ TEST(RunChecks, LogNameRule) {
 TEST(RunChecks, SmallLettersFindTheLogWhateverItsCase) {
   TempDir dir;
   dir.write("Caller1", "");
-  auto result = run_in(dir, {"caller1"}, {.keyboard = "\n\n"});
+  dir.write("QUILLBOX.DAT", "BBS\r\nJANUARY 1, 1992\r\n");
+  auto result = run_in(dir, {"caller1"});
+  EXPECT_EQ(result.status, kExitOk) << result.console;
   EXPECT_NE(result.console.find("  1. Scanning (CALLER1) for conference activity."),
             std::string::npos)
       << result.console;
@@ -65,7 +67,9 @@ TEST(RunChecks, ColourSequencesOnlyWhenAsked) {
   TempDir dir;
   auto plain = run_in(dir, {});
   EXPECT_EQ(plain.console.find('\x1b'), std::string::npos);
-  auto coloured = run_in(dir, {}, {.colour = true});
+  testing::RunOptions colour_on;
+  colour_on.colour = true;
+  auto coloured = run_in(dir, {}, colour_on);
   EXPECT_EQ(coloured.console.rfind("\x1b[92;40mQuillbox v1.1b\n", 0), 0u) << coloured.console;
   EXPECT_NE(coloured.console.find("\x1b[93;40m"), std::string::npos);
   EXPECT_EQ(coloured.console.substr(coloured.console.size() - 4), "\x1b[0m")

@@ -78,6 +78,8 @@ RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
   env.clock.fixed = true;
   env.clock.date = options.today;
   env.directory = dir.path;
+  env.faults = options.faults;
+  env.lock_wait_ms = options.lock_wait_ms;
   RunResult result;
   result.status = run_quillbox(arguments, env);
   result.console = console.str();

@@ -34,6 +34,8 @@ struct RunOptions {
   CalendarDate today{1992, 3, 14};
   bool colour = false;
   bool echo_answers = true;
+  FaultPlan* faults = nullptr;          // faults for the file writer
+  int lock_wait_ms = 60000;             // how long to wait for another run
 };
 
 // Runs the whole program in `dir` with the given arguments.

@@ -1,0 +1,79 @@
+#include "driver/run_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_lookup.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+
+const char kStoreFileName[] = "QUILLBOX.DAT";
+
+namespace {
+
+const char kNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may be run again.";
+const char kChanged[] =
+    "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
+
+std::string wait_text(int wait_ms) {
+  if (wait_ms >= 1000 && wait_ms % 1000 == 0) return std::to_string(wait_ms / 1000) + " seconds";
+  return std::to_string(wait_ms) + " milliseconds";
+}
+
+}  // namespace
+
+void lock_run_files(RunState& run) {
+  const std::string& directory = run.env->directory;
+  switch (lock_store(run.store_lock, directory, run.env->lock_wait_ms)) {
+    case LockResult::kLocked:
+      break;
+    case LockResult::kBusy:
+      throw RunStop{kExitLocked,
+                    {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
+                         wait_text(run.env->lock_wait_ms) + ").",
+                     "Nothing was changed: run QUILLBOX again when the other run has ended."}};
+    case LockResult::kError:
+      throw RunStop{kExitIoError,
+                    {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
+                         std::string(std::strerror(errno)) + ".",
+                     "Nothing was changed."}};
+  }
+  remove_stale_temp_files(directory);
+}
+
+std::string write_run_file(RunState& run, const std::string& name, std::string_view content) {
+  PendingFile done;
+  FileError error;
+  std::string target = path_for_writing(run.env->directory, name);
+  if (!write_pending_file(target, name, content, run.env->faults, done, error)) {
+    throw RunStop{error.status, {error.message, kNotChanged}};
+  }
+  run.pending_files.push_back(done);
+  return done.temp;
+}
+
+void commit_run_files(RunState& run) {
+  // The reports first, the store last.
+  std::stable_partition(run.pending_files.begin(), run.pending_files.end(),
+                        [](const PendingFile& f) { return f.shown != kStoreFileName; });
+  std::size_t replaced = 0;
+  FileError error;
+  bool ok = commit_pending_files(run.pending_files, run.env->faults, replaced, error);
+  bool store_replaced = false;
+  for (std::size_t i = 0; i < replaced; ++i) {
+    if (run.pending_files[i].shown == kStoreFileName) store_replaced = true;
+  }
+  if (!ok) throw RunStop{error.status, {error.message, store_replaced ? kChanged : kNotChanged}};
+  run.pending_files.clear();
+  run.new_store_path.clear();
+}
+
+void release_run_files(RunState& run) {
+  discard_pending_files(run.pending_files);
+  run.pending_files.clear();
+  unlock_store(run.store_lock);
+}
+
+}  // namespace quillbox

@@ -1,0 +1,40 @@
+// The run's hold on its files: the lock of the BBS directory, and the new
+// QUILLBOX.DAT, QUILLBOX.TXT and QUILLBOX.ANS that replace the old ones all
+// together at the end of the run.
+//
+// lock_run_files() takes the lock (waiting for another run up to
+// RunEnv::lock_wait_ms) and clears away temporary files that a killed run
+// left. write_run_file() puts a complete new content beside the file it is
+// to replace; commit_run_files() then puts every one of them in place, the
+// store last, since its replacing is the moment the run takes effect.
+// release_run_files() removes whatever was not put in place and drops the
+// lock; the driver calls it at every end of the run.
+//
+// Failures throw RunStop: 75 when the lock stays held, 73 when a file
+// cannot be created, 74 when one cannot be written or put in place. The
+// message names the file and the reason and says whether the totals in
+// QUILLBOX.DAT were changed, so the operator knows whether the callers log
+// may be run again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/run_state.h"
+
+namespace quillbox {
+
+extern const char kStoreFileName[];  // "QUILLBOX.DAT"
+
+void lock_run_files(RunState& run);
+
+// Writes `content` as the new file `name` of the BBS directory (found
+// without case, as the probe finds it) and returns the temporary file that
+// holds it until the commit.
+std::string write_run_file(RunState& run, const std::string& name, std::string_view content);
+
+void commit_run_files(RunState& run);
+
+void release_run_files(RunState& run);
+
+}  // namespace quillbox

@@ -1,0 +1,217 @@
+#include "platform/file_writer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_lookup.h"
+#include "platform/os.h"
+#include "platform/os_write.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+constexpr std::size_t kWriteChunk = 1 << 16;
+constexpr int kMaxNameTries = 100;
+const char kTempSuffix[] = ".tmp";
+const char kProgramPrefix[] = "QUILLBOX.";
+
+std::atomic<unsigned long> temp_counter{0};
+
+bool is_separator(char c) { return c == '/' || c == os_separator(); }
+
+std::string directory_of(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (is_separator(path[i - 1])) return i == 1 ? path.substr(0, 1) : path.substr(0, i - 1);
+  }
+  return ".";
+}
+
+std::string name_of(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (is_separator(path[i - 1])) return path.substr(i);
+  }
+  return path;
+}
+
+std::string join(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && is_separator(directory.back())) return directory + name;
+  return directory + os_separator() + name;
+}
+
+// Counts a call of one kind and tells whether the plan makes it fail.
+bool injected(FaultPlan* plan, int FaultPlan::*trigger, int FaultPlan::*count) {
+  if (plan == nullptr) return false;
+  int n = ++(plan->*count);
+  if (plan->*trigger != 0 && n == plan->*trigger) {
+    errno = plan->error;
+    return true;
+  }
+  return false;
+}
+
+bool fail(FileError& error, int status, const std::string& what) {
+  error.status = status;
+  error.error = errno;
+  error.message = what + ": " + std::strerror(error.error) + ".";
+  return false;
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool is_temp_file_name(const std::string& name) {
+  const std::string_view suffix(kTempSuffix);
+  std::string_view s(name);
+  if (s.size() < 1 + suffix.size() || s.front() != '.' ||
+      s.substr(s.size() - suffix.size()) != suffix) {
+    return false;
+  }
+  s = s.substr(1, s.size() - 1 - suffix.size());  // NAME.EXT.<process>.<n>
+  std::size_t last = s.rfind('.');
+  if (last == std::string_view::npos || !all_digits(s.substr(last + 1))) return false;
+  s = s.substr(0, last);
+  std::size_t process = s.rfind('.');
+  if (process == std::string_view::npos || !all_digits(s.substr(process + 1))) return false;
+  s = s.substr(0, process);
+  const std::string_view prefix(kProgramPrefix);
+  return s.size() > prefix.size() &&
+         same_name_without_case(std::string(s.substr(0, prefix.size())), std::string(prefix));
+}
+
+bool temp_begin(TempWriter& writer, const std::string& target, const std::string& shown,
+                FaultPlan* faults, FileError& error) {
+  writer = TempWriter{};
+  writer.faults = faults;
+  writer.file.target = target;
+  writer.file.shown = shown;
+  const std::string what = "Cannot create a file for the new (" + shown + ")";
+  if (injected(faults, &FaultPlan::fail_create, &FaultPlan::creates)) {
+    return fail(error, kExitCantCreate, what);
+  }
+  const std::string directory = directory_of(target);
+  std::string base(1, '.');
+  base.append(name_of(target)).append(1, '.').append(std::to_string(os_process_id()));
+  base.append(1, '.');
+  for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+    std::string temp = join(directory, base + std::to_string(++temp_counter) + kTempSuffix);
+    int fd = os_create_new(temp, target);
+    if (fd >= 0) {
+      writer.fd = fd;
+      writer.file.temp = temp;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return fail(error, kExitCantCreate, what);
+}
+
+bool temp_write(TempWriter& writer, std::string_view bytes, FileError& error) {
+  const std::string what = "Cannot write the new (" + writer.file.shown + ")";
+  while (!bytes.empty()) {
+    std::size_t ask = std::min(bytes.size(), kWriteChunk);
+    if (injected(writer.faults, &FaultPlan::fail_write, &FaultPlan::writes)) {
+      return fail(error, kExitIoError, what);
+    }
+    FaultPlan* plan = writer.faults;
+    if (plan != nullptr && plan->short_write != 0 && plan->writes == plan->short_write) {
+      ask = std::max<std::size_t>(1, ask / 2);
+    }
+    long n = os_write(writer.fd, bytes.data(), ask);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(error, kExitIoError, what);
+    }
+    if (n == 0) {
+      errno = ENOSPC;  // a write that takes nothing will not take more later
+      return fail(error, kExitIoError, what);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool temp_end(TempWriter& writer, PendingFile& done, FileError& error) {
+  if (injected(writer.faults, &FaultPlan::fail_fsync, &FaultPlan::fsyncs) ||
+      os_fsync(writer.fd) != 0) {
+    return fail(error, kExitIoError, "Cannot flush the new (" + writer.file.shown + ") to disk");
+  }
+  int fd = writer.fd;
+  writer.fd = -1;
+  if (os_close(fd) != 0) {
+    return fail(error, kExitIoError, "Cannot write the new (" + writer.file.shown + ")");
+  }
+  done = writer.file;
+  writer.file.temp.clear();
+  return true;
+}
+
+void temp_abandon(TempWriter& writer) {
+  if (writer.fd >= 0) os_close(writer.fd);
+  writer.fd = -1;
+  if (!writer.file.temp.empty()) os_unlink(writer.file.temp);
+  writer.file.temp.clear();
+}
+
+bool write_pending_file(const std::string& target, const std::string& shown,
+                        std::string_view content, FaultPlan* faults, PendingFile& done,
+                        FileError& error) {
+  TempWriter writer;
+  if (temp_begin(writer, target, shown, faults, error) && temp_write(writer, content, error) &&
+      temp_end(writer, done, error)) {
+    return true;
+  }
+  int saved = errno;
+  temp_abandon(writer);
+  errno = saved;
+  return false;
+}
+
+bool commit_pending_files(std::vector<PendingFile>& files, FaultPlan* faults,
+                          std::size_t& replaced, FileError& error) {
+  replaced = 0;
+  std::vector<std::string> directories;
+  for (PendingFile& file : files) {
+    if (injected(faults, &FaultPlan::fail_rename, &FaultPlan::renames) ||
+        os_rename_replace(file.temp, file.target) != 0) {
+      return fail(error, kExitIoError, "Cannot replace (" + file.shown + ")");
+    }
+    file.temp.clear();
+    ++replaced;
+    std::string directory = directory_of(file.target);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+  }
+  for (const std::string& directory : directories) {
+    if (injected(faults, &FaultPlan::fail_fsync, &FaultPlan::fsyncs) ||
+        os_sync_directory(directory) != 0) {
+      return fail(error, kExitIoError, "Cannot flush the directory of the new files to disk");
+    }
+  }
+  return true;
+}
+
+void discard_pending_files(std::vector<PendingFile>& files) {
+  for (PendingFile& file : files) {
+    if (!file.temp.empty()) os_unlink(file.temp);
+    file.temp.clear();
+  }
+}
+
+void remove_stale_temp_files(const std::string& directory) {
+  std::vector<std::string> names;
+  if (!os_list_directory(directory, names)) return;
+  for (const std::string& name : names) {
+    if (!is_temp_file_name(name)) continue;
+    std::string path = join(directory, name);
+    if (os_entry_kind(path) == EntryKind::kFile) os_unlink(path);
+  }
+}
+
+}  // namespace quillbox

@@ -1,0 +1,79 @@
+// Replacing files all or nothing.
+//
+// A new content goes first into a temporary file beside the file it is to
+// replace (".<NAME>.<process>.<n>.tmp" in the same directory), written in
+// full and flushed to the disk. Only when every new content of a run is
+// complete does commit_pending_files() rename the temporary files over
+// their targets, in the order given, and flush the directories. Until then
+// the old files are untouched; a failure removes nothing but temporary files.
+//
+// The functions report a failure as false with a FileError that names the
+// file, what could not be done and the system's reason; they print nothing.
+// The caller decides what the failure means for the run and must call
+// discard_pending_files() on every path on which it does not commit.
+//
+// Every system call goes through the FaultPlan when one is given.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fault_plan.h"
+
+namespace quillbox {
+
+// A complete new content waiting to take the place of `target`.
+struct PendingFile {
+  std::string target;  // the path of the file to replace
+  std::string temp;    // the temporary file; empty once renamed or removed
+  std::string shown;   // the file's name in messages
+};
+
+struct FileError {
+  int status = 0;       // 73 (could not be created) or 74 (could not be written)
+  int error = 0;        // the system's errno
+  std::string message;  // "Cannot write the new (QUILLBOX.DAT): No space left on device."
+};
+
+// A temporary file being written in pieces.
+struct TempWriter {
+  int fd = -1;
+  PendingFile file;
+  FaultPlan* faults = nullptr;
+};
+
+// Creates the temporary file for `target`.
+bool temp_begin(TempWriter& writer, const std::string& target, const std::string& shown,
+                FaultPlan* faults, FileError& error);
+// Writes all of `bytes`, going on after short writes.
+bool temp_write(TempWriter& writer, std::string_view bytes, FileError& error);
+// Flushes the file to the disk and closes it; `done` then holds it.
+bool temp_end(TempWriter& writer, PendingFile& done, FileError& error);
+// Closes and removes an unfinished temporary file. Safe to call twice.
+void temp_abandon(TempWriter& writer);
+
+// temp_begin, temp_write and temp_end in one; on failure nothing is left.
+bool write_pending_file(const std::string& target, const std::string& shown,
+                        std::string_view content, FaultPlan* faults, PendingFile& done,
+                        FileError& error);
+
+// Renames every file's temporary over its target in order, then flushes the
+// targets' directories. `replaced` counts the targets now holding their new
+// content; after a failed rename the files after it are not renamed.
+bool commit_pending_files(std::vector<PendingFile>& files, FaultPlan* faults,
+                          std::size_t& replaced, FileError& error);
+
+// Removes the temporary files of `files` that were not renamed.
+void discard_pending_files(std::vector<PendingFile>& files);
+
+// True for a name this writer gives its temporary files.
+bool is_temp_file_name(const std::string& name);
+
+// Removes temporary files left in `directory` by a run that was killed.
+// Call it only while holding the store lock, so that no live run's
+// temporary file is taken. Files that cannot be removed are left alone.
+void remove_stale_temp_files(const std::string& directory);
+
+}  // namespace quillbox

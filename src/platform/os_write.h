@@ -1,0 +1,25 @@
+// The operating-system calls for writing files and replacing them, beside
+// the reading calls of os.h.
+//
+// All functions keep the operating system's error in errno and return -1 on
+// failure; none of them prints anything.
+#pragma once
+
+#include <string>
+
+namespace quillbox {
+
+// Creates `path`, which must not exist yet, for writing. When `like` names
+// an existing file, the new one takes its permission bits.
+int os_create_new(const std::string& path, const std::string& like);
+long os_write(int fd, const void* data, unsigned long size);
+// Flushes the file's data to the disk.
+int os_fsync(int fd);
+// Puts `from` in the place of `to` in one step, replacing `to` if it exists.
+int os_rename_replace(const std::string& from, const std::string& to);
+int os_unlink(const std::string& path);
+// Flushes a directory's entries (the names just renamed) to the disk.
+int os_sync_directory(const std::string& directory);
+long os_process_id();
+
+}  // namespace quillbox

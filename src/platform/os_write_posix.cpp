@@ -1,0 +1,75 @@
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/os_write.h"
+
+namespace quillbox {
+namespace {
+
+bool bad_path(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    errno = ENOENT;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int os_create_new(const std::string& path, const std::string& like) {
+  if (bad_path(path)) return -1;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (!like.empty() && ::stat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    (void)::fchmod(fd, st.st_mode & 07777);  // best effort: the content matters
+  }
+  return fd;
+}
+
+long os_write(int fd, const void* data, unsigned long size) {
+  return static_cast<long>(::write(fd, data, size));
+}
+
+int os_fsync(int fd) {
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+int os_rename_replace(const std::string& from, const std::string& to) {
+  if (bad_path(from) || bad_path(to)) return -1;
+  return std::rename(from.c_str(), to.c_str());
+}
+
+int os_unlink(const std::string& path) {
+  if (bad_path(path)) return -1;
+  return ::unlink(path.c_str());
+}
+
+int os_sync_directory(const std::string& directory) {
+  if (bad_path(directory)) return -1;
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int rc = os_fsync(fd);
+  int saved = errno;
+  ::close(fd);
+  if (rc != 0 && saved == EINVAL) rc = 0;  // a file system that cannot sync directories
+  errno = saved;
+  return rc;
+}
+
+long os_process_id() { return static_cast<long>(::getpid()); }
+
+}  // namespace quillbox
+#endif

@@ -1,0 +1,36 @@
+// One run at a time: an exclusive lock on the BBS directory, held from the
+// reading of QUILLBOX.DAT to the replacing of the run's files.
+//
+// On POSIX the lock is an advisory flock() on the directory itself: it needs
+// no lock file (nothing to leave behind or to remove, and a read-only
+// directory can still be locked, so the run reaches the step that tells what
+// cannot be written), and the kernel drops it when the process ends, however
+// it ends. flock() locks belong to an open file description, so two runs in
+// one process, each with its own StoreLock, shut each other out as two
+// processes do. On Windows the lock is a LockFileEx() lock on the file
+// QUILLBOX.LCK in the directory, since a directory cannot be locked there.
+//
+// lock_store() tries again every few milliseconds until `wait_ms` have
+// passed. The caller releases the lock with unlock_store(); a StoreLock
+// that was never taken may be unlocked too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillbox {
+
+struct StoreLock {
+  std::intptr_t handle = -1;  // the locked descriptor (or Windows handle); -1 when not held
+};
+
+enum class LockResult {
+  kLocked,  // the lock is held
+  kBusy,    // another run still held it when the wait ran out
+  kError,   // the directory could not be locked; errno tells why
+};
+
+LockResult lock_store(StoreLock& lock, const std::string& directory, int wait_ms);
+void unlock_store(StoreLock& lock);
+
+}  // namespace quillbox

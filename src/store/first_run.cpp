@@ -1,0 +1,141 @@
+#include "store/first_run.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_lookup.h"
+#include "store/date_text.h"
+#include "store/store_file.h"
+#include "toolkit/run_stop.h"
+#include "toolkit/text.h"
+
+namespace quillbox {
+namespace {
+
+constexpr int kMagenta = 13;
+constexpr int kWhite = 15;
+constexpr long kCnamesRecordLines = 33;
+
+const char kNoFileWritten[] = "No file was written; the next run asks again.";
+
+// One line of the keyboard without its line end. False at the end of input
+// before any character. Stops reading once `limit` characters are held.
+bool read_keyboard_line(std::istream& keyboard, std::string& line, std::size_t limit) {
+  line.clear();
+  std::streambuf* in = keyboard.rdbuf();
+  if (in == nullptr || !keyboard.good()) return false;
+  bool any = false;
+  for (;;) {
+    int c = in->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      keyboard.setstate(std::ios::eofbit);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() > limit) return true;  // too long: the caller refuses it
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+void refuse_answer(const std::string& why) {
+  throw RunStop{kExitDataError, {"The answer cannot be used: " + why + ".", kNoFileWritten}};
+}
+
+}  // namespace
+
+std::string ask(FirstRunIo& io, std::string_view question) {
+  Console& c = *io.console;
+  console_colour(c, kMagenta);
+  console_write(c, question);
+  console_colour(c, kWhite);
+  console_flush(c);
+  std::string answer;
+  if (!read_keyboard_line(*io.keyboard, answer, kMaxAnswerLength + 1)) {
+    throw RunStop{kExitNoInput,
+                  {"End of input: no answer came for the question above.", kNoFileWritten}};
+  }
+  if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+  if (answer.size() > kMaxAnswerLength) {
+    refuse_answer("it is longer than " + std::to_string(kMaxAnswerLength) + " characters");
+  }
+  if (answer.find_first_of(std::string_view("\0\x1a\r", 3)) != std::string::npos) {
+    refuse_answer("it holds a NUL, Ctrl-Z or CR character, which QUILLBOX.DAT cannot hold");
+  }
+  if (io.echo_answers) {
+    console_echo_line(c, answer);
+  } else {
+    console_at_line_start(c);
+  }
+  return answer;
+}
+
+std::string cnames_path(const std::string& answer) {
+#ifdef _WIN32
+  if (answer.empty()) return ".\\CNAMES";
+  if (answer.back() == '\\' || answer.back() == '/') return answer + "CNAMES";
+  return answer + "\\CNAMES";
+#else
+  if (answer.empty()) return "./CNAMES";
+  if (answer.back() == '/') return answer + "CNAMES";
+  return answer + "/CNAMES";
+#endif
+}
+
+void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallies& stored) {
+  stored.entries.clear();
+  std::string line;
+  auto skip = [&](long count, long record_line) {
+    for (long i = 0; i < count; ++i) {
+      if (!read_line(reader, line)) {
+        throw input_past_end(shown_name, record_line, "nothing was changed");
+      }
+    }
+  };
+  skip(kCnamesRecordLines, 1);
+  long number = 0;
+  while (!reader_at_end(reader)) {
+    long record_line = reader.lines_read + 1;
+    read_line(reader, line);
+    ++number;
+    if (!trim_blanks(line).empty()) {
+      check_table_room(stored.entries.size() + 1, "CNAMES");
+      ConferenceTally entry;
+      entry.name = to_capitals(line) + " (" + std::to_string(number) + ")";
+      if (!fits_store_line(entry.name)) {
+        throw RunStop{kExitDataError,
+                      {"The conference name at line " + std::to_string(record_line) + " of (" +
+                           shown_name + ") is too long to be stored.",
+                       kNoFileWritten}};
+      }
+      stored.entries.push_back(std::move(entry));
+    }
+    skip(kCnamesRecordLines - 1, record_line);
+  }
+}
+
+void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_date,
+                     StoredTallies& stored) {
+  bbs_name = ask(io, "     What is the name of your BBS? ");
+  start_date = date_text_of_today(*io.clock);
+  std::string answer = ask(io, "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? ");
+  std::string path = cnames_path(answer);
+  auto found = find_file(io.directory, path);
+  if (!found) {
+    throw RunStop{kExitNoInput, {"     File (" + path + ") not found, program aborting!"}, true};
+  }
+  TextReader reader;
+  if (!open_reader(reader, *found, path)) {
+    throw RunStop{kExitIoError,
+                  {"Cannot open (" + path + "): " + std::strerror(errno) + ".", kNoFileWritten}};
+  }
+  try {
+    read_cnames(reader, path, stored);
+  } catch (...) {
+    close_reader(reader);
+    throw;
+  }
+  close_reader(reader);
+}
+
+}  // namespace quillbox

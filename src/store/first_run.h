@@ -1,0 +1,57 @@
+// The first run: with no QUILLBOX.DAT yet, the operator is asked for the BBS
+// name and for the directory of the BBS's CNAMES file, today's date text
+// becomes the start date, and every named conference of CNAMES is seeded into
+// the stored tallies at zero.
+//
+// The keyboard is a stream read one line per answer; a CR at the end of an
+// answer is dropped. When the keyboard is not a terminal the answer is echoed
+// with a line end, so the transcript reads as it would on screen. Every end
+// of the dialogue short of success throws RunStop before any file is written:
+// end of input (66), an answer that cannot be stored (65), CNAMES missing
+// (66, its not-found line between beeps), CNAMES malformed (65) or unreadable
+// (74).
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/text_reader.h"
+#include "scan/tallies.h"
+
+namespace quillbox {
+
+// The longest answer accepted at a prompt: one store line.
+constexpr std::size_t kMaxAnswerLength = kMaxLineLength;
+
+struct FirstRunIo {
+  Console* console = nullptr;
+  std::istream* keyboard = nullptr;
+  bool echo_answers = false;  // the keyboard is not a terminal
+  const Clock* clock = nullptr;
+  std::string directory;      // relative CNAMES paths are taken from here
+};
+
+// Prints `question` in colour 13, sets colour 15, reads one answer.
+std::string ask(FirstRunIo& io, std::string_view question);
+
+// The CNAMES path for the answer to the directory question: "CNAMES" behind
+// the answer, with a separator between them unless the answer ends in one;
+// the current directory for an empty answer.
+std::string cnames_path(const std::string& answer);
+
+// Reads a CNAMES file: the first 33-line record skipped, then from every
+// record its first line; each that is not blank gives a tally named by it in
+// capitals with " (" number ")" behind, the number counting every record
+// after the first. `stored` is emptied first. `shown_name` names the file in
+// messages.
+void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallies& stored);
+
+// The whole dialogue: asks both questions, builds the start date and seeds
+// `stored` from CNAMES. Leaves the console at the start of a line in colour 15.
+void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_date,
+                     StoredTallies& stored);
+
+}  // namespace quillbox

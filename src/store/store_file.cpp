@@ -1,0 +1,174 @@
+#include "store/store_file.h"
+
+#include <limits>
+#include <unordered_map>
+
+#include "scan/scanner.h"
+#include "toolkit/run_stop.h"
+#include "toolkit/text.h"
+
+namespace quillbox {
+namespace {
+
+const char kStoreName[] = "QUILLBOX.DAT";
+const char kNothingChanged[] = "nothing was changed";
+
+// Reads one line of a record that began at `record_line`; a missing line is
+// the end of the file inside the record.
+void read_record_line(TextReader& reader, std::string& line, long record_line) {
+  if (!read_line(reader, line)) throw input_past_end(kStoreName, record_line, kNothingChanged);
+}
+
+void append_line(std::string& out, std::string_view line, std::size_t line_number) {
+  if (!fits_store_line(line)) {
+    throw RunStop{kExitDataError,
+                  {"Line " + std::to_string(line_number) +
+                       " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
+                       "written.",
+                   "QUILLBOX.DAT was not changed."}};
+  }
+  out.append(line);
+  out.append("\r\n");
+}
+
+void append_triple(std::string& out, std::size_t& lines, std::string_view name,
+                   std::int32_t joins, std::int32_t messages) {
+  append_line(out, name, ++lines);
+  append_line(out, count_text(joins), ++lines);
+  append_line(out, count_text(messages), ++lines);
+}
+
+}  // namespace
+
+bool fits_store_line(std::string_view line) {
+  return line.size() <= kMaxLineLength && storable_name(line);
+}
+
+std::string count_text(std::int32_t count) {
+  std::string digits = decimal(count);
+  return count < 0 ? digits : " " + digits;
+}
+
+std::int32_t count_value(std::string_view line) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 31;  // beyond every 32-bit count
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  auto digit = [&](std::size_t at) { return at < n && line[at] >= '0' && line[at] <= '9'; };
+  while (i < n && line[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && line[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  bool any_digit = false;
+  std::int64_t magnitude = 0;
+  while (digit(i)) {
+    any_digit = true;
+    if (magnitude <= kLimit) magnitude = magnitude * 10 + (line[i] - '0');
+    ++i;
+  }
+  if (i < n && line[i] == '.') {
+    ++i;
+    int first = -1;           // the first digit of the fraction
+    bool rest_above = false;  // a digit other than 0 after it
+    while (digit(i)) {
+      any_digit = true;
+      int d = line[i] - '0';
+      if (first < 0) {
+        first = d;
+      } else if (d != 0) {
+        rest_above = true;
+      }
+      ++i;
+    }
+    bool above_half = first > 5 || (first == 5 && rest_above);
+    bool exactly_half = first == 5 && !rest_above;
+    if (above_half || (exactly_half && magnitude % 2 != 0)) ++magnitude;
+  }
+  if (!any_digit) return 0;
+  if (negative) {
+    return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::min()
+                               : static_cast<std::int32_t>(-magnitude);
+  }
+  return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max()
+                             : static_cast<std::int32_t>(magnitude);
+}
+
+void read_store(TextReader& reader, std::string& bbs_name, std::string& start_date,
+                StoredTallies& stored) {
+  read_record_line(reader, bbs_name, 1);
+  read_record_line(reader, start_date, 1);
+  std::string line;
+  while (!reader_at_end(reader)) {
+    long record_line = reader.lines_read + 1;
+    check_table_room(stored.entries.size() + 1, kStoreName);
+    ConferenceTally entry;
+    read_record_line(reader, entry.name, record_line);
+    read_record_line(reader, line, record_line);
+    entry.joins = count_value(line);
+    read_record_line(reader, line, record_line);
+    entry.messages = count_value(line);
+    stored.entries.push_back(std::move(entry));
+  }
+}
+
+std::string store_content(const std::string& bbs_name, const std::string& start_date,
+                          const LogTallies& log, StoredTallies& stored) {
+  // The first stored tally of each name; log names are unique and never
+  // empty, so each is looked up once and an emptied name never matches.
+  std::unordered_map<std::string_view, std::size_t> first_of;
+  first_of.reserve(stored.entries.size());
+  for (std::size_t j = 0; j < stored.entries.size(); ++j) {
+    first_of.emplace(stored.entries[j].name, j);
+  }
+
+  std::size_t triples = log.entries.size();
+  std::string out;
+  std::size_t lines = 0;
+  append_line(out, bbs_name, ++lines);
+  append_line(out, start_date, ++lines);
+  for (const ConferenceTally& entry : log.entries) {
+    auto found = first_of.find(entry.name);
+    if (found == first_of.end()) {
+      append_triple(out, lines, entry.name, entry.joins, entry.messages);
+      continue;
+    }
+    ConferenceTally& total = stored.entries[found->second];
+    append_triple(out, lines, entry.name, saturating_add(total.joins, entry.joins),
+                  saturating_add(total.messages, entry.messages));
+    first_of.erase(found);  // its key views the name about to be emptied
+    total.name.clear();
+  }
+  for (const ConferenceTally& entry : stored.entries) {
+    if (entry.name.empty()) continue;
+    check_table_room(++triples, "the new QUILLBOX.DAT");
+    append_triple(out, lines, entry.name, entry.joins, entry.messages);
+  }
+  return out;
+}
+
+void skip_store_header(TextReader& reader) {
+  std::string line;
+  read_record_line(reader, line, 1);
+  read_record_line(reader, line, 1);
+}
+
+bool read_store_triple(TextReader& reader, StoreTriple& triple) {
+  if (reader_at_end(reader)) return false;
+  long record_line = reader.lines_read + 1;
+  std::string line;
+  read_record_line(reader, triple.name, record_line);
+  read_record_line(reader, line, record_line);
+  triple.joins.assign(trim_blanks(line));
+  read_record_line(reader, line, record_line);
+  triple.messages.assign(trim_blanks(line));
+  return true;
+}
+
+void read_store_back(TextReader& reader, std::vector<StoreTriple>& triples) {
+  skip_store_header(reader);
+  StoreTriple triple;
+  while (read_store_triple(reader, triple)) triples.push_back(triple);
+}
+
+}  // namespace quillbox

@@ -1,0 +1,70 @@
+// The store file QUILLBOX.DAT: the BBS name, the start date and one triple
+// per conference (name line, join count line, message count line), every
+// line ended by CR LF.
+//
+// read_store() takes a whole store into memory; store_content() merges this
+// run's log tallies into it and gives the bytes of the new file; the
+// read-back functions hand out the triples of a written store for the
+// report. The caller opens and closes the readers and writes the bytes; this
+// module touches no file and prints nothing.
+//
+// Every line store_content() writes reads back unchanged: it refuses (RunStop
+// 65) a line that the text-line rules could not give back, and a store of
+// more than kMaxTallies triples, which the next run could not read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_reader.h"
+#include "scan/tallies.h"
+
+namespace quillbox {
+
+// Reads a whole store: line 1 into `bbs_name`, line 2 into `start_date`, each
+// unchanged, then triples into `stored` (appended) until the end of the file.
+// A file that ends inside the header or inside a triple throws the
+// "Input past end of file" RunStop (65); more than kMaxTallies triples throw
+// RunStop (65).
+void read_store(TextReader& reader, std::string& bbs_name, std::string& start_date,
+                StoredTallies& stored);
+
+// The whole new store: the two header lines, then every log tally in its
+// order, with the counts of the first stored tally of the same name added to
+// it (that stored tally's name is emptied), then every stored tally whose name
+// is not empty, in its order. Sums stop at the 32-bit limits.
+std::string store_content(const std::string& bbs_name, const std::string& start_date,
+                          const LogTallies& log, StoredTallies& stored);
+
+// A count as the store writes it: a blank (or "-") and the decimal digits.
+std::string count_text(std::int32_t count);
+
+// The numeric value of a count line: blanks at its start skipped, an optional
+// "-", decimal digits and an optional fraction (rounded to the nearest whole
+// number, halves to the even one); reading stops at the first character that
+// cannot continue the number; no number gives 0; the result is held within
+// the 32-bit limits.
+std::int32_t count_value(std::string_view line);
+
+// True when `line` can be written as one store line and read back unchanged.
+bool fits_store_line(std::string_view line);
+
+// One triple as the report reads it: the name unchanged, the two count lines
+// with blanks removed at both ends.
+struct StoreTriple {
+  std::string name;
+  std::string joins;
+  std::string messages;
+};
+
+// Reads and discards the two header lines of a store written by this run.
+void skip_store_header(TextReader& reader);
+// Reads the next triple; false at the end of the file. A file that ends
+// inside a triple throws the "Input past end of file" RunStop.
+bool read_store_triple(TextReader& reader, StoreTriple& triple);
+// The header skipped and every triple read, in file order.
+void read_store_back(TextReader& reader, std::vector<StoreTriple>& triples);
+
+}  // namespace quillbox

@@ -1,0 +1,145 @@
+// Runs at the same time on one store take turns: every count is added
+// exactly once, a second run waits for the first, and one that waits too
+// long stops without changing anything.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <thread>
+
+#include "platform/store_lock.h"
+#include "platform/text_reader.h"
+#include "store/store_file.h"
+#include "support/harness.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+using testing::crlf;
+using testing::RunOptions;
+using testing::run_in;
+using testing::TempDir;
+
+constexpr int kRuns = 8;
+
+// Log i: i + 1 joins of GAMES (4), one message in a conference of its own.
+std::string log_number(int i) {
+  std::vector<std::string> lines;
+  for (int k = 0; k <= i; ++k) lines.push_back("GAMES (4) CONFERENCE JOINED");
+  lines.push_back("MESSAGE LEFT: ONLY" + std::to_string(i) + " (9) TO ALL");
+  return crlf(lines);
+}
+
+std::map<std::string, std::pair<std::int32_t, std::int32_t>> totals(const TempDir& dir) {
+  std::string bytes = dir.read("QUILLBOX.DAT");
+  TextReader reader;
+  open_reader_memory(reader, bytes, "QUILLBOX.DAT");
+  std::string bbs, date;
+  StoredTallies stored;
+  read_store(reader, bbs, date, stored);
+  std::map<std::string, std::pair<std::int32_t, std::int32_t>> by_name;
+  for (const ConferenceTally& t : stored.entries) {
+    EXPECT_EQ(by_name.count(t.name), 0u) << "twice: " << t.name;
+    by_name[t.name] = {t.joins, t.messages};
+  }
+  return by_name;
+}
+
+void expect_every_count_once(const TempDir& dir, std::int32_t games_before) {
+  auto by_name = totals(dir);
+  EXPECT_EQ(by_name.size(), static_cast<std::size_t>(kRuns) + 1);
+  EXPECT_EQ(by_name["GAMES (4)"].first, games_before + kRuns * (kRuns + 1) / 2);
+  for (int i = 0; i < kRuns; ++i) {
+    auto name = "ONLY" + std::to_string(i) + " (9)";
+    ASSERT_EQ(by_name.count(name), 1u) << name;
+    EXPECT_EQ(by_name[name], (std::pair<std::int32_t, std::int32_t>{0, 1})) << name;
+  }
+}
+
+TEST(Concurrency, EightFirstRunsInOneProcessAddEveryCountOnce) {
+  // No store yet: the run that gets the lock first creates it, and every
+  // other one finds it and adds to it.
+  TempDir dir;
+  dir.write("CNAMES", crlf(std::vector<std::string>(33, "")));
+  for (int i = 0; i < kRuns; ++i) dir.write("LOG" + std::to_string(i), log_number(i));
+  std::vector<int> status(kRuns, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] {
+      RunOptions options;
+      options.keyboard = "BBS\n\n";
+      status[static_cast<std::size_t>(i)] =
+          run_in(dir, {"LOG" + std::to_string(i)}, options).status;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kRuns; ++i) EXPECT_EQ(status[static_cast<std::size_t>(i)], 0) << i;
+  expect_every_count_once(dir, 0);
+}
+
+TEST(Concurrency, EightProcessesAddEveryCountOnce) {
+  TempDir dir;
+  dir.write("QUILLBOX.DAT", crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 100", " 0"}));
+  for (int i = 0; i < kRuns; ++i) dir.write("LOG" + std::to_string(i), log_number(i));
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string arg = "LOG" + std::to_string(i);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int null_fd = ::open("/dev/null", O_RDWR);
+      if (null_fd < 0 || ::chdir(dir.path.c_str()) != 0) ::_exit(127);
+      ::dup2(null_fd, 0);
+      ::dup2(null_fd, 1);
+      char* argv[] = {const_cast<char*>(QUILLBOX_BINARY), arg.data(), nullptr};
+      ::execv(QUILLBOX_BINARY, argv);
+      ::_exit(127);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  }
+  expect_every_count_once(dir, 100);
+}
+
+TEST(Concurrency, ASecondRunWaitsForTheLockAndStopsWhenItStaysHeld) {
+  TempDir dir;
+  const std::string store = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"});
+  dir.write("QUILLBOX.DAT", store);
+  dir.write("LOG0", log_number(0));
+  StoreLock held;
+  ASSERT_EQ(lock_store(held, dir.path, 0), LockResult::kLocked);
+
+  RunOptions options;
+  options.lock_wait_ms = 100;
+  auto stopped = run_in(dir, {"LOG0"}, options);
+  EXPECT_EQ(stopped.status, kExitLocked);
+  EXPECT_NE(stopped.console.find("QUILLBOX.DAT is in use by another run of QUILLBOX (waited 100 "
+                                 "milliseconds).\nNothing was changed: run QUILLBOX again when "
+                                 "the other run has ended.\n"),
+            std::string::npos)
+      << stopped.console;
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), store);
+
+  // A run that may wait long enough goes on once the lock is let go.
+  options.lock_wait_ms = 30000;
+  int status = -1;
+  std::thread waiting([&] { status = run_in(dir, {"LOG0"}, options).status; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), store);  // still waiting
+  unlock_store(held);
+  waiting.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(totals(dir)["GAMES (4)"].first, 2);
+}
+
+}  // namespace
+}  // namespace quillbox

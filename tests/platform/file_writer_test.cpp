@@ -1,0 +1,203 @@
+// The all-or-nothing file writer, with faults injected at each system call,
+// on its own and through whole runs.
+#include "platform/file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "support/harness.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+using testing::crlf;
+using testing::RunOptions;
+using testing::run_in;
+using testing::TempDir;
+
+void expect_no_temp_files(const TempDir& dir) {
+  for (const std::string& name : dir.names()) EXPECT_FALSE(is_temp_file_name(name)) << name;
+}
+
+TEST(TempFileName, OnlyTheWritersOwnPattern) {
+  for (const char* name : {".QUILLBOX.DAT.123.4.tmp", ".quillbox.txt.1.22.tmp", ".QUILLBOX.ANS.9.9.tmp"}) {
+    EXPECT_TRUE(is_temp_file_name(name)) << name;
+  }
+  for (const char* name : {"QUILLBOX.DAT", ".QUILLBOX.DAT.tmp", ".QUILLBOX.DAT.1.tmp",
+                           ".QUILLBOX..1.2.tmp", ".OTHER.DAT.1.2.tmp", ".QUILLBOX.DAT.1.x.tmp",
+                           "QUILLBOX.DAT.1.2.tmp", ".QUILLBOX.DAT.1.2.TMP.bak"}) {
+    EXPECT_FALSE(is_temp_file_name(name)) << name;
+  }
+}
+
+TEST(FileWriter, ReplacesOnlyAtCommitAndKeepsThePermissions) {
+  TempDir dir;
+  dir.write("QUILLBOX.DAT", "old");
+  ASSERT_EQ(::chmod(dir.file("QUILLBOX.DAT").c_str(), 0640), 0);
+  std::vector<PendingFile> files(1);
+  FileError error;
+  std::string content(300000, 'n');  // several writes
+  ASSERT_TRUE(write_pending_file(dir.file("QUILLBOX.DAT"), "QUILLBOX.DAT", content, nullptr,
+                                 files[0], error))
+      << error.message;
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), "old");
+  EXPECT_EQ(dir.names().size(), 2u);  // the old file and the complete new one beside it
+  std::size_t replaced = 0;
+  ASSERT_TRUE(commit_pending_files(files, nullptr, replaced, error)) << error.message;
+  EXPECT_EQ(replaced, 1u);
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), content);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("QUILLBOX.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  expect_no_temp_files(dir);
+}
+
+// Three files as a run writes them: both reports, then the store, committed
+// in that order.
+struct WriterFault {
+  const char* what;
+  FaultPlan plan;
+  int status;                // 0: everything replaced
+  std::size_t replaced;      // files in place afterwards
+};
+
+class WriterFaults : public ::testing::TestWithParam<WriterFault> {};
+
+TEST_P(WriterFaults, FilesAreReplacedAllOrNothingStoreLast) {
+  const WriterFault& c = GetParam();
+  TempDir dir;
+  const std::vector<std::string> names = {"QUILLBOX.TXT", "QUILLBOX.ANS", "QUILLBOX.DAT"};
+  for (const std::string& name : names) dir.write(name, "old " + name);
+  FaultPlan plan = c.plan;
+  std::vector<PendingFile> files;
+  FileError error;
+  bool ok = true;
+  for (const std::string& name : names) {
+    PendingFile done;
+    ok = write_pending_file(dir.file(name), name, std::string(100000, 'x') + name, &plan, done,
+                            error);
+    if (!ok) break;
+    files.push_back(done);
+  }
+  std::size_t replaced = 0;
+  if (ok) ok = commit_pending_files(files, &plan, replaced, error);
+  discard_pending_files(files);
+  EXPECT_EQ(ok ? 0 : error.status, c.status) << error.message;
+  EXPECT_EQ(replaced, c.replaced);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string expected = i < c.replaced ? std::string(100000, 'x') + names[i] : "old " + names[i];
+    EXPECT_EQ(dir.read(names[i]), expected) << names[i];
+  }
+  expect_no_temp_files(dir);
+}
+
+FaultPlan plan_of(int FaultPlan::*trigger, int n, int error = EIO) {
+  FaultPlan plan;
+  plan.*trigger = n;
+  plan.error = error;
+  return plan;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriterFaults,
+    ::testing::Values(
+        WriterFault{"None", FaultPlan{}, 0, 3},
+        WriterFault{"ShortWrites", plan_of(&FaultPlan::short_write, 2), 0, 3},
+        WriterFault{"FirstCreate", plan_of(&FaultPlan::fail_create, 1), kExitCantCreate, 0},
+        WriterFault{"StoreCreate", plan_of(&FaultPlan::fail_create, 3, ENOSPC), kExitCantCreate, 0},
+        WriterFault{"WriteOfTheSecondFile", plan_of(&FaultPlan::fail_write, 3, ENOSPC),
+                    kExitIoError, 0},
+        WriterFault{"FsyncOfTheStore", plan_of(&FaultPlan::fail_fsync, 3), kExitIoError, 0},
+        WriterFault{"RenameOfTheFirstReport", plan_of(&FaultPlan::fail_rename, 1), kExitIoError, 0},
+        WriterFault{"RenameOfTheStore", plan_of(&FaultPlan::fail_rename, 3), kExitIoError, 2},
+        WriterFault{"DirectoryFsync", plan_of(&FaultPlan::fail_fsync, 4), kExitIoError, 3}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+// --- Whole runs -------------------------------------------------------------
+
+const std::string kOldStore = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"});
+const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHAT (5) TO ALL"});
+const std::string kNewStore =
+    crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 2", " 1", "CHAT (5)", " 0", " 1"});
+
+struct RunFault {
+  const char* what;
+  FaultPlan plan;
+  int status;
+  std::string message;   // the first line of the stop
+  bool store_changed;
+};
+
+class RunFaults : public ::testing::TestWithParam<RunFault> {};
+
+TEST_P(RunFaults, StoreIsOldOrNewAndTheMessageSaysWhich) {
+  const RunFault& c = GetParam();
+  TempDir dir;
+  dir.write("QUILLBOX.DAT", kOldStore);
+  dir.write("LOG", kLog);
+  FaultPlan plan = c.plan;
+  RunOptions options;
+  options.faults = &plan;
+  auto result = run_in(dir, {"LOG"}, options);
+  EXPECT_EQ(result.status, c.status) << result.console;
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), c.store_changed ? kNewStore : kOldStore);
+  expect_no_temp_files(dir);
+  if (c.status != 0) {
+    std::string said = c.store_changed
+                           ? "QUILLBOX.DAT was changed: its totals hold this callers log; do not "
+                             "run it again.\n"
+                           : "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
+    EXPECT_NE(result.console.find("\n" + c.message + "\n" + said), std::string::npos)
+        << result.console;
+    EXPECT_EQ(result.console.find("Program Completed!"), std::string::npos);
+  }
+  if (!c.store_changed) {
+    // As the message says, the same log may simply be run again.
+    ASSERT_EQ(run_in(dir, {"LOG"}).status, 0);
+    EXPECT_EQ(dir.read("QUILLBOX.DAT"), kNewStore);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RunFaults,
+    ::testing::Values(
+        RunFault{"ShortWrite", plan_of(&FaultPlan::short_write, 1), 0, "", true},
+        RunFault{"CreateFails", plan_of(&FaultPlan::fail_create, 1, EACCES), kExitCantCreate,
+                 "Cannot create a file for the new (QUILLBOX.DAT): Permission denied.", false},
+        RunFault{"DiskFull", plan_of(&FaultPlan::fail_write, 1, ENOSPC), kExitIoError,
+                 "Cannot write the new (QUILLBOX.DAT): No space left on device.", false},
+        RunFault{"DiskFullAfterAShortWrite",
+                 [] {
+                   FaultPlan p = plan_of(&FaultPlan::short_write, 1, ENOSPC);
+                   p.fail_write = 2;
+                   return p;
+                 }(),
+                 kExitIoError, "Cannot write the new (QUILLBOX.DAT): No space left on device.",
+                 false},
+        RunFault{"FlushFails", plan_of(&FaultPlan::fail_fsync, 1), kExitIoError,
+                 "Cannot flush the new (QUILLBOX.DAT) to disk: Input/output error.", false},
+        RunFault{"RenameFails", plan_of(&FaultPlan::fail_rename, 1, EXDEV), kExitIoError,
+                 "Cannot replace (QUILLBOX.DAT): Invalid cross-device link.", false},
+        RunFault{"DirectoryFlushFailsAfterTheStoreIsInPlace", plan_of(&FaultPlan::fail_fsync, 2),
+                 kExitIoError,
+                 "Cannot flush the directory of the new files to disk: Input/output error.", true}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+TEST(RunFiles, TemporaryFilesOfAKilledRunAreCleared) {
+  TempDir dir;
+  dir.write("QUILLBOX.DAT", kOldStore);
+  dir.write("LOG", kLog);
+  dir.write(".QUILLBOX.DAT.4242.1.tmp", "half a stor");
+  dir.write(".quillbox.txt.4242.2.tmp", "half a report");
+  dir.write(".QUILLBOX.DAT.tmp", "someone else's");
+  ASSERT_EQ(run_in(dir, {"LOG"}).status, 0);
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), kNewStore);
+  EXPECT_FALSE(dir.exists(".QUILLBOX.DAT.4242.1.tmp"));
+  EXPECT_FALSE(dir.exists(".quillbox.txt.4242.2.tmp"));
+  EXPECT_TRUE(dir.exists(".QUILLBOX.DAT.tmp"));  // not a name the writer gives
+}
+
+}  // namespace
+}  // namespace quillbox

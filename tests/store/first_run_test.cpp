@@ -1,0 +1,159 @@
+#include "store/first_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/harness.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+using testing::crlf;
+
+// A CNAMES file: one record per name line, each 33 lines long.
+std::string cnames_file(const std::vector<std::string>& name_lines) {
+  std::vector<std::string> lines;
+  for (const std::string& name : name_lines) {
+    lines.push_back(name);
+    for (int i = 1; i < 33; ++i) lines.push_back("filler " + std::to_string(i));
+  }
+  return crlf(lines);
+}
+
+std::string tallies_text(const StoredTallies& t) {
+  std::string out;
+  for (const ConferenceTally& e : t.entries) {
+    out += "[" + e.name + "|" + std::to_string(e.joins) + "|" + std::to_string(e.messages) + "]";
+  }
+  return out;
+}
+
+StoredTallies cnames_from(const std::string& bytes) {
+  TextReader reader;
+  open_reader_memory(reader, bytes, "CNAMES");
+  StoredTallies stored;
+  stored.entries.push_back({"left over", 1, 1});
+  read_cnames(reader, "CNAMES", stored);
+  return stored;
+}
+
+TEST(ReadCnames, Example) {
+  EXPECT_EQ(tallies_text(cnames_from(cnames_file({"Main Board", "Sales", "", "Tech Talk"}))),
+            "[SALES (1)|0|0][TECH TALK (3)|0|0]");
+}
+
+TEST(ReadCnames, NamesKeepTheirBlanksAndOnlyAToZChangeCase) {
+  EXPECT_EQ(tallies_text(cnames_from(cnames_file({"skip", "  Chat room ", "   ", "caf\xe9 [x]"}))),
+            "[  CHAT ROOM  (1)|0|0][CAF\xe9 [X] (3)|0|0]");
+}
+
+TEST(ReadCnames, OneRecordOrBlankNamesGiveNoTallies) {
+  EXPECT_EQ(tallies_text(cnames_from(cnames_file({"Main Board"}))), "");
+  EXPECT_EQ(tallies_text(cnames_from(cnames_file({"Main", "", " "}))), "");
+}
+
+TEST(ReadCnames, EndOfFileMarkAfterTheLastRecord) {
+  EXPECT_EQ(tallies_text(cnames_from(cnames_file({"Main", "Sales"}) + "\x1a" + "garbage\r\n")),
+            "[SALES (1)|0|0]");
+}
+
+TEST(ReadCnames, MoreConferencesThanTheTableHoldsAreRefused) {
+  std::string record = "N\r\n";
+  for (int i = 1; i < 33; ++i) record += "\r\n";
+  std::string bytes;
+  for (std::size_t i = 0; i <= kMaxTallies + 1; ++i) bytes += record;
+  EXPECT_THROW(
+      {
+        try {
+          cnames_from(bytes);
+        } catch (const RunStop& stop) {
+          EXPECT_EQ(stop.status, kExitDataError);
+          throw;
+        }
+      },
+      RunStop);
+}
+
+TEST(ReadCnames, NameTooLongForAStoreLineIsRefused) {
+  try {
+    cnames_from(cnames_file({"Main", std::string(kMaxLineLength, 'n')}));
+    ADD_FAILURE() << "seeded a name no store line can hold";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.status, kExitDataError);
+    EXPECT_EQ(stop.lines.front(),
+              "The conference name at line 34 of (CNAMES) is too long to be stored.");
+  }
+}
+
+TEST(CnamesPath, SeparatorRule) {
+  EXPECT_EQ(cnames_path(""), "./CNAMES");
+  EXPECT_EQ(cnames_path("/bbs"), "/bbs/CNAMES");
+  EXPECT_EQ(cnames_path("/bbs/"), "/bbs/CNAMES");
+  EXPECT_EQ(cnames_path("   "), "   /CNAMES");
+  EXPECT_EQ(cnames_path("Data Dir"), "Data Dir/CNAMES");
+}
+
+struct Asked {
+  std::string answer;
+  std::string console;
+};
+
+Asked ask_with(const std::string& typed, bool echo) {
+  std::ostringstream out;
+  std::istringstream in(typed);
+  Console console = make_console(out, false);
+  FirstRunIo io;
+  io.console = &console;
+  io.keyboard = &in;
+  io.echo_answers = echo;
+  Asked a;
+  a.answer = ask(io, "Q? ");
+  a.console = out.str();
+  EXPECT_EQ(console.column, 0);
+  EXPECT_EQ(console.current_colour, 15);
+  return a;
+}
+
+TEST(Ask, OneLinePerAnswerWithEcho) {
+  EXPECT_EQ(ask_with("My BBS\nnext\n", true).answer, "My BBS");
+  EXPECT_EQ(ask_with("My BBS\nnext\n", true).console, "Q? My BBS\n");
+  EXPECT_EQ(ask_with("My BBS\r\n", true).answer, "My BBS");    // piped from a CR LF file
+  EXPECT_EQ(ask_with("\n", true).answer, "");
+  EXPECT_EQ(ask_with("  last line", true).answer, "  last line");  // no line end at the end
+  // The terminal echoed it already: nothing more is written.
+  EXPECT_EQ(ask_with("typed\n", false).console, "Q? ");
+  // A long answer runs on past the edge, as typed text does on screen.
+  std::string long_answer(100, 'x');
+  EXPECT_EQ(ask_with(long_answer + "\n", true).console, "Q? " + long_answer + "\n");
+}
+
+TEST(Ask, EndOfInputAndAnswersThatCannotBeStored) {
+  struct Case {
+    std::string typed;
+    int status;
+  };
+  const Case cases[] = {
+      {"", kExitNoInput},
+      {std::string("A\0B\n", 4), kExitDataError},
+      {"A\x1a" "B\n", kExitDataError},
+      {"A\rB\n", kExitDataError},
+      {"AB\r\r\n", kExitDataError},
+      {std::string(kMaxAnswerLength + 1, 'x') + "\n", kExitDataError},
+  };
+  for (const Case& c : cases) {
+    try {
+      ask_with(c.typed, true);
+      ADD_FAILURE() << "accepted an answer of " << c.typed.size() << " bytes";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, c.status) << c.typed.size();
+      EXPECT_EQ(stop.lines.back(), "No file was written; the next run asks again.");
+    }
+  }
+  EXPECT_EQ(ask_with(std::string(kMaxAnswerLength, 'x') + "\r\n", true).answer.size(),
+            kMaxAnswerLength);
+}
+
+}  // namespace
+}  // namespace quillbox
