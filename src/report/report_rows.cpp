@@ -19,9 +19,10 @@ std::string fill(std::size_t length, std::size_t width) {
 std::string build_report_row(const StoreTriple& triple) {
   std::string_view messages = trim_blanks(triple.messages);
   std::string_view joins = trim_blanks(triple.joins);
+  RowFieldWidths widths = row_field_widths(triple);
   std::string row;
-  row.reserve(kNameFieldWidth + kMessageFieldWidth + 8 + joins.size() +
-              triple.name.size() + messages.size());
+  row.reserve(widths.name + kMessageMarker.size() + widths.messages + kJoinMarker.size() +
+              joins.size());
   row += triple.name;
   row += fill(triple.name.size(), kNameFieldWidth);
   row += kMessageMarker;
@@ -44,7 +45,6 @@ void add_report_row(ReportRowTable& table, const StoreTriple& triple) {
   if (widths.name != kNameFieldWidth || widths.messages != kMessageFieldWidth) {
     table.wide_rows[row].push_back(widths);
   }
-  table.rows.resize(table.row_count + 1);
   table.rows.push_back(std::move(row));
   ++table.row_count;
 }

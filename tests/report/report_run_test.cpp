@@ -96,7 +96,7 @@ std::vector<TranscriptCase> transcript_cases() {
   const std::string harbor = B(18) + "CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT";
   const std::string since_january = B(20) + "JANUARY 5, 1992  THROUGH  MARCH 14, 1992";
   return {
-      {"normal run: the store of the worked example, old reports replaced",
+      {"normal run: three conferences put in order, old reports replaced",
        {{"QUILLBOX.DAT", crlf({"Harbor Light", "JANUARY 5, 1992", "MAIN BOARD (0)", " 25",
                                " 140", "PROGRAMMERS (1)", " 12", " 30", "ASTRONOMY (2)", " 7",
                                " 0"})},
