@@ -15,11 +15,8 @@ namespace {
 using testing::crlf;
 using testing::RunOptions;
 using testing::run_in;
+using testing::expect_no_temp_files;
 using testing::TempDir;
-
-void expect_no_temp_files(const TempDir& dir) {
-  for (const std::string& name : dir.names()) EXPECT_FALSE(is_temp_file_name(name)) << name;
-}
 
 TEST(TempFileName, OnlyTheWritersOwnPattern) {
   for (const char* name : {".QUILLBOX.DAT.123.4.tmp", ".quillbox.txt.1.22.tmp", ".QUILLBOX.ANS.9.9.tmp"}) {

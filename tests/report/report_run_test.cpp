@@ -17,6 +17,7 @@ namespace quillbox {
 namespace {
 
 using testing::banner_text;
+using testing::cnames_file;
 using testing::crlf;
 using testing::reports_agree;
 using testing::RunOptions;
@@ -61,15 +62,6 @@ std::vector<std::string> ans_lines(const std::string& title, const std::string& 
   for (const std::string& row : rows) lines.push_back(kIndent + row);
   lines.push_back("\x1b[0m");
   return lines;
-}
-
-std::string cnames_file(const std::vector<std::string>& name_lines) {
-  std::vector<std::string> lines;
-  for (const std::string& name : name_lines) {
-    lines.push_back(name);
-    for (int i = 1; i < 33; ++i) lines.push_back("");
-  }
-  return crlf(lines);
 }
 
 const std::string kStepsOneAndTwo = banner_text() +
