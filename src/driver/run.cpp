@@ -106,6 +106,7 @@ int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
   RunState run;
   run.env = &env;
   run.console = make_console(*env.console, env.colour);
+  run.console.attributes = env.console_attributes;
   run.log_name = log_name_from_arguments(arguments);
   int status = kExitOk;
   try {
