@@ -24,8 +24,7 @@ install: build
 # quillbox.exe for 64-bit Windows, cross-compiled with mingw-w64 and linked
 # statically: build/windows/quillbox.exe.
 windows:
-	cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_TESTS=OFF \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --preset windows >/dev/null
 	cmake --build build/windows -j $(JOBS)
 
 # The end-to-end cases run against quillbox.exe under wine.

@@ -154,6 +154,20 @@ case_missing_log() {
   expect_transcript
 }
 
+# On a console (wine makes one of a terminal) the colours come as sequences
+# and end with a reset; with NO_COLOR there are none. What reaches the
+# terminal is wine's drawing of its console, so only the colours are checked.
+case_console_colours() {
+  new_bbs
+  (cd "$bbs" && script -qec "wine '$exe'" /dev/null </dev/null >"$bbs.out" 2>&1)
+  expect_in_transcript "${ESC}[92;40mQuillbox v1.1b"
+  expect_in_transcript "${ESC}[97;40m"
+  expect_in_transcript "${ESC}[0m"
+  (cd "$bbs" && NO_COLOR=1 script -qec "wine '$exe'" /dev/null </dev/null >"$bbs.plain" 2>&1)
+  grep -qaF "Quillbox v1.1b" "$bbs.plain" || fail "NO_COLOR: no transcript"
+  ! grep -qaF "${ESC}[9" "$bbs.plain" || fail "NO_COLOR: colour sequences written"
+}
+
 # The file probe: what counts as the callers log. Each line: the name given,
 # found or missing, and what the directory holds (made by probe_setup).
 probe_setup() {
@@ -439,6 +453,12 @@ check() {
 echo "wine: $(wine --version 2>/dev/null), running $exe"
 check usage
 check missing_log
+if command -v script >/dev/null 2>&1; then
+  check console_colours
+else
+  echo "SKIP console_colours (needs script(1) for a terminal)"
+  skipped=$((skipped + 1))
+fi
 check probe
 check normal_run waits store
 check report_worked_example needs-date waits "store and report"
