@@ -36,7 +36,8 @@ bool is_device_name(const std::string& entry) {
   }
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
   std::string stem = upper.substr(0, 3);
-  return upper.size() == 4 && (stem == "COM" || stem == "LPT") && upper[3] >= '1' && upper[3] <= '9';
+  return upper.size() == 4 && (stem == "COM" || stem == "LPT") && upper[3] >= '1' &&
+         upper[3] <= '9';
 }
 
 // Everything up to and including the last separator, or the drive ("D:").

@@ -93,7 +93,8 @@ void terminal_restore() {
   ConsoleState& s = state();
   if (s.handler_installed) SetConsoleCtrlHandler(on_console_event, FALSE);
   s.handler_installed = false;
-  if (s.colours == TerminalColours::kAttributes) SetConsoleTextAttribute(s.out, s.original_attributes);
+  if (s.colours == TerminalColours::kAttributes)
+    SetConsoleTextAttribute(s.out, s.original_attributes);
   if (s.mode_changed) SetConsoleMode(s.out, s.original_mode);
   s.mode_changed = false;
   s.colours = TerminalColours::kNone;
