@@ -263,6 +263,47 @@ TECH (3)
  1
 EOF
   expect_bytes "QUILLBOX.DAT" "$bbs/QUILLBOX.DAT" "$bbs.dat"
+  local left
+  left=$(cd "$bbs" && ls -A | grep -i '\.tmp$')
+  [ -z "$left" ] || fail "temporary files left behind: $left"
+}
+
+# Two runs at once on one BBS directory: the second waits while the first
+# holds the store (here: at its first question), then counts its own log
+# into the store the first one wrote.
+case_second_run_waits_for_the_first() {
+  new_bbs
+  write_cnames "$bbs/CNAMES"
+  printf 'SALES (1) CONFERENCE JOINED\r\n' >"$bbs/CALLER1"
+  printf 'SALES (1) CONFERENCE JOINED\r\nMESSAGE LEFT: TECH TALK (3) TO ALL\r\n' >"$bbs/CALLER2"
+  mkfifo "$bbs.keys"
+  (cd "$bbs" && wine "$exe" CALLER1 <"$bbs.keys" >"$bbs.first" 2>&1) &
+  local first=$!
+  exec 7>"$bbs.keys"
+  local i
+  for i in $(seq 200); do
+    grep -qaF "What is the name of your BBS?" "$bbs.first" && break
+    kill -0 "$first" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -qaF "What is the name of your BBS?" "$bbs.first" || fail "the first run never asked"
+  (cd "$bbs" && wine "$exe" CALLER2 </dev/null >"$bbs.out" 2>&1) &
+  local second=$!
+  sleep 2
+  kill -0 "$second" 2>/dev/null || fail "the second run did not wait for the first"
+  # In a subshell: should the first run have gone, SIGPIPE ends only that.
+  (printf 'Harbor Light\r\n\r\n' >&7) 2>/dev/null
+  exec 7>&-
+  local first_status=0 second_status=0
+  wait "$first" || first_status=$?
+  wait "$second" || second_status=$?
+  [ "$first_status" -eq 0 ] || fail "the first run ended with $first_status"
+  status=$second_status
+  expect_status 0
+  expect_in_transcript "  2. Reading (QUILLBOX.DAT) for stored information."
+  tail -n +3 "$bbs/QUILLBOX.DAT" >"$bbs.totals" 2>/dev/null
+  printf '%s\r\n' "SALES (1)" " 2" " 0" "TECH TALK (3)" " 0" " 1" >"$bbs.totals-expected"
+  expect_bytes "QUILLBOX.DAT after both runs" "$bbs.totals" "$bbs.totals-expected"
 }
 
 worked_example_store() {
@@ -465,6 +506,7 @@ check report_worked_example needs-date waits "store and report"
 check first_run_cnames_in_subdirectory needs-date waits "store and report"
 check first_run_cnames_by_drive_path needs-date waits "store and report"
 check first_run_cnames_missing waits store
+check second_run_waits_for_the_first waits store
 check malformed_store waits store
 echo "wine: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
