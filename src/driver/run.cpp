@@ -162,6 +162,7 @@ int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
   RunState run;
   run.env = &env;
   run.console = make_console(*env.console, env.colour);
+  run.console.attributes = env.console_attributes;
   run.log_name = log_name_from_arguments(arguments);
   // The toolkit is made ready before any output; if it cannot be, the run
   // ends with the message on standard error, before the banner.
