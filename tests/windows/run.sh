@@ -10,12 +10,6 @@
 #
 # The cases that need today's date run with a fixed date through faketime
 # (Debian's faketime package); without it they are skipped, and said so.
-#
-# A case marked with `waits` needs a part of the program that this build may
-# not have yet (the store, the report). It runs all the same: when it passes
-# it counts as passed, when it fails it is reported as waiting for that part
-# and does not fail the run (QUILLBOX_WINE_VERBOSE=1 shows why it failed).
-# Take the mark away once the part is in.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -460,14 +454,13 @@ case_malformed_store() {
 
 passed=0 failed=0 skipped=0
 
-# check NAME [needs-date] [waits PART]
+# check NAME [needs-date]
 check() {
-  local name=$1 needs_date=no waits=""
+  local name=$1 needs_date=no
   shift
   while [ $# -gt 0 ]; do
     case $1 in
       needs-date) needs_date=yes; shift ;;
-      waits) waits=$2; shift 2 ;;
     esac
   done
   if [ "$needs_date" = yes ] && [ "$have_faketime" = no ]; then
@@ -480,10 +473,6 @@ check() {
   if [ -z "$why" ]; then
     echo "PASS $name"
     passed=$((passed + 1))
-  elif [ -n "$waits" ]; then
-    echo "WAIT $name (needs the $waits)"
-    [ -n "${QUILLBOX_WINE_VERBOSE:-}" ] && printf '%s' "$why"
-    skipped=$((skipped + 1))
   else
     echo "FAIL $name"
     printf '%s' "$why"
@@ -501,12 +490,12 @@ else
   skipped=$((skipped + 1))
 fi
 check probe
-check normal_run waits store
-check report_worked_example needs-date waits "store and report"
-check first_run_cnames_in_subdirectory needs-date waits "store and report"
-check first_run_cnames_by_drive_path needs-date waits "store and report"
-check first_run_cnames_missing waits store
-check second_run_waits_for_the_first waits store
-check malformed_store waits store
+check normal_run
+check report_worked_example needs-date
+check first_run_cnames_in_subdirectory needs-date
+check first_run_cnames_by_drive_path needs-date
+check first_run_cnames_missing
+check second_run_waits_for_the_first
+check malformed_store
 echo "wine: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
