@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo bench clean install windows test-windows
 
 all: build
 
@@ -16,6 +16,20 @@ test:
 	cmake --preset test >/dev/null
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# Installs bin/quillbox and share/man/man1/quillbox.1 under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
+
+# quillbox.exe for 64-bit Windows, cross-compiled with mingw-w64 and linked
+# statically: build/windows/quillbox.exe.
+windows:
+	cmake --preset windows >/dev/null
+	cmake --build build/windows -j $(JOBS)
+
+# The end-to-end cases run against quillbox.exe under wine.
+test-windows: windows
+	bash tests/windows/run.sh build/windows/quillbox.exe
 
 demo: build
 	@sh examples/demo.sh build/quillbox

@@ -11,10 +11,14 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  quillbox::TerminalColours colours = quillbox::terminal_start(std::getenv("NO_COLOR") == nullptr);
   quillbox::RunEnv env;
   env.console = &std::cout;
-  env.colour = quillbox::stdout_is_terminal() && std::getenv("NO_COLOR") == nullptr;
+  env.colour = colours != quillbox::TerminalColours::kNone;
+  env.console_attributes = colours == quillbox::TerminalColours::kAttributes;
   env.keyboard = &std::cin;
   env.echo_answers = !quillbox::stdin_is_terminal();
-  return quillbox::run_quillbox(arguments, env);
+  int status = quillbox::run_quillbox(arguments, env);
+  quillbox::terminal_restore();
+  return status;
 }

@@ -10,7 +10,9 @@
 #include "driver/run_state.h"
 #include "platform/file_lookup.h"
 #include "platform/text_reader.h"
+#include "report/report_step.h"
 #include "scan/scan_file.h"
+#include "store/date_text.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
@@ -115,11 +117,25 @@ void step3_write(RunState& run) {
 }
 
 void step4_report(RunState& run) {
-  console_write(run.console, "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).");
+  Console& c = run.console;
+  console_write(c, "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).");
+  // The report shows exactly the totals of the new store, read back from it.
+  std::vector<StoreTriple> triples;
+  read_new_store_back(run, triples);
+  ReportOutcome report = build_report(run.bbs_name, run.start_date,
+                                      date_text_of_today(run.env->clock), triples, run.toolkit);
+  if (report.sort_result != 0) {
+    // Not a reason to stop: the report is written with the rows as they are.
+    console_line(c, kSortFailureMessage);
+    console_beep(c);
+    console_beep(c);
+  }
+  write_run_file(run, "QUILLBOX.TXT", report.files.txt);
+  write_run_file(run, "QUILLBOX.ANS", report.files.ans);
   // Every new file is complete: put them in place, the store last. Until
   // here QUILLBOX.DAT is as it was when the run began.
   commit_run_files(run);
-  console_line(run.console);
+  console_line(c);
 }
 
 void step5_advice(RunState& run) {
@@ -146,6 +162,7 @@ int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
   RunState run;
   run.env = &env;
   run.console = make_console(*env.console, env.colour);
+  run.console.attributes = env.console_attributes;
   run.log_name = log_name_from_arguments(arguments);
   // The toolkit is made ready before any output; if it cannot be, the run
   // ends with the message on standard error, before the banner.

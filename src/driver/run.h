@@ -27,6 +27,7 @@ namespace quillbox {
 struct RunEnv {
   std::ostream* console = nullptr;   // the operator's console (standard output)
   bool colour = false;               // write colour sequences to it
+  bool console_attributes = false;   // colours through the Windows console's attributes instead
   std::istream* keyboard = nullptr;  // answers at the prompts, one line each
   bool echo_answers = false;         // the keyboard is not a terminal: echo what is read
   Clock clock;                       // today's date

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
+#include "platform/text_reader.h"
+#include "store/store_file.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
@@ -52,6 +54,23 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
   }
   run.pending_files.push_back(done);
   return done.temp;
+}
+
+void read_new_store_back(RunState& run, std::vector<StoreTriple>& triples) {
+  TextReader reader;
+  if (!open_reader(reader, run.new_store_path, kStoreFileName)) {
+    throw RunStop{kExitIoError,
+                  {"Cannot read back the new (QUILLBOX.DAT): " +
+                       std::string(std::strerror(errno)) + ".",
+                   kNotChanged}};
+  }
+  try {
+    read_store_back(reader, triples);
+  } catch (...) {
+    close_reader(reader);
+    throw;
+  }
+  close_reader(reader);
 }
 
 void commit_run_files(RunState& run) {

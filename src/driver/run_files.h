@@ -19,8 +19,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/run_state.h"
+#include "store/store_triple.h"
 
 namespace quillbox {
 
@@ -32,6 +34,11 @@ void lock_run_files(RunState& run);
 // without case, as the probe finds it) and returns the temporary file that
 // holds it until the commit.
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content);
+
+// The triples of the new QUILLBOX.DAT that step 3 wrote, in file order, for
+// the report; its header lines are skipped. Throws RunStop (74) when the new
+// file cannot be read back.
+void read_new_store_back(RunState& run, std::vector<StoreTriple>& triples);
 
 void commit_run_files(RunState& run);
 

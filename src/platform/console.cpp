@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "platform/terminal.h"
+
 namespace quillbox {
 namespace {
 
@@ -62,7 +64,12 @@ void console_line(Console& c, std::string_view text) {
 void console_colour(Console& c, int pc_colour) {
   c.current_colour = pc_colour;
   if (!c.colour) return;
-  raw(c, pc_colour_sequence(pc_colour));
+  if (c.attributes) {
+    c.out->flush();  // what is written so far keeps the old colour
+    terminal_set_colour(pc_colour);
+  } else {
+    raw(c, pc_colour_sequence(pc_colour));
+  }
   c.colour_written = true;
 }
 
@@ -79,8 +86,9 @@ void console_echo_line(Console& c, std::string_view typed) {
 void console_flush(Console& c) { c.out->flush(); }
 
 void console_finish(Console& c) {
-  if (c.colour_written) raw(c, "\x1b[0m");
+  if (c.colour_written && !c.attributes) raw(c, "\x1b[0m");
   c.out->flush();
+  if (c.colour_written && c.attributes) terminal_reset_colour();
 }
 
 }  // namespace quillbox

@@ -4,7 +4,9 @@
 // the current line, while the cursor is not at its start, begins on the next
 // line; colour changes and BEL do not move the cursor. Colours become ANSI SGR
 // sequences only when `colour` is set (the caller decides: a terminal, and
-// NO_COLOR unset); BEL is always written. A line end is "\n".
+// NO_COLOR unset), or, with `attributes` set as well, calls of
+// terminal_set_colour() for a Windows console that takes no sequences; BEL is
+// always written. A line end is "\n" (the Windows C runtime makes it CR LF).
 //
 // The console only writes to the stream it is given; the caller flushes it
 // before reading the keyboard and calls console_finish() before exit.
@@ -19,7 +21,8 @@ constexpr int kConsoleWidth = 80;
 
 struct Console {
   std::ostream* out = nullptr;
-  bool colour = false;          // write SGR sequences
+  bool colour = false;          // show colours
+  bool attributes = false;      // ... through the console's text attributes, not SGR
   int column = 0;               // 0 = start of a line
   int current_colour = -1;      // the last colour set, -1 before any
   bool colour_written = false;  // an SGR sequence went out

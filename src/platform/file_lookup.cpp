@@ -10,13 +10,55 @@ namespace {
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
+}  // namespace
+
+bool same_name_without_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+  // Iterative matcher with one backtrack point for the last "*".
+  std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// On Windows the file system itself finds names without case and honours
+// wildcards: file_lookup_windows.cpp asks it directly. What follows does the
+// same on file systems that tell case apart.
+#ifndef _WIN32
+namespace {
+
+// DOS names separate directories with "\"; names written for this system
+// use "/". Both are taken, so that a path built the DOS way (".\CNAMES",
+// "BBS\CNAMES") finds the file here too.
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
 bool has_wildcard(const std::string& s) {
   return s.find_first_of("?*") != std::string::npos;
 }
 
 std::string join(const std::string& base, const std::string& part) {
   if (base.empty()) return part;
-  if (base.back() == os_separator() || base.back() == '/') return base + part;
+  if (is_separator(base.back())) return base + part;
   return base + os_separator() + part;
 }
 
@@ -24,7 +66,7 @@ std::vector<std::string> split_components(const std::string& name) {
   std::vector<std::string> parts;
   std::string current;
   for (char c : name) {
-    if (c == '/' || c == os_separator()) {
+    if (is_separator(c)) {
       if (!current.empty()) parts.push_back(current);
       current.clear();
     } else {
@@ -91,35 +133,6 @@ bool is_file(const std::string& path) {
 
 }  // namespace
 
-bool same_name_without_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-bool wildcard_match(const std::string& pattern, const std::string& name) {
-  // Iterative matcher with one backtrack point for the last "*".
-  std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
   if (name.empty()) return std::nullopt;
   auto resolved = resolve_directories(directory, name);
@@ -140,5 +153,7 @@ std::string path_for_writing(const std::string& directory, const std::string& na
   }
   return os_is_absolute(name) ? name : join(directory.empty() ? "." : directory, name);
 }
+
+#endif  // !_WIN32
 
 }  // namespace quillbox

@@ -7,9 +7,15 @@
 // its bytes. The wildcards "?" (any one character) and "*" (any run of
 // characters) are honoured in the last component, again without case.
 //
-// Relative names are taken from `directory`; absolute names stand alone.
-// Every failure (a missing directory part, no permission, a name holding
-// NUL) is simply "not found": nothing is printed.
+// Directories are separated by "\" or "/", whichever the name uses. Relative
+// names are taken from `directory`; absolute names stand alone (on Windows a
+// name with a drive letter too). Every failure (a missing directory part, no
+// permission, a drive that is not ready, a name holding NUL) is simply "not
+// found": nothing is printed or asked.
+//
+// On Windows the file system's own directory search does the matching, so
+// case and wildcards follow its rules; entries that are devices count as
+// missing there, as directories do everywhere.
 #pragma once
 
 #include <cstdint>

@@ -5,13 +5,14 @@
 // false) on failure; none of them prints anything.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace quillbox {
 
 int os_open_read(const std::string& path);
-long os_read(int fd, void* buffer, unsigned long size);
+long os_read(int fd, void* buffer, std::size_t size);
 int os_close(int fd);
 
 enum class EntryKind { kMissing, kFile, kDirectory, kOther };
@@ -24,7 +25,8 @@ bool os_list_directory(const std::string& path, std::vector<std::string>& names)
 // True when `name` is an absolute path on this platform.
 bool os_is_absolute(const std::string& name);
 
-// The separator between directory and name.
+// The separator that joins a directory and a name. File names may use "\"
+// as well on every platform, since the BBS's own names are DOS names.
 char os_separator();
 
 }  // namespace quillbox

@@ -31,7 +31,7 @@ int os_open_read(const std::string& path) {
   return fd;
 }
 
-long os_read(int fd, void* buffer, unsigned long size) {
+long os_read(int fd, void* buffer, std::size_t size) {
   return static_cast<long>(::read(fd, buffer, size));
 }
 
@@ -59,7 +59,10 @@ bool os_list_directory(const std::string& path, std::vector<std::string>& names)
   return true;
 }
 
-bool os_is_absolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
+// A leading "\" is the root as well, as it is in a DOS name.
+bool os_is_absolute(const std::string& name) {
+  return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
 
 char os_separator() { return '/'; }
 

@@ -5,6 +5,7 @@
 // failure; none of them prints anything.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quillbox {
@@ -12,7 +13,7 @@ namespace quillbox {
 // Creates `path`, which must not exist yet, for writing. When `like` names
 // an existing file, the new one takes its permission bits.
 int os_create_new(const std::string& path, const std::string& like);
-long os_write(int fd, const void* data, unsigned long size);
+long os_write(int fd, const void* data, std::size_t size);
 // Flushes the file's data to the disk.
 int os_fsync(int fd);
 // Puts `from` in the place of `to` in one step, replacing `to` if it exists.

@@ -35,7 +35,7 @@ int os_create_new(const std::string& path, const std::string& like) {
   return fd;
 }
 
-long os_write(int fd, const void* data, unsigned long size) {
+long os_write(int fd, const void* data, std::size_t size) {
   return static_cast<long>(::write(fd, data, size));
 }
 

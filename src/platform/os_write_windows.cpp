@@ -35,7 +35,7 @@ int os_create_new(const std::string& path, const std::string& like) {
                  _S_IREAD | _S_IWRITE);
 }
 
-long os_write(int fd, const void* data, unsigned long size) {
+long os_write(int fd, const void* data, std::size_t size) {
   unsigned int chunk = size > 0x40000000UL ? 0x40000000U : static_cast<unsigned int>(size);
   return ::_write(fd, data, chunk);
 }

@@ -1,9 +1,44 @@
-// Whether the standard streams are terminals.
+// Standard input and output as the operator's terminal, and its colours.
+//
+// terminal_start() is called once, before anything is written. It decides
+// how colours reach standard output: not at all when it is not a terminal
+// (a pipe, a file) or colours are not wanted; as ANSI SGR sequences on a
+// POSIX terminal and on a Windows console that takes virtual-terminal
+// sequences (it turns that mode on); or through the console's text
+// attributes on an older Windows console. While colours are on, an
+// interrupt or a termination signal (Ctrl-C, Ctrl-Break, the console
+// closing) first gives the terminal back its normal colours, then ends the
+// program as it would have ended anyway.
+//
+// The caller writes the final SGR reset itself (the console layer does) and
+// calls terminal_restore() last, after its output has been flushed.
 #pragma once
 
 namespace quillbox {
 
+enum class TerminalColours {
+  kNone,        // plain text only
+  kSequences,   // ANSI SGR sequences in the output
+  kAttributes,  // the Windows console's text attributes, set by terminal_set_colour()
+};
+
 bool stdout_is_terminal();
 bool stdin_is_terminal();
+
+// Readies standard output for colour when `wanted` and it is a terminal.
+TerminalColours terminal_start(bool wanted);
+
+// kAttributes only: the console's text becomes PC colour `pc_colour` (0-15) on
+// black. The caller flushes what it wrote in the old colour first. Does
+// nothing elsewhere.
+void terminal_set_colour(int pc_colour);
+
+// kAttributes only: the console's text attributes as terminal_start() found
+// them. Does nothing elsewhere.
+void terminal_reset_colour();
+
+// Puts back what terminal_start() changed: the console mode, the text
+// attributes, the signal handling.
+void terminal_restore();
 
 }  // namespace quillbox

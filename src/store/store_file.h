@@ -20,6 +20,7 @@
 
 #include "platform/text_reader.h"
 #include "scan/tallies.h"
+#include "store/store_triple.h"
 
 namespace quillbox {
 
@@ -51,13 +52,8 @@ std::int32_t count_value(std::string_view line);
 // True when `line` can be written as one store line and read back unchanged.
 bool fits_store_line(std::string_view line);
 
-// One triple as the report reads it: the name unchanged, the two count lines
-// with blanks removed at both ends.
-struct StoreTriple {
-  std::string name;
-  std::string joins;
-  std::string messages;
-};
+// A triple as the report reads it (store/store_triple.h): the name
+// unchanged, the two count lines with blanks removed at both ends.
 
 // Reads and discards the two header lines of a store written by this run.
 void skip_store_header(TextReader& reader);

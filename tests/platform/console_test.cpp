@@ -42,5 +42,20 @@ TEST(Console, NoSequencesWithoutColour) {
   EXPECT_EQ(out.str(), "\a");
 }
 
+// A Windows console without virtual-terminal sequences gets its colours
+// through the console's attributes: sequences in the text would show there
+// as garbage.
+TEST(Console, NoSequencesWhenColoursGoThroughTheConsoleAttributes) {
+  std::ostringstream out;
+  Console c = make_console(out, true);
+  c.attributes = true;
+  console_colour(c, 10);
+  console_line(c, "Quillbox v1.1b");
+  console_colour(c, 15);
+  console_finish(c);
+  EXPECT_EQ(out.str(), "Quillbox v1.1b\n");
+  EXPECT_EQ(c.current_colour, 15);
+}
+
 }  // namespace
 }  // namespace quillbox

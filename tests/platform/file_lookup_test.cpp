@@ -47,6 +47,24 @@ TEST(FileProbe, WritingGoesToTheEntryThatExists) {
   EXPECT_EQ(path_for_writing(dir.path, "BBS/CNAMES"), dir.file("Bbs/CNAMES"));
 }
 
+TEST(FileProbe, DosBackslashesSeparateDirectories) {
+  testing::TempDir dir;
+  dir.write("CNAMES", "x");
+  dir.write("Bbs/cnames", "x");
+  std::string root_relative = dir.file("CNAMES");
+  for (char& c : root_relative) {
+    if (c == '/') c = '\\';
+  }
+  struct Case { std::string name; std::int16_t expected; };
+  for (const Case& c : {Case{".\\CNAMES", -1}, Case{"BBS\\CNAMES", -1}, Case{"bbs\\cnames", -1},
+                        Case{"BBS\\", 0}, Case{"NOPE\\CNAMES", 0}, Case{"BBS\\C*", -1},
+                        Case{root_relative, -1}}) {
+    EXPECT_EQ(file_probe(dir.path, c.name), c.expected) << c.name;
+  }
+  EXPECT_EQ(find_file(dir.path, "BBS\\CNAMES"), dir.file("Bbs/cnames"));
+  EXPECT_EQ(path_for_writing(dir.path, "BBS\\NEW"), dir.file("Bbs/NEW"));
+}
+
 TEST(FileProbe, Wildcards) {
   struct Case { const char* pattern; const char* name; bool match; };
   for (Case c : {Case{"*", "ANY", true}, Case{"A?C", "abc", true}, Case{"A?C", "AC", false},

@@ -15,11 +15,8 @@ namespace {
 using testing::crlf;
 using testing::RunOptions;
 using testing::run_in;
+using testing::expect_no_temp_files;
 using testing::TempDir;
-
-void expect_no_temp_files(const TempDir& dir) {
-  for (const std::string& name : dir.names()) EXPECT_FALSE(is_temp_file_name(name)) << name;
-}
 
 TEST(TempFileName, OnlyTheWritersOwnPattern) {
   for (const char* name : {".QUILLBOX.DAT.123.4.tmp", ".quillbox.txt.1.22.tmp", ".QUILLBOX.ANS.9.9.tmp"}) {
@@ -178,9 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         RunFault{"FlushFails", plan_of(&FaultPlan::fail_fsync, 1), kExitIoError,
                  "Cannot flush the new (QUILLBOX.DAT) to disk: Input/output error.", false},
-        RunFault{"RenameFails", plan_of(&FaultPlan::fail_rename, 1, EXDEV), kExitIoError,
+        // A run writes QUILLBOX.DAT, QUILLBOX.TXT and QUILLBOX.ANS and puts the
+        // reports in place first: the third rename is the store's, the fourth
+        // flush the directory's.
+        RunFault{"RenameFails", plan_of(&FaultPlan::fail_rename, 3, EXDEV), kExitIoError,
                  "Cannot replace (QUILLBOX.DAT): Invalid cross-device link.", false},
-        RunFault{"DirectoryFlushFailsAfterTheStoreIsInPlace", plan_of(&FaultPlan::fail_fsync, 2),
+        RunFault{"DirectoryFlushFailsAfterTheStoreIsInPlace", plan_of(&FaultPlan::fail_fsync, 4),
                  kExitIoError,
                  "Cannot flush the directory of the new files to disk: Input/output error.", true}),
     [](const auto& p) { return std::string(p.param.what); });

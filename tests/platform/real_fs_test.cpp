@@ -19,6 +19,7 @@ namespace {
 using testing::crlf;
 using testing::RunOptions;
 using testing::run_in;
+using testing::expect_no_temp_files;
 using testing::TempDir;
 
 const std::string kOldStore = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"});
@@ -26,10 +27,6 @@ const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHA
 const std::string kNewStore =
     crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 2", " 1", "CHAT (5)", " 0", " 1"});
 const char kNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
-
-void expect_no_temp_files(const TempDir& dir) {
-  for (const std::string& name : dir.names()) EXPECT_FALSE(is_temp_file_name(name)) << name;
-}
 
 // A small tmpfs over a temporary directory, for as long as the object
 // lives. Needs root; `mounted` is false where mounting is not allowed.

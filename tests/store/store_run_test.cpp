@@ -13,9 +13,11 @@ namespace quillbox {
 namespace {
 
 using testing::banner_text;
+using testing::cnames_file;
 using testing::crlf;
 using testing::RunOptions;
 using testing::run_in;
+using testing::expect_no_temp_files;
 using testing::TempDir;
 
 const char kPrompt1[] = "     What is the name of your BBS? ";
@@ -33,15 +35,6 @@ const std::string kFirstRunStart = banner_text() +
                                    "  1. Scanning (LOG) for conference activity.\a\n"
                                    "  2. File (QUILLBOX.DAT) not found, creating new one!\n\a";
 
-std::string cnames_file(const std::vector<std::string>& name_lines) {
-  std::vector<std::string> lines;
-  for (const std::string& name : name_lines) {
-    lines.push_back(name);
-    for (int i = 1; i < 33; ++i) lines.push_back("");
-  }
-  return crlf(lines);
-}
-
 const std::string kLog = crlf({"Games (4) conference joined", "Message left: Chat (5) to all",
                                "MESSAGE LEFT: GAMES (4) TO SYSOP", "chat (5) conference joined",
                                "CHAT (5) CONFERENCE JOINED"});
@@ -51,10 +44,6 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const std::string& name : dir.names()) files[name] = dir.read(name);
   return files;
-}
-
-void expect_no_temp_files(const TempDir& dir) {
-  for (const std::string& name : dir.names()) EXPECT_FALSE(is_temp_file_name(name)) << name;
 }
 
 TEST(StoreRun, TotalsCarryOverInTheStoredFormat) {

@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/file_writer.h"
+
 namespace fs = std::filesystem;
 
 namespace quillbox::testing {
@@ -98,6 +100,19 @@ std::string crlf(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& line : lines) out += line + "\r\n";
   return out;
+}
+
+std::string cnames_file(const std::vector<std::string>& name_lines) {
+  std::vector<std::string> lines;
+  for (const std::string& name : name_lines) {
+    lines.push_back(name);
+    for (int i = 1; i < 33; ++i) lines.push_back("");
+  }
+  return crlf(lines);
+}
+
+void expect_no_temp_files(const TempDir& dir) {
+  for (const std::string& name : dir.names()) EXPECT_FALSE(is_temp_file_name(name)) << name;
 }
 
 }  // namespace quillbox::testing

@@ -48,6 +48,12 @@ std::string banner_text();
 // Text lines joined with CR LF after each, as the program writes its files.
 std::string crlf(const std::vector<std::string>& lines);
 
+// A CNAMES file: one 33-line record per name line, the other 32 lines empty.
+std::string cnames_file(const std::vector<std::string>& name_lines);
+
+// Fails the test for every temporary file of the writer left in `dir`.
+void expect_no_temp_files(const TempDir& dir);
+
 }  // namespace quillbox::testing
 
 namespace quillbox::testing {

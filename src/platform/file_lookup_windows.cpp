@@ -1,0 +1,84 @@
+// Finding files on Windows: the file system's own directory search
+// (FindFirstFile), which already compares names without case, knows the
+// short 8.3 names and honours "?" and "*". Entries that are directories or
+// devices (CON, NUL, COM1, ...) are passed over, so a name that matches only
+// those is not found; read-only, hidden and system files are found like any
+// other.
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/file_lookup.h"
+#include "platform/os.h"
+#include "platform/quiet_errors_windows.h"
+
+namespace quillbox {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// `name` taken from `directory`, unless it stands alone.
+std::string full_name(const std::string& directory, const std::string& name) {
+  if (os_is_absolute(name) || directory.empty() || directory == ".") return name;
+  if (is_separator(directory.back())) return directory + name;
+  return directory + '\\' + name;
+}
+
+// True for the names of the DOS devices (CON, NUL, COM1, ...), which Windows
+// finds in every directory, with or without an extension. The directory
+// search reports them as plain files, not with FILE_ATTRIBUTE_DEVICE.
+bool is_device_name(const std::string& entry) {
+  std::string base = entry.substr(0, entry.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (base.size() != 3 && base.size() != 4) return false;
+  std::string upper = base;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  std::string stem = upper.substr(0, 3);
+  return upper.size() == 4 && (stem == "COM" || stem == "LPT") && upper[3] >= '1' &&
+         upper[3] <= '9';
+}
+
+// Everything up to and including the last separator, or the drive ("D:").
+std::string directory_part(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    char c = path[i - 1];
+    if (is_separator(c) || (c == ':' && i == 2)) return path.substr(0, i);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  std::string path = full_name(directory, name);
+  if (is_separator(path.back())) return std::nullopt;
+  QuietErrors quiet;
+  WIN32_FIND_DATAA entry;
+  HANDLE search =
+      FindFirstFileExA(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<std::string> found;
+  do {
+    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+    if (is_device_name(entry.cFileName)) continue;
+    found = directory_part(path) + entry.cFileName;
+    break;
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+std::int16_t file_probe(const std::string& directory, const std::string& name) {
+  return find_file(directory, name) ? -1 : 0;
+}
+
+std::string path_for_writing(const std::string& directory, const std::string& name) {
+  if (auto found = find_file(directory, name)) return *found;
+  return full_name(directory, name);
+}
+
+}  // namespace quillbox
+#endif

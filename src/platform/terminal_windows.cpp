@@ -1,0 +1,104 @@
+// The terminal on Windows: the console. A handle is a terminal when it is a
+// console (GetConsoleMode succeeds); _isatty() would also say so of the NUL
+// device. Colours go as virtual-terminal sequences where the console takes
+// them, else through SetConsoleTextAttribute: a PC text colour is already a
+// console attribute (blue 1, green 2, red 4, bright 8; background 0, black).
+// Standard output stays in text mode, so the C runtime turns each "\n" into
+// CR LF once, on the console and in a redirected transcript alike.
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/terminal.h"
+
+namespace quillbox {
+namespace {
+
+struct ConsoleState {
+  HANDLE out = INVALID_HANDLE_VALUE;
+  TerminalColours colours = TerminalColours::kNone;
+  DWORD original_mode = 0;
+  bool mode_changed = false;
+  WORD original_attributes = 0;
+  bool handler_installed = false;
+};
+
+ConsoleState& state() {
+  static ConsoleState s;
+  return s;
+}
+
+bool is_console(DWORD which) {
+  DWORD mode = 0;
+  HANDLE handle = GetStdHandle(which);
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+void give_back_colours(ConsoleState& s) {
+  if (s.colours == TerminalColours::kSequences) {
+    static const char kReset[] = "\x1b[0m";
+    DWORD written = 0;
+    WriteFile(s.out, kReset, sizeof kReset - 1, &written, nullptr);
+  } else if (s.colours == TerminalColours::kAttributes) {
+    SetConsoleTextAttribute(s.out, s.original_attributes);
+  }
+  if (s.mode_changed) SetConsoleMode(s.out, s.original_mode);
+}
+
+// Runs on a thread of its own when Ctrl-C, Ctrl-Break or the console's
+// closing is about to end the program. FALSE passes the event on to the
+// default handler, which ends the process.
+BOOL WINAPI on_console_event(DWORD) {
+  give_back_colours(state());
+  return FALSE;
+}
+
+}  // namespace
+
+bool stdout_is_terminal() { return is_console(STD_OUTPUT_HANDLE); }
+bool stdin_is_terminal() { return is_console(STD_INPUT_HANDLE); }
+
+TerminalColours terminal_start(bool wanted) {
+  ConsoleState& s = state();
+  if (!wanted || !stdout_is_terminal()) return TerminalColours::kNone;
+  s.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  GetConsoleMode(s.out, &s.original_mode);
+  if (s.original_mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
+    s.colours = TerminalColours::kSequences;
+  } else if (SetConsoleMode(s.out, s.original_mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    s.mode_changed = true;
+    s.colours = TerminalColours::kSequences;
+  } else {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(s.out, &info)) return TerminalColours::kNone;
+    s.original_attributes = info.wAttributes;
+    s.colours = TerminalColours::kAttributes;
+  }
+  s.handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+  return s.colours;
+}
+
+void terminal_set_colour(int pc_colour) {
+  ConsoleState& s = state();
+  if (s.colours != TerminalColours::kAttributes) return;
+  SetConsoleTextAttribute(s.out, static_cast<WORD>(pc_colour & 15));
+}
+
+void terminal_reset_colour() {
+  ConsoleState& s = state();
+  if (s.colours != TerminalColours::kAttributes) return;
+  SetConsoleTextAttribute(s.out, s.original_attributes);
+}
+
+void terminal_restore() {
+  ConsoleState& s = state();
+  if (s.handler_installed) SetConsoleCtrlHandler(on_console_event, FALSE);
+  s.handler_installed = false;
+  if (s.colours == TerminalColours::kAttributes)
+    SetConsoleTextAttribute(s.out, s.original_attributes);
+  if (s.mode_changed) SetConsoleMode(s.out, s.original_mode);
+  s.mode_changed = false;
+  s.colours = TerminalColours::kNone;
+}
+
+}  // namespace quillbox
+#endif

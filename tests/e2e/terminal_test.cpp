@@ -1,0 +1,107 @@
+// The built program on a terminal: colours only there, NO_COLOR obeyed, the
+// terminal's colours given back at the end, even when a signal ends the run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/harness.h"
+#include "support/pty_run.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+using testing::banner_text;
+using testing::PtyOptions;
+using testing::run_on_pty;
+using testing::TempDir;
+using testing::without_sgr;
+
+const std::string kUsage =
+    "\aYou must specify the name of the callers log on the command line!\n"
+    "For example: QUILLBOX CALLER1\n\a";
+
+std::string on_terminal(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<std::string> sgr_sequences(const std::string& text) {
+  std::vector<std::string> found;
+  for (std::size_t i = text.find('\x1b'); i != std::string::npos; i = text.find('\x1b', i + 1)) {
+    found.push_back(text.substr(i, text.find('m', i) + 1 - i));
+  }
+  return found;
+}
+
+TEST(Terminal, ColoursOnATerminalAndTheResetLast) {
+  TempDir dir;
+  auto result = run_on_pty(dir, {});
+  ASSERT_TRUE(result.exited) << result.output;
+  EXPECT_EQ(result.status, kExitUsage);
+  EXPECT_EQ(without_sgr(result.output), on_terminal(banner_text() + kUsage));
+  EXPECT_EQ(sgr_sequences(result.output),
+            (std::vector<std::string>{"\x1b[92;40m", "\x1b[93;40m", "\x1b[93;40m", "\x1b[97;40m",
+                                      "\x1b[0m"}));
+  EXPECT_EQ(result.output.substr(0, 8), "\x1b[92;40m") << "green before the first word";
+  EXPECT_TRUE(result.output.ends_with("\a\x1b[0m")) << "the reset is the last thing written";
+}
+
+TEST(Terminal, PlainTextWithNoColorOrAPipe) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+    bool output_to_pipe;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"NO_COLOR=1", {"NO_COLOR=1"}, false, on_terminal(banner_text() + kUsage)},
+      {"NO_COLOR set but empty", {"NO_COLOR="}, false, on_terminal(banner_text() + kUsage)},
+      {"standard output on a pipe, input on the terminal", {}, true, banner_text() + kUsage},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    PtyOptions options;
+    options.environment = c.environment;
+    options.output_to_pipe = c.output_to_pipe;
+    auto result = run_on_pty(dir, {}, options);
+    ASSERT_TRUE(result.exited) << c.what;
+    EXPECT_EQ(result.status, kExitUsage) << c.what;
+    EXPECT_EQ(result.output, c.expected) << c.what << ": plain text and BEL only";
+  }
+}
+
+TEST(Terminal, ASignalGivesTheColoursBackBeforeTheProgramEnds) {
+  TempDir dir;
+  // A callers log that is a named pipe keeps step 1 waiting for its data.
+  ASSERT_EQ(::mkfifo(dir.file("CALLER1").c_str(), 0600), 0);
+  auto run = testing::start_on_pty(dir, {"CALLER1"});
+  ASSERT_GT(run.pid, 0);
+  // Opening the write end succeeds once the program has opened the log.
+  int writer = -1;
+  for (int tries = 0; tries < 1000 && writer < 0; ++tries) {
+    writer = ::open(dir.file("CALLER1").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(writer, 0) << "the program never opened its callers log";
+  ASSERT_EQ(::kill(run.pid, SIGINT), 0);
+  auto result = testing::finish_on_pty(run);
+  ::close(writer);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_TRUE(result.signalled) << "it still ends by the signal";
+  EXPECT_EQ(result.signal, SIGINT);
+  EXPECT_TRUE(result.output.ends_with("\x1b[0m")) << result.output;
+}
+
+}  // namespace
+}  // namespace quillbox

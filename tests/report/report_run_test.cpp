@@ -1,0 +1,299 @@
+// The report through whole runs: the console transcript, QUILLBOX.TXT and
+// QUILLBOX.ANS as a run leaves them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/fault_plan.h"
+#include "platform/file_writer.h"
+#include "support/harness.h"
+#include "support/report_check.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+using testing::banner_text;
+using testing::cnames_file;
+using testing::crlf;
+using testing::reports_agree;
+using testing::RunOptions;
+using testing::run_in;
+using testing::split_crlf_lines;
+using testing::TempDir;
+
+std::string B(std::size_t n) { return std::string(n, ' '); }
+
+const std::string kIndent = B(18);
+
+// Lines 4 to 8, the same in every report.
+const std::vector<std::string> kTxtHead = {
+    "",
+    "",
+    kIndent + B(27) + "@X0ENUMBER OF  @X0ATIMES",
+    kIndent + "@X0BCONFERENCE NAME (NUMBER)   @X0EMSGS LEFT  @X0AJOINED",
+    kIndent + "@X09-------------------------  ---------  ------",
+};
+const std::vector<std::string> kAnsHead = {
+    "",
+    "",
+    kIndent + B(27) + "\x1b[33mNUMBER OF  \x1b[32mTIMES",
+    kIndent + "\x1b[36mCONFERENCE NAME (NUMBER)   \x1b[33mMSGS LEFT  \x1b[32mJOINED",
+    kIndent + "\x1b[34m-------------------------  ---------  ------",
+};
+
+// Both report files from their title and period lines (as in QUILLBOX.TXT,
+// behind "@X09") and their row lines (without the indent).
+std::vector<std::string> txt_lines(const std::string& title, const std::string& period,
+                                   const std::vector<std::string>& rows) {
+  std::vector<std::string> lines = {"", "@X09" + title, "@X09" + period};
+  lines.insert(lines.end(), kTxtHead.begin(), kTxtHead.end());
+  for (const std::string& row : rows) lines.push_back(kIndent + row);
+  lines.push_back("");
+  return lines;
+}
+std::vector<std::string> ans_lines(const std::string& title, const std::string& period,
+                                   const std::vector<std::string>& rows) {
+  std::vector<std::string> lines = {"", "\x1b[34;1m" + title, "\x1b[34m" + period};
+  lines.insert(lines.end(), kAnsHead.begin(), kAnsHead.end());
+  for (const std::string& row : rows) lines.push_back(kIndent + row);
+  lines.push_back("\x1b[0m");
+  return lines;
+}
+
+const std::string kStepsOneAndTwo = banner_text() +
+                                    "  1. Scanning (LOG) for conference activity.\n"
+                                    "  2. Reading (QUILLBOX.DAT) for stored information.\n";
+const std::string kStepThree = "  3. Writing Updated Information to (QUILLBOX.DAT).\n";
+const std::string kStepFour = "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).";
+const std::string kStepFive =
+    "  5. You should now delete (LOG) to prevent this information\n"
+    "     from being re-calculated next time you run QUILLBOX!\n"
+    "\n"
+    "Program Completed!\n";
+
+struct TranscriptCase {
+  const char* label;
+  std::map<std::string, std::string> files;  // the BBS directory before the run
+  std::string keyboard;
+  std::string console;
+  std::vector<std::string> txt;
+  std::vector<std::string> ans;
+};
+
+std::vector<TranscriptCase> transcript_cases() {
+  const std::string harbor = B(18) + "CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT";
+  const std::string since_january = B(20) + "JANUARY 5, 1992  THROUGH  MARCH 14, 1992";
+  return {
+      {"normal run: three conferences put in order, old reports replaced",
+       {{"QUILLBOX.DAT", crlf({"Harbor Light", "JANUARY 5, 1992", "MAIN BOARD (0)", " 25",
+                               " 140", "PROGRAMMERS (1)", " 12", " 30", "ASTRONOMY (2)", " 7",
+                               " 0"})},
+        {"LOG", crlf({"Logon: a caller", "Message left: Programmers (1) to all", "Logoff"})},
+        {"QUILLBOX.TXT", "old report\r\n"},
+        {"QUILLBOX.ANS", "old report\r\n"}},
+       "",
+       kStepsOneAndTwo + kStepThree + kStepFour + "\n" + kStepFive,
+       txt_lines(harbor, since_january,
+                 {"@X0BASTRONOMY (2)              @X0E0          @X0A7",
+                  "@X0BMAIN BOARD (0)             @X0E140        @X0A25",
+                  "@X0BPROGRAMMERS (1)            @X0E31         @X0A12"}),
+       ans_lines(harbor, since_january,
+                 {"\x1b[36mASTRONOMY (2)              \x1b[33m0          \x1b[32m7",
+                  "\x1b[36mMAIN BOARD (0)             \x1b[33m140        \x1b[32m25",
+                  "\x1b[36mPROGRAMMERS (1)            \x1b[33m31         \x1b[32m12"})},
+      {"first run: seeded from CNAMES, the period starts today",
+       {{"CNAMES", cnames_file({"Main Board", "Starwatch", "", "Tide Tables"})},
+        {"LOG", crlf({"Starwatch (1) Conference Joined", "Message Left: Tide Tables (3) to All",
+                      "Main Board (0) Conference Joined"})}},
+       "lantern cove\n\n",
+       banner_text() + "  1. Scanning (LOG) for conference activity.\a\n" +
+           "  2. File (QUILLBOX.DAT) not found, creating new one!\n\a" +
+           "     What is the name of your BBS? lantern cove\n" +
+           "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? \n" + kStepThree +
+           kStepFour + "\n" + kStepFive,
+       txt_lines(B(18) + "CONFERENCE ACTIVITY REPORT FOR LANTERN COVE",
+                 B(20) + "MARCH 14, 1992  THROUGH  MARCH 14, 1992",
+                 {"@X0BMAIN BOARD (0)" + B(13) + "@X0E0" + B(10) + "@X0A1",
+                  "@X0BSTARWATCH (1)" + B(14) + "@X0E0" + B(10) + "@X0A1",
+                  "@X0BTIDE TABLES (3)" + B(12) + "@X0E1" + B(10) + "@X0A0"}),
+       ans_lines(B(18) + "CONFERENCE ACTIVITY REPORT FOR LANTERN COVE",
+                 B(20) + "MARCH 14, 1992  THROUGH  MARCH 14, 1992",
+                 {"\x1b[36mMAIN BOARD (0)" + B(13) + "\x1b[33m0" + B(10) + "\x1b[32m1",
+                  "\x1b[36mSTARWATCH (1)" + B(14) + "\x1b[33m0" + B(10) + "\x1b[32m1",
+                  "\x1b[36mTIDE TABLES (3)" + B(12) + "\x1b[33m1" + B(10) + "\x1b[32m0"})},
+      {"sort failure: a store without conferences",
+       {{"QUILLBOX.DAT", crlf({"Harbor Light", "JANUARY 5, 1992"})}, {"LOG", ""}},
+       "",
+       kStepsOneAndTwo + kStepThree + kStepFour + "\nError sorting conferences!\n\a\a\n" +
+           kStepFive,
+       txt_lines(harbor, since_january, {}),
+       ans_lines(harbor, since_january, {})},
+  };
+}
+
+TEST(ReportRun, TranscriptAndReportOfWholeRuns) {
+  for (const TranscriptCase& c : transcript_cases()) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    for (const auto& [name, content] : c.files) dir.write(name, content);
+    RunOptions options;
+    options.keyboard = c.keyboard;
+    auto result = run_in(dir, {"LOG"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, c.console);
+    std::string txt = dir.read("QUILLBOX.TXT");
+    std::string ans = dir.read("QUILLBOX.ANS");
+    EXPECT_EQ(txt, crlf(c.txt));
+    EXPECT_EQ(ans, crlf(c.ans));
+    EXPECT_TRUE(reports_agree(txt, ans));
+  }
+}
+
+struct LayoutCase {
+  const char* label;
+  std::string bbs_name;
+  std::string start_date;
+  std::vector<std::string> triples;  // name, joins and messages lines as the store holds them
+  std::string title;                 // line 2 behind its colour
+  std::string period;                // line 3 behind its colour
+  std::vector<std::string> txt_rows;
+  std::vector<std::string> ans_rows;
+};
+
+std::vector<LayoutCase> layout_cases() {
+  const std::string harbor = B(18) + "CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT";
+  const std::string period = B(20) + "JANUARY 5, 1992  THROUGH  MARCH 14, 1992";
+  const std::string start = "JANUARY 5, 1992";
+  return {
+      {"one row", "Harbor Light", start, {"SOLO (1)", " 3", " 9"}, harbor, period,
+       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
+       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+      {"name of exactly 27 characters", "Harbor Light", start,
+       {"ABCDEFGHIJKLMNOPQRSTUVW (9)", " 2", " 4"}, harbor, period,
+       {"@X0BABCDEFGHIJKLMNOPQRSTUVW (9)@X0E4" + B(10) + "@X0A2"},
+       {"\x1b[36mABCDEFGHIJKLMNOPQRSTUVW (9)\x1b[33m4" + B(10) + "\x1b[32m2"}},
+      {"message count of exactly 11 characters, a negative one", "Harbor Light", start,
+       {"TALLY (3)", " 5", "-2147483648", "GAMES (4)", " 0", "-7"}, harbor, period,
+       {"@X0BGAMES (4)" + B(18) + "@X0E-7" + B(9) + "@X0A0",
+        "@X0BTALLY (3)" + B(18) + "@X0E-2147483648@X0A5"},
+       {"\x1b[36mGAMES (4)" + B(18) + "\x1b[33m-7" + B(9) + "\x1b[32m0",
+        "\x1b[36mTALLY (3)" + B(18) + "\x1b[33m-2147483648\x1b[32m5"}},
+      {"a long name keeps every character between normal rows", "Harbor Light", start,
+       {"ZED (3)", " 0", " 0", "PROGRAMMING LANGUAGES LOUNGE (12)", " 4", " 17", "MAIN (0)",
+        " 1", " 2"},
+       harbor, period,
+       {"@X0BMAIN (0)" + B(19) + "@X0E2" + B(10) + "@X0A1",
+        "@X0BPROGRAMMING LANGUAGES LOUNGE (12)@X0E17" + B(9) + "@X0A4",
+        "@X0BZED (3)" + B(20) + "@X0E0" + B(10) + "@X0A0"},
+       {"\x1b[36mMAIN (0)" + B(19) + "\x1b[33m2" + B(10) + "\x1b[32m1",
+        "\x1b[36mPROGRAMMING LANGUAGES LOUNGE (12)\x1b[33m17" + B(9) + "\x1b[32m4",
+        "\x1b[36mZED (3)" + B(20) + "\x1b[33m0" + B(10) + "\x1b[32m0"}},
+      {"empty BBS name: 31 characters, 24.5 goes to 24", "", start, {"SOLO (1)", " 3", " 9"},
+       B(24) + "CONFERENCE ACTIVITY REPORT FOR ", period,
+       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
+       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+      {"small letters become capitals, other bytes stay; 45 characters give 18",
+       "the \xe9" "cho cove", start, {"SOLO (1)", " 3", " 9"},
+       B(18) + "CONFERENCE ACTIVITY REPORT FOR THE \xe9" "CHO COVE", period,
+       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
+       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+      {"title of 80 characters", std::string(49, 'w'), start, {"SOLO (1)", " 3", " 9"},
+       "CONFERENCE ACTIVITY REPORT FOR " + std::string(49, 'W'), period,
+       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
+       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+      {"title of 81 characters: minus one half goes to 0", std::string(50, 'w'), start,
+       {"SOLO (1)", " 3", " 9"}, "CONFERENCE ACTIVITY REPORT FOR " + std::string(50, 'W'),
+       period, {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
+       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+      {"title and a start date edited by hand, longer than the line, get no blanks",
+       std::string(53, 'q'), std::string(70, '1'), {"SOLO (1)", " 3", " 9"},
+       "CONFERENCE ACTIVITY REPORT FOR " + std::string(53, 'Q'),
+       std::string(70, '1') + "  THROUGH  MARCH 14, 1992",
+       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
+       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+  };
+}
+
+TEST(ReportRun, LayoutOfRowsAndHeadings) {
+  for (const LayoutCase& c : layout_cases()) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    std::vector<std::string> store = {c.bbs_name, c.start_date};
+    store.insert(store.end(), c.triples.begin(), c.triples.end());
+    dir.write("QUILLBOX.DAT", crlf(store));
+    dir.write("LOG", "");
+    auto result = run_in(dir, {"LOG"});
+    ASSERT_EQ(result.status, 0) << result.console;
+    EXPECT_EQ(result.console.find("Error sorting"), std::string::npos);
+    std::string txt = dir.read("QUILLBOX.TXT");
+    std::string ans = dir.read("QUILLBOX.ANS");
+    EXPECT_EQ(split_crlf_lines(txt), txt_lines(c.title, c.period, c.txt_rows));
+    EXPECT_EQ(split_crlf_lines(ans), ans_lines(c.title, c.period, c.ans_rows));
+    EXPECT_TRUE(reports_agree(txt, ans));
+  }
+}
+
+TEST(ReportRun, AFailedSortStillWritesEveryRow) {
+  // 522 names that agree in their first 25 characters fill the sort's
+  // boundary stack: the sort fails after moving rows about.
+  TempDir dir;
+  std::vector<std::string> store = {"Harbor Light", "JANUARY 5, 1992"};
+  std::vector<std::string> names;
+  for (int i = 1; i <= 522; ++i) {
+    names.push_back("ONE LONG CONFERENCE NAME " + std::to_string(i));
+    store.insert(store.end(), {names.back(), " 1", " 2"});
+  }
+  dir.write("QUILLBOX.DAT", crlf(store));
+  dir.write("LOG", "");
+  auto result = run_in(dir, {"LOG"});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_NE(result.console.find(kStepFour + "\nError sorting conferences!\n\a\a\n  5. "),
+            std::string::npos)
+      << result.console;
+  std::string txt = dir.read("QUILLBOX.TXT");
+  std::string ans = dir.read("QUILLBOX.ANS");
+  EXPECT_TRUE(reports_agree(txt, ans));
+  std::vector<std::string> lines = split_crlf_lines(txt);
+  ASSERT_EQ(lines.size(), 9u + 522u);
+  std::vector<std::string> shown;
+  for (std::size_t i = 8; i < 8 + 522; ++i) {
+    std::string name_field = lines[i].substr(kIndent.size() + 4);
+    name_field = name_field.substr(0, name_field.find("@X0E"));
+    shown.push_back(name_field.substr(0, name_field.find_last_not_of(' ') + 1));
+  }
+  std::sort(shown.begin(), shown.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(shown, names) << "every row once, none lost or doubled";
+}
+
+TEST(ReportRun, NoFileIsReplacedWhenAReportCannotBeWritten) {
+  // The run creates the new QUILLBOX.DAT, then QUILLBOX.TXT, then
+  // QUILLBOX.ANS; the third creation fails.
+  TempDir dir;
+  const std::string old_store = crlf({"Harbor Light", "JANUARY 5, 1992", "SOLO (1)", " 3", " 9"});
+  dir.write("QUILLBOX.DAT", old_store);
+  dir.write("QUILLBOX.TXT", "old txt\r\n");
+  dir.write("QUILLBOX.ANS", "old ans\r\n");
+  dir.write("LOG", crlf({"SOLO (1) CONFERENCE JOINED"}));
+  FaultPlan plan;
+  plan.fail_create = 3;
+  plan.error = ENOSPC;
+  RunOptions options;
+  options.faults = &plan;
+  auto result = run_in(dir, {"LOG"}, options);
+  EXPECT_EQ(result.status, kExitCantCreate);
+  EXPECT_NE(result.console.find(kStepFour + "\nCannot create a file for the new (QUILLBOX.ANS)"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), old_store);
+  EXPECT_EQ(dir.read("QUILLBOX.TXT"), "old txt\r\n");
+  EXPECT_EQ(dir.read("QUILLBOX.ANS"), "old ans\r\n");
+  for (const std::string& name : dir.names()) EXPECT_FALSE(is_temp_file_name(name)) << name;
+}
+
+}  // namespace
+}  // namespace quillbox

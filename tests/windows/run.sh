@@ -1,0 +1,501 @@
+#!/usr/bin/env bash
+# End-to-end cases for the Windows build: quillbox.exe runs under wine, each
+# case in a fresh BBS directory, and its exit status, console transcript and
+# files are compared byte for byte with what they must be.
+#
+# Usage: bash tests/windows/run.sh path/to/quillbox.exe
+#
+# Exit status: 0 when no case failed, 1 when one did, 77 when wine cannot
+# run Windows programs on this machine (then no case was run).
+#
+# The cases that need today's date run with a fixed date through faketime
+# (Debian's faketime package); without it they are skipped, and said so.
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+  echo "usage: $0 path/to/quillbox.exe" >&2
+  exit 2
+fi
+exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+build=$(dirname "$exe")
+
+export WINEPREFIX=${QUILLBOX_WINEPREFIX:-$build/wineprefix}
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine to install
+unset DISPLAY NO_COLOR
+
+if ! command -v wine >/dev/null 2>&1; then
+  echo "wine: not installed; the Windows cases cannot run" >&2
+  exit 77
+fi
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine: creating the prefix $WINEPREFIX (once)"
+  wineboot -i >/dev/null 2>&1
+fi
+# One server for all the cases; without it every run would start its own.
+wineserver -p >/dev/null 2>&1
+work=$(mktemp -d "$build/wine-cases.XXXXXX")
+trap 'wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
+if [ "$(wine cmd /c echo ready 2>/dev/null | tr -d '\r')" != "ready" ]; then
+  echo "wine: installed, but it cannot run Windows programs on this machine" >&2
+  exit 77
+fi
+have_faketime=no
+command -v faketime >/dev/null 2>&1 && have_faketime=yes
+
+# --- helpers ---------------------------------------------------------------
+
+ESC=$'\x1b'
+
+# Lines on standard input, each given CR LF.
+crlf() { sed 's/$/\r/'; }
+
+banner() {
+  printf '%s\r\n' "Quillbox v1.1b" "" \
+    "Counts conference joins and messages left in a BBS callers log," \
+    "keeps the running totals and writes the conference activity report." ""
+}
+
+new_bbs() {
+  bbs=$(mktemp -d "$work/bbs.XXXXXX")
+}
+
+# run [--date YYYY-MM-DD] [--input FILE] ARGUMENTS...: runs the program in
+# $bbs, leaves its status in $status and its transcript in $bbs.out.
+run() {
+  local date="" input=/dev/null
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --date) date=$2; shift 2 ;;
+      --input) input=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
+  if [ -n "$date" ]; then
+    (cd "$bbs" && NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 faketime "$date 12:00:00" \
+      wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
+  else
+    (cd "$bbs" && wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
+  fi
+  status=$?
+}
+
+why=""
+fail() { why+="    $*"$'\n'; }
+
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
+}
+
+# expect_bytes WHAT ACTUAL_FILE EXPECTED_FILE
+expect_bytes() {
+  if [ ! -f "$2" ]; then
+    fail "$1: missing"
+  elif ! cmp -s "$2" "$3"; then
+    fail "$1 differs; expected, then actual:"
+    why+="$(od -c "$3" | head -40)"$'\n'"    ---"$'\n'"$(od -c "$2" | head -40)"$'\n'
+  fi
+}
+
+# The transcript against $bbs.expected, which the case has written.
+expect_transcript() {
+  expect_bytes "transcript" "$bbs.out" "$bbs.expected"
+}
+
+expect_in_transcript() {
+  grep -qaF -- "$1" "$bbs.out" || fail "transcript lacks: $1"
+}
+
+expect_absent() {
+  [ ! -e "$bbs/$1" ] || fail "$1 exists, but must not"
+}
+
+# The console lines of a normal run for the callers log named $1, from the
+# step 1 headline to the end.
+steps_of_normal_run() {
+  printf '%s\r\n' \
+    "  1. Scanning ($1) for conference activity." \
+    "  2. Reading (QUILLBOX.DAT) for stored information." \
+    "  3. Writing Updated Information to (QUILLBOX.DAT)." \
+    "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS)." \
+    "  5. You should now delete ($1) to prevent this information" \
+    "     from being re-calculated next time you run QUILLBOX!" \
+    "" \
+    "Program Completed!"
+}
+
+# --- cases ------------------------------------------------------------------
+
+case_usage() {
+  new_bbs
+  run
+  expect_status 64
+  {
+    banner
+    printf '\a%s\r\n' "You must specify the name of the callers log on the command line!"
+    printf '%s\r\n\a' "For example: QUILLBOX CALLER1"
+  } >"$bbs.expected"
+  expect_transcript
+  [ -z "$(ls -A "$bbs")" ] || fail "files appeared: $(ls -A "$bbs")"
+}
+
+case_missing_log() {
+  new_bbs
+  run caller9
+  expect_status 66
+  { banner; printf '\aFile (CALLER9) not found!\r\n\a'; } >"$bbs.expected"
+  expect_transcript
+}
+
+# On a console (wine makes one of a terminal) the colours come as sequences
+# and end with a reset; with NO_COLOR there are none. What reaches the
+# terminal is wine's drawing of its console, so only the colours are checked.
+case_console_colours() {
+  new_bbs
+  (cd "$bbs" && script -qec "wine '$exe'" /dev/null </dev/null >"$bbs.out" 2>&1)
+  expect_in_transcript "${ESC}[92;40mQuillbox v1.1b"
+  expect_in_transcript "${ESC}[97;40m"
+  expect_in_transcript "${ESC}[0m"
+  (cd "$bbs" && NO_COLOR=1 script -qec "wine '$exe'" /dev/null </dev/null >"$bbs.plain" 2>&1)
+  grep -qaF "Quillbox v1.1b" "$bbs.plain" || fail "NO_COLOR: no transcript"
+  ! grep -qaF "${ESC}[9" "$bbs.plain" || fail "NO_COLOR: colour sequences written"
+}
+
+# The file probe: what counts as the callers log. Each line: the name given,
+# found or missing, and what the directory holds (made by probe_setup).
+probe_setup() {
+  printf 'x\r\n' >"$bbs/Caller1"
+  printf 'x\r\n' >"$bbs/RO.LOG" && chmod 444 "$bbs/RO.LOG"
+  printf 'x\r\n' >"$bbs/.HIDDEN"
+  printf 'x\r\n' >"$bbs/SYS.LOG"
+  (cd "$bbs" && wine cmd /c attrib +s +h SYS.LOG >/dev/null 2>&1)
+  mkdir -p "$bbs/LOGDIR" "$bbs/X.LOG" "$bbs/Logs"
+  printf 'x\r\n' >"$bbs/Logs/night.log"
+}
+
+case_probe() {
+  new_bbs
+  probe_setup
+  local absolute
+  absolute=$(winepath -w "$bbs/Caller1" 2>/dev/null | tr 'a-z' 'A-Z')
+  local name expected
+  while read -r name expected; do
+    [ "$name" = "@ABSOLUTE" ] && name=$absolute
+    run "$name"
+    local shown
+    shown=$(printf '%s' "$name" | tr 'a-z' 'A-Z')
+    if [ "$expected" = found ]; then
+      expect_in_transcript "  1. Scanning ($shown) for conference activity."
+      ! grep -qaF "File ($shown) not found!" "$bbs.out" || fail "$name: not found"
+    else
+      expect_in_transcript "File ($shown) not found!"
+      [ "$status" -eq 66 ] || fail "$name: exit status $status, expected 66"
+    fi
+  done <<'EOF'
+caller1 found
+CALLER1 found
+RO.LOG found
+.hidden found
+SYS.LOG found
+CALL* found
+C?LLER1 found
+LOGS\NIGHT.LOG found
+logs/night.log found
+@ABSOLUTE found
+LOGDIR missing
+X.* missing
+L* missing
+NOPE\CALLER1 missing
+NUL missing
+CON missing
+missing missing
+EOF
+}
+
+# A normal run on a store: the log's conferences first, with their totals,
+# then the other stored ones as they were.
+case_normal_run() {
+  new_bbs
+  crlf >"$bbs/QUILLBOX.DAT" <<'EOF'
+Harbor Light
+JANUARY 5, 1992
+SALES (2)
+ 5
+ 2
+TECH (3)
+ 1
+ 1
+GAMES (4)
+ 0
+ 4
+EOF
+  crlf >"$bbs/caller1" <<'EOF'
+ Games (4) conference joined
+Message left: Games (4) to all
+CHAT (5) CONFERENCE JOINED
+chat (5) conference joined
+EOF
+  run Caller1
+  expect_status 0
+  { banner; steps_of_normal_run CALLER1; } >"$bbs.expected"
+  expect_transcript
+  crlf >"$bbs.dat" <<'EOF'
+Harbor Light
+JANUARY 5, 1992
+GAMES (4)
+ 1
+ 5
+CHAT (5)
+ 2
+ 0
+SALES (2)
+ 5
+ 2
+TECH (3)
+ 1
+ 1
+EOF
+  expect_bytes "QUILLBOX.DAT" "$bbs/QUILLBOX.DAT" "$bbs.dat"
+  local left
+  left=$(cd "$bbs" && ls -A | grep -i '\.tmp$')
+  [ -z "$left" ] || fail "temporary files left behind: $left"
+}
+
+# Two runs at once on one BBS directory: the second waits while the first
+# holds the store (here: at its first question), then counts its own log
+# into the store the first one wrote.
+case_second_run_waits_for_the_first() {
+  new_bbs
+  write_cnames "$bbs/CNAMES"
+  printf 'SALES (1) CONFERENCE JOINED\r\n' >"$bbs/CALLER1"
+  printf 'SALES (1) CONFERENCE JOINED\r\nMESSAGE LEFT: TECH TALK (3) TO ALL\r\n' >"$bbs/CALLER2"
+  mkfifo "$bbs.keys"
+  (cd "$bbs" && wine "$exe" CALLER1 <"$bbs.keys" >"$bbs.first" 2>&1) &
+  local first=$!
+  exec 7>"$bbs.keys"
+  local i
+  for i in $(seq 200); do
+    grep -qaF "What is the name of your BBS?" "$bbs.first" && break
+    kill -0 "$first" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -qaF "What is the name of your BBS?" "$bbs.first" || fail "the first run never asked"
+  (cd "$bbs" && wine "$exe" CALLER2 </dev/null >"$bbs.out" 2>&1) &
+  local second=$!
+  sleep 2
+  kill -0 "$second" 2>/dev/null || fail "the second run did not wait for the first"
+  # In a subshell: should the first run have gone, SIGPIPE ends only that.
+  (printf 'Harbor Light\r\n\r\n' >&7) 2>/dev/null
+  exec 7>&-
+  local first_status=0 second_status=0
+  wait "$first" || first_status=$?
+  wait "$second" || second_status=$?
+  [ "$first_status" -eq 0 ] || fail "the first run ended with $first_status"
+  status=$second_status
+  expect_status 0
+  expect_in_transcript "  2. Reading (QUILLBOX.DAT) for stored information."
+  tail -n +3 "$bbs/QUILLBOX.DAT" >"$bbs.totals" 2>/dev/null
+  printf '%s\r\n' "SALES (1)" " 2" " 0" "TECH TALK (3)" " 0" " 1" >"$bbs.totals-expected"
+  expect_bytes "QUILLBOX.DAT after both runs" "$bbs.totals" "$bbs.totals-expected"
+}
+
+worked_example_store() {
+  crlf <<'EOF'
+Harbor Light
+JANUARY 5, 1992
+MAIN BOARD (0)
+ 25
+ 140
+PROGRAMMERS (1)
+ 12
+ 31
+ASTRONOMY (2)
+ 7
+ 0
+EOF
+}
+
+# The report of the worked example, on 14 March 1992, from a store that an
+# empty callers log leaves as it is.
+case_report_worked_example() {
+  new_bbs
+  worked_example_store >"$bbs/QUILLBOX.DAT"
+  worked_example_store >"$bbs.dat"
+  : >"$bbs/CALLER1"
+  run --date 1992-03-14 CALLER1
+  expect_status 0
+  { banner; steps_of_normal_run CALLER1; } >"$bbs.expected"
+  expect_transcript
+  expect_bytes "QUILLBOX.DAT" "$bbs/QUILLBOX.DAT" "$bbs.dat"
+  crlf >"$bbs.txt" <<'EOF'
+
+@X09                  CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT
+@X09                    JANUARY 5, 1992  THROUGH  MARCH 14, 1992
+
+
+                                             @X0ENUMBER OF  @X0ATIMES
+                  @X0BCONFERENCE NAME (NUMBER)   @X0EMSGS LEFT  @X0AJOINED
+                  @X09-------------------------  ---------  ------
+                  @X0BASTRONOMY (2)              @X0E0          @X0A7
+                  @X0BMAIN BOARD (0)             @X0E140        @X0A25
+                  @X0BPROGRAMMERS (1)            @X0E31         @X0A12
+
+EOF
+  sed "s/\^\[/$ESC/g" <<'EOF' | crlf >"$bbs.ans"
+
+^[[34;1m                  CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT
+^[[34m                    JANUARY 5, 1992  THROUGH  MARCH 14, 1992
+
+
+                                             ^[[33mNUMBER OF  ^[[32mTIMES
+                  ^[[36mCONFERENCE NAME (NUMBER)   ^[[33mMSGS LEFT  ^[[32mJOINED
+                  ^[[34m-------------------------  ---------  ------
+                  ^[[36mASTRONOMY (2)              ^[[33m0          ^[[32m7
+                  ^[[36mMAIN BOARD (0)             ^[[33m140        ^[[32m25
+                  ^[[36mPROGRAMMERS (1)            ^[[33m31         ^[[32m12
+^[[0m
+EOF
+  expect_bytes "QUILLBOX.TXT" "$bbs/QUILLBOX.TXT" "$bbs.txt"
+  expect_bytes "QUILLBOX.ANS" "$bbs/QUILLBOX.ANS" "$bbs.ans"
+}
+
+# CNAMES of four records: Main Board (skipped), Sales, a blank one, Tech Talk.
+write_cnames() {
+  local name i
+  for name in "Main Board" "Sales" "" "Tech Talk"; do
+    printf '%s\r\n' "$name"
+    for i in $(seq 32); do printf 'x%s\r\n' "$i"; done
+  done >"$1"
+}
+
+first_run_log() {
+  crlf >"$bbs/CALLER1" <<'EOF'
+SALES (1) CONFERENCE JOINED
+MESSAGE LEFT: TECH TALK (3) TO ALL
+GAMES (7) CONFERENCE JOINED
+EOF
+}
+
+first_run_store() {
+  crlf <<'EOF'
+Harbor Light
+MARCH 14, 1992
+SALES (1)
+ 1
+ 0
+TECH TALK (3)
+ 0
+ 1
+GAMES (7)
+ 1
+ 0
+EOF
+}
+
+# $1: the answer to the CNAMES question; the answers end in CR LF, as a file
+# made on Windows has them.
+first_run_with_answer() {
+  printf 'Harbor Light\r\n%s\r\n' "$1" >"$bbs.in"
+  run --date 1992-03-14 --input "$bbs.in" CALLER1
+  expect_status 0
+  expect_in_transcript "  2. File (QUILLBOX.DAT) not found, creating new one!"
+  expect_in_transcript "     What is the name of your BBS? "
+  expect_in_transcript "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? "
+  expect_in_transcript "Program Completed!"
+  first_run_store >"$bbs.dat"
+  expect_bytes "QUILLBOX.DAT" "$bbs/QUILLBOX.DAT" "$bbs.dat"
+  head -2 "$bbs/QUILLBOX.TXT" 2>/dev/null | tail -1 >"$bbs.title"
+  printf '@X09%18sCONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT\r\n' "" >"$bbs.title-expected"
+  expect_bytes "report title" "$bbs.title" "$bbs.title-expected"
+}
+
+case_first_run_cnames_in_subdirectory() {
+  new_bbs
+  mkdir "$bbs/BBS"
+  write_cnames "$bbs/BBS/CNAMES"
+  first_run_log
+  first_run_with_answer "bbs"
+}
+
+case_first_run_cnames_by_drive_path() {
+  new_bbs
+  mkdir "$bbs/Conf"
+  write_cnames "$bbs/Conf/cnames"
+  first_run_log
+  first_run_with_answer "$(winepath -w "$bbs/Conf")\\"
+}
+
+case_first_run_cnames_missing() {
+  new_bbs
+  first_run_log
+  printf 'Harbor Light\r\nNOPE\r\n' >"$bbs.in"
+  run --input "$bbs.in" CALLER1
+  expect_status 66
+  expect_in_transcript "     File (NOPE\\CNAMES) not found, program aborting!"
+  expect_absent QUILLBOX.DAT
+  expect_absent QUILLBOX.TXT
+  expect_absent QUILLBOX.ANS
+}
+
+case_malformed_store() {
+  new_bbs
+  printf 'Harbor Light\r\nJANUARY 5, 1992\r\nSALES (2)\r\n 5\r\n' >"$bbs/QUILLBOX.DAT"
+  cp "$bbs/QUILLBOX.DAT" "$bbs.dat"
+  : >"$bbs/CALLER1"
+  run CALLER1
+  expect_status 65
+  expect_in_transcript "Input past end of file"
+  expect_bytes "QUILLBOX.DAT (unchanged)" "$bbs/QUILLBOX.DAT" "$bbs.dat"
+  expect_absent QUILLBOX.TXT
+}
+
+# --- the run ----------------------------------------------------------------
+
+passed=0 failed=0 skipped=0
+
+# check NAME [needs-date]
+check() {
+  local name=$1 needs_date=no
+  shift
+  while [ $# -gt 0 ]; do
+    case $1 in
+      needs-date) needs_date=yes; shift ;;
+    esac
+  done
+  if [ "$needs_date" = yes ] && [ "$have_faketime" = no ]; then
+    echo "SKIP $name (needs faketime for a fixed date)"
+    skipped=$((skipped + 1))
+    return
+  fi
+  why=""
+  "case_$name"
+  if [ -z "$why" ]; then
+    echo "PASS $name"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $name"
+    printf '%s' "$why"
+    failed=$((failed + 1))
+  fi
+}
+
+echo "wine: $(wine --version 2>/dev/null), running $exe"
+check usage
+check missing_log
+if command -v script >/dev/null 2>&1; then
+  check console_colours
+else
+  echo "SKIP console_colours (needs script(1) for a terminal)"
+  skipped=$((skipped + 1))
+fi
+check probe
+check normal_run
+check report_worked_example needs-date
+check first_run_cnames_in_subdirectory needs-date
+check first_run_cnames_by_drive_path needs-date
+check first_run_cnames_missing
+check second_run_waits_for_the_first
+check malformed_store
+echo "wine: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
