@@ -9,7 +9,8 @@
 // run that fails leaves every file as it was; no temporary file stays; a run
 // that succeeds has written exactly the store its parts compute from the old
 // store (or CNAMES and the first answer) and the log, and a second run with
-// an empty log writes the same bytes again.
+// an empty log writes the same bytes again; its reports are those of the new
+// store.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -26,10 +27,12 @@
 #include "fuzz_check.h"
 #include "platform/file_writer.h"
 #include "platform/text_reader.h"
+#include "report/report_step.h"
 #include "scan/scanner.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
+#include "toolkit/toolkit_settings.h"
 
 namespace {
 
@@ -182,7 +185,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(after.count(name) == 1 && after.at(name) == bytes);
   }
   FUZZ_CHECK(after.count("QUILLBOX.DAT") == 1);
-  FUZZ_CHECK(after.at("QUILLBOX.DAT") == expected_store(before, keyboard));
+  const std::string& store = after.at("QUILLBOX.DAT");
+  FUZZ_CHECK(store == expected_store(before, keyboard));
+
+  // The reports are those of the new store, sorted or, when the sort failed
+  // (a name shorter than the key), with the failure on the console.
+  std::vector<quillbox::StoreTriple> triples;
+  quillbox::TextReader reader;
+  quillbox::open_reader_memory(reader, store, "QUILLBOX.DAT");
+  std::string bbs_name;
+  std::string start_date;
+  FUZZ_CHECK(quillbox::read_line(reader, bbs_name) && quillbox::read_line(reader, start_date));
+  quillbox::StoreTriple triple;
+  while (quillbox::read_store_triple(reader, triple)) triples.push_back(triple);
+  quillbox::ToolkitSettings settings;
+  quillbox::toolkit_init(settings);
+  quillbox::ReportOutcome report =
+      quillbox::build_report(bbs_name, start_date, "MARCH 14, 1992", triples, settings);
+  FUZZ_CHECK(after.count("QUILLBOX.TXT") == 1 && after.at("QUILLBOX.TXT") == report.files.txt);
+  FUZZ_CHECK(after.count("QUILLBOX.ANS") == 1 && after.at("QUILLBOX.ANS") == report.files.ans);
+  FUZZ_CHECK((first.console.find(std::string(quillbox::kSortFailureMessage) + "\n\a\a") !=
+              std::string::npos) == (report.sort_result != 0));
 
   // The store reads back, and a run that counts nothing rewrites it unchanged.
   write_file(dir / "EMPTY", "");

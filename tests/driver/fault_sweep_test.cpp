@@ -20,6 +20,7 @@
 namespace quillbox {
 namespace {
 
+using testing::cnames_file;
 using testing::crlf;
 using testing::Files;
 using testing::RunOptions;
@@ -35,22 +36,14 @@ const char kNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may b
 const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHAT (5) TO ALL",
                                "MESSAGE LEFT: ROOM 7 (7) TO ALL"});
 
-// A store whose new content is more than one write call of the writer.
+// A store whose new content, and each report of it, is more than one write
+// call of the writer (64 KiB): few conferences, with long names.
 std::string big_store() {
   std::vector<std::string> lines = {"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"};
-  for (int i = 0; i < 3000; ++i) {
-    lines.push_back("ROOM " + std::to_string(i) + " (" + std::to_string(i) + ")");
+  for (int i = 0; i < 40; ++i) {
+    lines.push_back("ROOM " + std::string(1700, 'R') + " (" + std::to_string(i) + ")");
     lines.push_back(" " + std::to_string(i));
     lines.push_back(" 1");
-  }
-  return crlf(lines);
-}
-
-std::string cnames_file(const std::vector<std::string>& names) {
-  std::vector<std::string> lines;
-  for (const std::string& name : names) {
-    lines.push_back(name);
-    for (int i = 1; i < 33; ++i) lines.push_back("");
   }
   return crlf(lines);
 }
