@@ -5,12 +5,13 @@
 // Properties: the tallies are the model's, in order, at zero; a file that
 // ends inside a record stops with "Input past end of file" (65), and a name
 // too long for a store line stops with 65, at the record where the model
-// meets it; every tally name reads back from a store line unchanged.
+// meets it; a line longer than a text line holds stops with 65; every tally name reads back from a store line unchanged.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "line_model.h"
 #include "platform/text_reader.h"
 #include "scan/tallies.h"
 #include "store/first_run.h"
@@ -45,6 +46,8 @@ enum Outcome { kRead, kPastEnd, kTooLong };
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = lines_of(bytes);
+  // A line longer than a text line holds is refused, whatever else the file holds.
+  const bool cut = quillbox::fuzz::long_lines(quillbox::fuzz::logical_lines(bytes)) != 0;
 
   // The model.
   std::vector<std::string> names;
@@ -83,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const quillbox::RunStop& stop) {
     FUZZ_CHECK(stop.status == quillbox::kExitDataError);
     got = stop.lines.at(0) == "Input past end of file" ? kPastEnd : kTooLong;
+  }
+  if (cut) {
+    FUZZ_CHECK(got != kRead);
+    return 0;
   }
   FUZZ_CHECK(got == outcome);
   if (outcome != kRead) return 0;

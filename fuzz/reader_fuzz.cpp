@@ -1,5 +1,7 @@
-// The text-line reader against a plain model of the DOS line rules, over
-// memory and over a real file (where block boundaries fall inside lines).
+// The text-line reader against a plain model of the DOS line rules
+// (line_model.h), over memory and over a real file (where block boundaries
+// fall inside lines): the same lines, the same pieces of long lines, and the
+// long lines counted.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,41 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "line_model.h"
 #include "platform/text_reader.h"
 
 namespace {
-
-using quillbox::kMaxLineLength;
-
-// The rules, applied one byte at a time over the whole input.
-std::vector<std::string> model_lines(const std::string& raw) {
-  std::string bytes;
-  for (char c : raw) {
-    if (c == 26) break;
-    if (c != '\0') bytes.push_back(c);
-  }
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::string line;
-    bool prev_lone_lf = false;
-    for (;;) {
-      if (i == bytes.size()) break;
-      char c = bytes[i++];
-      if (c == '\r' && !prev_lone_lf) {
-        if (i < bytes.size() && bytes[i] == '\n') ++i;
-        break;
-      }
-      prev_lone_lf = (c == '\n');
-      line.push_back(c);
-    }
-    for (std::size_t at = 0; at < line.size() || at == 0; at += kMaxLineLength) {
-      lines.push_back(line.substr(at, kMaxLineLength));
-      if (line.empty()) break;
-    }
-  }
-  return lines;
-}
 
 std::vector<std::string> read_all(quillbox::TextReader& reader) {
   std::vector<std::string> lines;
@@ -59,11 +30,14 @@ std::vector<std::string> read_all(quillbox::TextReader& reader) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string raw(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> expected = model_lines(raw);
+  const std::vector<std::string> whole = quillbox::fuzz::logical_lines(raw);
+  const std::vector<std::string> expected = quillbox::fuzz::pieces(whole);
+  const long cut = quillbox::fuzz::long_lines(whole);
 
   quillbox::TextReader memory;
   quillbox::open_reader_memory(memory, raw, "FUZZ");
   if (read_all(memory) != expected) std::abort();
+  if (memory.cut_lines != cut) std::abort();
 
   char path[] = "/tmp/quillbox-fuzz-reader-XXXXXX";
   int fd = mkstemp(path);
@@ -76,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillbox::close_reader(file);
   unlink(path);
   if (from_file != expected) std::abort();
+  if (file.cut_lines != cut) std::abort();
   return 0;
 }

@@ -1,9 +1,9 @@
 // The store file read, merged, written and read again. The input is a
 // QUILLBOX.DAT and, after the first 0xFF byte, a callers log.
 //
-// Properties: a store either reads or stops with "Input past end of file"
-// (65), exactly when its lines do not make two header lines and whole
-// triples; a store that reads is merged with the log's tallies and written;
+// Properties: a store either reads or stops (65) with "Input past end of
+// file", exactly when its lines do not make two header lines and whole
+// triples, or because a line is longer than a store line can be; a store that reads is merged with the log's tallies and written;
 // the write is refused (65) exactly when a line would not read back
 // unchanged, and otherwise reads back to the same BBS name, start date and
 // totals (the merge done by hand), through both readers; writing what was
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "line_model.h"
 #include "platform/text_reader.h"
 #include "scan/scanner.h"
 #include "scan/tallies.h"
@@ -85,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& log = parts[1];
 
   std::vector<std::string> lines = lines_of(store);
-  const bool whole = lines.size() >= 2 && (lines.size() - 2) % 3 == 0;
+  // A line longer than a store line is refused, whatever else the file holds.
+  const bool cut = quillbox::fuzz::long_lines(quillbox::fuzz::logical_lines(store)) != 0;
+  const bool whole = !cut && lines.size() >= 2 && (lines.size() - 2) % 3 == 0;
 
   std::string bbs_name;
   std::string start_date;
@@ -97,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const quillbox::RunStop& stop) {
     FUZZ_CHECK(!whole);
     FUZZ_CHECK(stop.status == quillbox::kExitDataError);
-    FUZZ_CHECK(stop.lines.at(0) == "Input past end of file");
+    const std::string& said = stop.lines.at(0);
+    FUZZ_CHECK(said == "Input past end of file" ||
+               (cut && said.rfind("(QUILLBOX.DAT) holds a line longer than 32767", 0) == 0));
     return 0;
   }
   FUZZ_CHECK(whole);

@@ -69,8 +69,12 @@ bool settle(TextReader& r) {
       if (c == '\r' && !r.prev_lone_lf) {
         ++r.pos;
         r.skip_lf = true;
+        r.continuing = false;
         continue;
       }
+      // The line goes on in the next piece.
+      if (!r.continuing) ++r.cut_lines;
+      r.continuing = true;
     }
     return true;
   }
@@ -154,6 +158,7 @@ bool read_line(TextReader& r, std::string& line) {
     if (line_done) break;
   }
   r.prev_lone_lf = false;
+  r.continuing = false;
   ++r.lines_read;
   return true;
 }

@@ -7,7 +7,9 @@
 // no line end. A line longer than kMaxLineLength is handed out in pieces of
 // kMaxLineLength characters, each read as a line of its own, so memory stays
 // bounded whatever the input; a line of exactly kMaxLineLength characters is
-// one line, its line end included.
+// one line, its line end included. cut_lines counts the lines handed out in
+// pieces; a piece's continuation is seen when the reader moves on to it, so
+// the count is complete once reader_at_end() has answered true.
 //
 // The caller asks reader_at_end() before each record and read_line() for each
 // line; read_line() at the end answers false, and the caller decides what
@@ -35,6 +37,8 @@ struct TextReader {
   bool prev_lone_lf = false;   // the last character handed out was a lone LF
   bool piece_full = false;     // the last line handed out filled kMaxLineLength
   long lines_read = 0;         // lines handed out so far
+  bool continuing = false;     // the next piece goes on with a line already cut
+  long cut_lines = 0;          // lines longer than kMaxLineLength met so far
 };
 
 // Opens `path` for reading. False when the file cannot be opened; errno tells why.

@@ -94,7 +94,12 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   };
   skip(kCnamesRecordLines, 1);
   long number = 0;
+  // A line cut into pieces would shift every record after it.
+  auto refuse_cut_lines = [&] {
+    if (reader.cut_lines != 0) throw line_too_long(shown_name, "no file was written");
+  };
   while (!reader_at_end(reader)) {
+    refuse_cut_lines();
     long record_line = reader.lines_read + 1;
     read_line(reader, line);
     ++number;
@@ -112,6 +117,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
     }
     skip(kCnamesRecordLines - 1, record_line);
   }
+  refuse_cut_lines();
 }
 
 void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_date,

@@ -46,7 +46,9 @@ std::string cnames_path(const std::string& answer);
 // record its first line; each that is not blank gives a tally named by it in
 // capitals with " (" number ")" behind, the number counting every record
 // after the first. `stored` is emptied first. `shown_name` names the file in
-// messages.
+// messages. A file that ends inside a record, or holds a line longer than
+// kMaxLineLength (read on in pieces it would shift every record after it),
+// throws RunStop (65).
 void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallies& stored);
 
 // The whole dialogue: asks both questions, builds the start date and seeds

@@ -19,6 +19,11 @@ void read_record_line(TextReader& reader, std::string& line, long record_line) {
   if (!read_line(reader, line)) throw input_past_end(kStoreName, record_line, kNothingChanged);
 }
 
+// A line cut into pieces would shift every triple after it.
+void refuse_cut_lines(const TextReader& reader) {
+  if (reader.cut_lines != 0) throw line_too_long(kStoreName, "nothing was changed");
+}
+
 void append_line(std::string& out, std::string_view line, std::size_t line_number) {
   if (!fits_store_line(line)) {
     throw RunStop{kExitDataError,
@@ -100,6 +105,7 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
   read_record_line(reader, start_date, 1);
   std::string line;
   while (!reader_at_end(reader)) {
+    refuse_cut_lines(reader);
     long record_line = reader.lines_read + 1;
     check_table_room(stored.entries.size() + 1, kStoreName);
     ConferenceTally entry;
@@ -110,6 +116,7 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
     entry.messages = count_value(line);
     stored.entries.push_back(std::move(entry));
   }
+  refuse_cut_lines(reader);
 }
 
 std::string store_content(const std::string& bbs_name, const std::string& start_date,

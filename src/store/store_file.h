@@ -27,8 +27,9 @@ namespace quillbox {
 // Reads a whole store: line 1 into `bbs_name`, line 2 into `start_date`, each
 // unchanged, then triples into `stored` (appended) until the end of the file.
 // A file that ends inside the header or inside a triple throws the
-// "Input past end of file" RunStop (65); more than kMaxTallies triples throw
-// RunStop (65).
+// "Input past end of file" RunStop (65); more than kMaxTallies triples, or a
+// line longer than kMaxLineLength (no store line is; read on in pieces it
+// would shift every triple after it), throw RunStop (65).
 void read_store(TextReader& reader, std::string& bbs_name, std::string& start_date,
                 StoredTallies& stored);
 

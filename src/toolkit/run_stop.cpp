@@ -9,4 +9,10 @@ RunStop input_past_end(const std::string& file, long record_line, const std::str
   return stop;
 }
 
+RunStop line_too_long(const std::string& file, const std::string& what_stays) {
+  return RunStop{kExitDataError,
+                 {"(" + file + ") holds a line longer than 32767 characters, so it is damaged;",
+                  what_stays + "."}};
+}
+
 }  // namespace quillbox

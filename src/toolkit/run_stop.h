@@ -32,4 +32,9 @@ struct RunStop {
 // The message of a malformed file: "Input past end of file", then where.
 RunStop input_past_end(const std::string& file, long record_line, const std::string& what_stays);
 
+// The message of a file holding a line longer than the longest line
+// (32,767 characters) that a text line holds: read on in pieces, it would
+// shift every record after it.
+RunStop line_too_long(const std::string& file, const std::string& what_stays);
+
 }  // namespace quillbox

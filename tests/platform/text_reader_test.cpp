@@ -62,6 +62,33 @@ TEST(TextReader, LongLinesComeInPieces) {
   EXPECT_EQ(lines[3], "END");
 }
 
+TEST(TextReader, LinesReadInPiecesAreCounted) {
+  const std::string k(kMaxLineLength, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    long cut;
+  };
+  const Case cases[] = {
+      {"the longest line, CR LF", k + "\r\nA", 0},
+      {"the longest line at the end", k, 0},
+      {"the longest line before Ctrl-Z", k + "\x1a" "more", 0},
+      {"the longest line, NUL, CR", k + std::string("\0\r", 2), 0},
+      {"one character more", k + "y\r\n", 1},
+      {"a CR after a lone LF goes on", k.substr(1) + "\n\r", 1},
+      {"three pieces are one line", k + k + "y", 1},
+      {"two long lines", k + "y\r" + k + "z", 2},
+      {"two pieces exactly, then a long line", k + k + "\r" + k + "z", 2},
+  };
+  for (const Case& c : cases) {
+    TextReader reader;
+    open_reader_memory(reader, c.bytes, "TEST");
+    std::string line;
+    while (!reader_at_end(reader)) read_line(reader, line);
+    EXPECT_EQ(reader.cut_lines, c.cut) << c.what;
+  }
+}
+
 TEST(TextReader, ReadsFilesAcrossBlockBoundaries) {
   // Lines that straddle the reader's 64 KiB blocks, with CR LF split across.
   testing::TempDir dir;

@@ -87,6 +87,25 @@ TEST(ReadCnames, NameTooLongForAStoreLineIsRefused) {
   }
 }
 
+TEST(ReadCnames, ALineLongerThanATextLineIsRefused) {
+  // A skipped line of 34 pieces would shift every later record by one whole
+  // record, so the numbers of the conferences after it would be wrong.
+  std::string bytes = cnames_file({"Main", "Sales"});
+  std::string long_line(33 * kMaxLineLength + 1, 'd');
+  bytes.insert(bytes.find("filler 5\r\n"), long_line + "\r\n");
+  bytes.erase(bytes.find("filler 6\r\n"), std::string("filler 6\r\n").size());
+  bytes += cnames_file({"Games"});
+  try {
+    cnames_from(bytes);
+    ADD_FAILURE() << "read a CNAMES file with a line of " << long_line.size() << " characters";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.status, kExitDataError);
+    EXPECT_EQ(stop.lines.front(),
+              "(CNAMES) holds a line longer than 32767 characters, so it is damaged;");
+    EXPECT_EQ(stop.lines.back(), "no file was written.");
+  }
+}
+
 TEST(CnamesPath, SeparatorRule) {
   EXPECT_EQ(cnames_path(""), "./CNAMES");
   EXPECT_EQ(cnames_path("/bbs"), "/bbs/CNAMES");

@@ -192,6 +192,25 @@ TEST(ReadStore, MoreThanTheTableHoldsIsRefused) {
   }
 }
 
+TEST(ReadStore, ALineLongerThanAStoreLineIsRefused) {
+  // Read on in pieces, a name of four pieces would make two triples out of
+  // one, and every later triple would be shifted.
+  const std::string name(3 * kMaxLineLength + 1, 'N');
+  for (const std::string& bytes :
+       {crlf({"B", "D", name, " 1", " 1"}), crlf({name, "D", "T (1)", " 1", " 2", "", ""}),
+        crlf({"B", "D", "T (1)", " 1", name})}) {
+    try {
+      read_bytes(bytes);
+      ADD_FAILURE() << "read a store with a line of " << name.size() << " characters";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, kExitDataError);
+      EXPECT_EQ(stop.lines.front(),
+                "(QUILLBOX.DAT) holds a line longer than 32767 characters, so it is damaged;");
+      EXPECT_EQ(stop.lines.back(), "nothing was changed.");
+    }
+  }
+}
+
 TEST(ReadStoreBack, NamesUnchangedCountsTrimmed) {
   auto triples = read_back_bytes(crlf({"B", "D", " GAMES (4) ", " 12", "-3", "X", "  7  ", "  "}));
   ASSERT_EQ(triples.size(), 2u);
