@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <map>
+#include <random>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/store_lock.h"
 #include "platform/text_reader.h"
 #include "store/store_file.h"
@@ -79,6 +82,7 @@ TEST(Concurrency, EightFirstRunsInOneProcessAddEveryCountOnce) {
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < kRuns; ++i) EXPECT_EQ(status[static_cast<std::size_t>(i)], 0) << i;
   expect_every_count_once(dir, 0);
+  testing::expect_no_temp_files(dir);
 }
 
 TEST(Concurrency, EightProcessesAddEveryCountOnce) {
@@ -108,6 +112,84 @@ TEST(Concurrency, EightProcessesAddEveryCountOnce) {
     EXPECT_EQ(WEXITSTATUS(wstatus), 0);
   }
   expect_every_count_once(dir, 100);
+  testing::expect_no_temp_files(dir);
+  // The reports in place are those of the final store: a run that counts
+  // nothing writes them again byte for byte.
+  const std::string txt = dir.read("QUILLBOX.TXT");
+  const std::string ans = dir.read("QUILLBOX.ANS");
+  dir.write("EMPTY", "");
+  RunOptions options;
+  options.today = clock_today(Clock{});  // the date the binary used
+  ASSERT_EQ(run_in(dir, {"EMPTY"}, options).status, 0);
+  EXPECT_EQ(dir.read("QUILLBOX.TXT"), txt);
+  EXPECT_EQ(dir.read("QUILLBOX.ANS"), ans);
+}
+
+TEST(Concurrency, EightProcessesKilledAtRandomCountEachLogWholeOrNotAtAll) {
+  // Half the runs are killed at random moments: waiting for the lock,
+  // reading, writing or replacing. Each log is then counted whole or not at
+  // all, the others exactly once, and the next run clears what the killed
+  // ones left.
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  TempDir dir;
+  dir.write("QUILLBOX.DAT", crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 100", " 0"}));
+  for (int i = 0; i < kRuns; ++i) {
+    std::string log = log_number(i);
+    for (int k = 0; k < 2000; ++k) log += "A LINE THAT COUNTS NOTHING\r\n";  // a longer run
+    dir.write("LOG" + std::to_string(i), log);
+  }
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string arg = "LOG" + std::to_string(i);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int null_fd = ::open("/dev/null", O_RDWR);
+      if (null_fd < 0 || ::chdir(dir.path.c_str()) != 0) ::_exit(127);
+      ::dup2(null_fd, 0);
+      ::dup2(null_fd, 1);
+      char* argv[] = {const_cast<char*>(QUILLBOX_BINARY), arg.data(), nullptr};
+      ::execv(QUILLBOX_BINARY, argv);
+      ::_exit(127);
+    }
+    children.push_back(pid);
+  }
+  for (int i = 0; i < kRuns; i += 2) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 40));
+    ::kill(children[static_cast<std::size_t>(i)], SIGKILL);
+  }
+  std::vector<bool> completed(kRuns, false);
+  for (int i = 0; i < kRuns; ++i) {
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(children[static_cast<std::size_t>(i)], &wstatus, 0),
+              children[static_cast<std::size_t>(i)]);
+    if (WIFSIGNALED(wstatus)) {
+      EXPECT_EQ(i % 2, 0) << "run " << i << " was not killed: " << WTERMSIG(wstatus);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "run " << i;
+    completed[static_cast<std::size_t>(i)] = WEXITSTATUS(wstatus) == 0;
+  }
+
+  // The next run counts nothing and clears away the killed runs' files.
+  dir.write("EMPTY", "");
+  ASSERT_EQ(run_in(dir, {"EMPTY"}).status, 0);
+  testing::expect_no_temp_files(dir);
+  auto by_name = totals(dir);
+  std::int32_t games = 100;
+  for (int i = 0; i < kRuns; ++i) {
+    auto name = "ONLY" + std::to_string(i) + " (9)";
+    bool counted = by_name.count(name) != 0;
+    if (completed[static_cast<std::size_t>(i)]) EXPECT_TRUE(counted) << name;
+    if (counted) {
+      EXPECT_EQ(by_name[name], (std::pair<std::int32_t, std::int32_t>{0, 1})) << name;
+      games += i + 1;
+    }
+  }
+  EXPECT_EQ(by_name["GAMES (4)"].first, games) << "a log counted in part";
 }
 
 TEST(Concurrency, ASecondRunWaitsForTheLockAndStopsWhenItStaysHeld) {

@@ -1,13 +1,18 @@
-// The run's files against real file-system failures: a full disk, a
-// read-only directory, and a directory standing where a file is to go.
+// The run's files against real file-system failures: a full disk (at each
+// page of the new files), a read-only directory, and a directory standing
+// where a file is to go.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/file_writer.h"
 #include "support/harness.h"
@@ -146,6 +151,113 @@ TEST(RealFileSystem, StoreNameHeldByADirectory) {
       << result.console;
   EXPECT_EQ(dir.read("QUILLBOX.DAT/inside"), "x");
   expect_no_temp_files(dir);
+}
+
+}  // namespace
+}  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// A report name held by a directory, in a whole run: the reports are put in
+// place before the store, so the run stops there with the store unchanged,
+// and once the directory is gone the same log is simply run again.
+TEST(RealFileSystem, AReportNameHeldByADirectoryStopsTheRunBeforeTheStore) {
+  for (const std::string report : {"QUILLBOX.TXT", "QUILLBOX.ANS"}) {
+    SCOPED_TRACE(report);
+    TempDir dir;
+    dir.write("QUILLBOX.DAT", kOldStore);
+    dir.write("LOG", kLog);
+    dir.write(report + "/inside", "x");
+    auto result = run_in(dir, {"LOG"});
+    EXPECT_EQ(result.status, kExitIoError);
+    EXPECT_NE(result.console.find("Cannot replace (" + report + "): Is a directory.\n" +
+                                  kNotChanged),
+              std::string::npos)
+        << result.console;
+    EXPECT_EQ(dir.read("QUILLBOX.DAT"), kOldStore);
+    EXPECT_EQ(dir.read(report + "/inside"), "x");
+    expect_no_temp_files(dir);
+
+    std::filesystem::remove_all(dir.file(report));
+    ASSERT_EQ(run_in(dir, {"LOG"}).status, 0);
+    EXPECT_EQ(dir.read("QUILLBOX.DAT"), kNewStore);
+    EXPECT_TRUE(dir.exists(report));
+  }
+}
+
+// Leaves about `pages` pages of 4 KiB free on the file system of `path`
+// (one more when the filling ended inside a page).
+void leave_free(const std::string& path, long pages) {
+  fill_up(path);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const long full = static_cast<long>(st.st_size) / 4096;
+  ASSERT_GE(full, pages);
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(full - pages) * 4096), 0);
+}
+
+TEST(RealFileSystem, DiskFullAtEachPageOfTheNewFiles) {
+  // A store and reports of a few pages each; the disk is left with 0, 1, 2,
+  // ... pages free until the run's new files fit.
+  std::vector<std::string> lines = {"BBS", "MARCH 7, 1992"};
+  for (int i = 0; i < 80; ++i) {
+    lines.push_back("CONFERENCE NUMBER " + std::to_string(i) + " (" + std::to_string(i) + ")");
+    lines.push_back(" " + std::to_string(i * 7));
+    lines.push_back(" " + std::to_string(i));
+  }
+  const std::string old_store = crlf(lines);
+
+  TempDir clean;
+  clean.write("QUILLBOX.DAT", old_store);
+  clean.write("LOG", kLog);
+  ASSERT_EQ(run_in(clean, {"LOG"}).status, 0);
+  const std::string new_store = clean.read("QUILLBOX.DAT");
+  long pages_needed = 0;
+  for (const char* name : {"QUILLBOX.DAT", "QUILLBOX.TXT", "QUILLBOX.ANS"}) {
+    pages_needed += static_cast<long>((clean.read(name).size() + 4095) / 4096);
+  }
+  ASSERT_GE(pages_needed, 5);
+
+  bool fitted = false;
+  bool stopped_at_a_report = false;
+  for (long free_pages = 0; free_pages <= pages_needed + 1; ++free_pages) {
+    SCOPED_TRACE(std::to_string(free_pages) + " pages free");
+    TempDir dir;
+    SmallTmpfs fs(dir.path);
+    if (!fs.mounted) GTEST_SKIP() << "needs root and permission to mount a tmpfs";
+    dir.write("QUILLBOX.DAT", old_store);
+    dir.write("LOG", kLog);
+    leave_free(dir.file("FILLER"), free_pages);
+    auto result = run_in(dir, {"LOG"});
+    expect_no_temp_files(dir);
+    if (result.status == 0) {
+      fitted = true;
+      EXPECT_EQ(dir.read("QUILLBOX.DAT"), new_store);
+      EXPECT_EQ(dir.read("QUILLBOX.TXT"), clean.read("QUILLBOX.TXT"));
+      EXPECT_EQ(dir.read("QUILLBOX.ANS"), clean.read("QUILLBOX.ANS"));
+      continue;
+    }
+    EXPECT_FALSE(fitted) << "more free space made the run fail";
+    EXPECT_EQ(result.status, kExitIoError) << result.console;
+    EXPECT_NE(result.console.find(": No space left on device.\n" + std::string(kNotChanged)),
+              std::string::npos)
+        << result.console;
+    if (result.console.find("Cannot write the new (QUILLBOX.TXT)") != std::string::npos ||
+        result.console.find("Cannot write the new (QUILLBOX.ANS)") != std::string::npos) {
+      stopped_at_a_report = true;  // the new store was complete beside the old one
+    }
+    EXPECT_EQ(dir.read("QUILLBOX.DAT"), old_store);
+    EXPECT_FALSE(dir.exists("QUILLBOX.TXT"));
+    EXPECT_FALSE(dir.exists("QUILLBOX.ANS"));
+
+    // With the space back, the same log is run again.
+    ASSERT_EQ(::unlink(dir.file("FILLER").c_str()), 0);
+    ASSERT_EQ(run_in(dir, {"LOG"}).status, 0);
+    EXPECT_EQ(dir.read("QUILLBOX.DAT"), new_store);
+  }
+  EXPECT_TRUE(fitted);
+  EXPECT_TRUE(stopped_at_a_report);
 }
 
 }  // namespace
