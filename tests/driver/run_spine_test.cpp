@@ -78,3 +78,29 @@ TEST(RunChecks, ColourSequencesOnlyWhenAsked) {
 
 }  // namespace
 }  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+TEST(RunChecks, AnEmptyLogGoesThroughAllFiveSteps) {
+  testing::TempDir dir;
+  const std::string store = "Harbor Light\r\nJANUARY 5, 1992\r\nASTRONOMY (2)\r\n 7\r\n 0\r\n";
+  dir.write("QUILLBOX.DAT", store);
+  dir.write("CALLER1", "");
+  auto result = testing::run_in(dir, {"caller1"});
+  EXPECT_EQ(result.status, kExitOk);
+  EXPECT_EQ(result.console, testing::banner_text() +
+                                "  1. Scanning (CALLER1) for conference activity.\n"
+                                "  2. Reading (QUILLBOX.DAT) for stored information.\n"
+                                "  3. Writing Updated Information to (QUILLBOX.DAT).\n"
+                                "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).\n"
+                                "  5. You should now delete (CALLER1) to prevent this information\n"
+                                "     from being re-calculated next time you run QUILLBOX!\n"
+                                "\n"
+                                "Program Completed!\n");
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), store) << "nothing counted, nothing changed";
+  EXPECT_EQ(dir.read("CALLER1"), "") << "the log is never changed";
+}
+
+}  // namespace
+}  // namespace quillbox
