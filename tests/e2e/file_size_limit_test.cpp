@@ -154,6 +154,7 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
   }
 
   const std::vector<rlim_t> limits = limits_for(old_files, new_files);
+  ::testing::Test::RecordProperty("limits", static_cast<int>(limits.size()));
   // Up to 16 children at a time, each in a directory of its own.
   const std::size_t kAtOnce = 16;
   for (std::size_t from = 0; from < limits.size(); from += kAtOnce) {
