@@ -2,10 +2,11 @@
 // skipped, the first line of every later one a conference name unless it is
 // blank, numbered by its record. The whole input is the file.
 //
-// Properties: the tallies are the model's, in order, at zero; a file that
-// ends inside a record stops with "Input past end of file" (65), and a name
-// too long for a store line stops with 65, at the record where the model
-// meets it; a line longer than a text line holds stops with 65; every tally name reads back from a store line unchanged.
+// Properties: the tallies are the model's, in order, at zero; a file that ends
+// inside a record stops with "Input past end of file" (65), and a name too long
+// for a store line stops with 65, at the record where the model meets it; a
+// line longer than a text line holds stops with 65; every tally name reads back
+// from a store line unchanged.
 #include <cstdint>
 #include <string>
 #include <vector>

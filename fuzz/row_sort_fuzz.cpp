@@ -125,9 +125,15 @@ bool numeric_key(const unsigned char* e, std::size_t w, int kind, long double& v
     return true;
   }
   switch (w) {
-    case 2: value = static_cast<std::int16_t>(bits); break;
-    case 4: value = static_cast<std::int32_t>(bits); break;
-    default: value = static_cast<long double>(static_cast<std::int64_t>(bits)); break;
+    case 2:
+      value = static_cast<std::int16_t>(bits);
+      break;
+    case 4:
+      value = static_cast<std::int32_t>(bits);
+      break;
+    default:
+      value = static_cast<long double>(static_cast<std::int64_t>(bits));
+      break;
   }
   return true;
 }
@@ -161,7 +167,8 @@ void check_fixed(std::vector<unsigned char> bytes, std::size_t element_size, int
   if (result != 0 || count == 0) return;
 
   const long long first = std::max<long long>(settings.first_row, lower);
-  const long long last = std::min<long long>(settings.last_row, lower + static_cast<long long>(count) - 1);
+  const long long last =
+      std::min<long long>(settings.last_row, lower + static_cast<long long>(count) - 1);
   for (std::size_t i = 0; i < count; ++i) {
     const long long index = lower + static_cast<long long>(i);
     if (index < first || index > last) FUZZ_CHECK(a[i] == b[i]);
@@ -173,14 +180,18 @@ void check_fixed(std::vector<unsigned char> bytes, std::size_t element_size, int
   FUZZ_CHECK(settings.key_column >= 0 && settings.key_length >= 0);
   const int kind = settings.compare_kind == 1 ? 1 : settings.compare_kind == 2 ? 2 : 0;
   const std::size_t s = key_offset(settings);
-  std::size_t w = settings.key_length != 0 ? static_cast<std::size_t>(settings.key_length)
-                                           : element_size;
+  std::size_t w =
+      settings.key_length != 0 ? static_cast<std::size_t>(settings.key_length) : element_size;
   FUZZ_CHECK(s < element_size);
   if (kind == 2 && settings.key_length == 0) w = element_size - s;
   FUZZ_CHECK(w <= element_size - s);
   for (long long index = first; index < last; ++index) {
-    const auto* x = reinterpret_cast<const unsigned char*>(a[static_cast<std::size_t>(index - lower)].data()) + s;
-    const auto* y = reinterpret_cast<const unsigned char*>(a[static_cast<std::size_t>(index + 1 - lower)].data()) + s;
+    const auto* x =
+        reinterpret_cast<const unsigned char*>(a[static_cast<std::size_t>(index - lower)].data()) +
+        s;
+    const auto* y = reinterpret_cast<const unsigned char*>(
+                        a[static_cast<std::size_t>(index + 1 - lower)].data()) +
+                    s;
     int order = 0;
     if (kind == 2) {
       order = unsigned_compare(x, w, y, w);
@@ -199,8 +210,8 @@ bool has_nan_key(const std::vector<unsigned char>& bytes, std::size_t element_si
   if (settings.compare_kind != 1 || element_size == 0) return false;
   if (settings.key_column < 0 || settings.key_length < 0) return false;
   const std::size_t s = key_offset(settings);
-  const std::size_t w = settings.key_length != 0 ? static_cast<std::size_t>(settings.key_length)
-                                                 : element_size;
+  const std::size_t w =
+      settings.key_length != 0 ? static_cast<std::size_t>(settings.key_length) : element_size;
   if ((w != 4 && w != 8) || s + w > element_size) return false;
   for (std::size_t at = 0; at + element_size <= bytes.size(); at += element_size) {
     long double v = 0;
@@ -246,7 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (rest_size > 0) table.push_back(row);
     settings.first_row = row_near(first_raw, lower, table.size(), modes);
-    settings.last_row = row_near(last_raw, lower, table.size(), static_cast<std::uint8_t>(modes >> 2));
+    settings.last_row =
+        row_near(last_raw, lower, table.size(), static_cast<std::uint8_t>(modes >> 2));
     // The program's own call, now and then: rows 1 to the count, 25 columns.
     if (shape % 4 == 2) {
       settings.first_row = 1;

@@ -49,7 +49,8 @@ using Files = std::map<std::string, std::string>;
 const fs::path& scratch() {
   static const fs::path root = [] {
     std::error_code ec;
-    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path base =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (base / "quillbox-fuzz-run-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       pattern = (fs::temp_directory_path() / "quillbox-fuzz-run-XXXXXX").string();
@@ -155,11 +156,21 @@ quillbox::FaultPlan fault_of(std::uint8_t choice) {
   quillbox::FaultPlan plan;
   const int n = 1 + (choice / 5) % 12;
   switch (choice % 5) {
-    case 0: plan.fail_create = n; break;
-    case 1: plan.fail_write = n; break;
-    case 2: plan.short_write = n; break;
-    case 3: plan.fail_fsync = n; break;
-    default: plan.fail_rename = n; break;
+    case 0:
+      plan.fail_create = n;
+      break;
+    case 1:
+      plan.fail_write = n;
+      break;
+    case 2:
+      plan.short_write = n;
+      break;
+    case 3:
+      plan.fail_fsync = n;
+      break;
+    default:
+      plan.fail_rename = n;
+      break;
   }
   plan.error = choice % 2 ? ENOSPC : EIO;
   return plan;

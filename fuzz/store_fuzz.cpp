@@ -1,13 +1,13 @@
 // The store file read, merged, written and read again. The input is a
 // QUILLBOX.DAT and, after the first 0xFF byte, a callers log.
 //
-// Properties: a store either reads or stops (65) with "Input past end of
-// file", exactly when its lines do not make two header lines and whole
-// triples, or because a line is longer than a store line can be; a store that reads is merged with the log's tallies and written;
-// the write is refused (65) exactly when a line would not read back
-// unchanged, and otherwise reads back to the same BBS name, start date and
-// totals (the merge done by hand), through both readers; writing what was
-// read, with nothing counted, gives the same bytes.
+// Properties: a store either reads or stops (65) with "Input past end of file",
+// exactly when its lines do not make two header lines and whole triples, or
+// because a line is longer than a store line can be; a store that reads is
+// merged with the log's tallies and written; the write is refused (65) exactly
+// when a line would not read back unchanged, and otherwise reads back to the
+// same BBS name, start date and totals (the merge done by hand), through both
+// readers; writing what was read, with nothing counted, gives the same bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,8 +80,8 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> parts =
-      quillbox::fuzz::split_input(std::string(reinterpret_cast<const char*>(data), size), '\xff', 2);
+  std::vector<std::string> parts = quillbox::fuzz::split_input(
+      std::string(reinterpret_cast<const char*>(data), size), '\xff', 2);
   const std::string& store = parts[0];
   const std::string& log = parts[1];
 
@@ -171,7 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // A run that counts nothing writes the same bytes again.
-  FUZZ_CHECK(quillbox::store_content(bbs_back, date_back, quillbox::LogTallies{}, back) ==
-             content);
+  FUZZ_CHECK(quillbox::store_content(bbs_back, date_back, quillbox::LogTallies{}, back) == content);
   return 0;
 }

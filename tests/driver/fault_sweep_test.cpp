@@ -23,11 +23,11 @@ namespace {
 using testing::cnames_file;
 using testing::crlf;
 using testing::Files;
-using testing::RunOptions;
 using testing::run_in;
+using testing::RunOptions;
 using testing::snapshot;
-using testing::TempDir;
 using testing::temp_files;
+using testing::TempDir;
 
 const char kChanged[] =
     "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
@@ -100,7 +100,7 @@ TEST_P(EveryFileCall, FailingInTurnLeavesEachFileOldOrNew) {
   ASSERT_NE(old_files, new_files);
   ASSERT_GE(counted.creates, 1);
   ASSERT_GE(counted.writes, s.first_run ? 1 : 2);  // the big store takes several
-  ASSERT_GE(counted.fsyncs, 2);                      // the file and its directory
+  ASSERT_GE(counted.fsyncs, 2);                    // the file and its directory
   ASSERT_GE(counted.renames, 1);
 
   std::set<std::string> names;
@@ -137,8 +137,9 @@ TEST_P(EveryFileCall, FailingInTurnLeavesEachFileOldOrNew) {
       }
       EXPECT_EQ(result.status, call.status) << result.console;
       EXPECT_EQ(result.console.find("Program Completed!"), std::string::npos);
-      EXPECT_NE(result.console.find(std::string("\n") + (store_new ? kChanged : kNotChanged) + "\n"),
-                std::string::npos)
+      EXPECT_NE(
+          result.console.find(std::string("\n") + (store_new ? kChanged : kNotChanged) + "\n"),
+          std::string::npos)
           << result.console;
       if (store_new) continue;
       // Nothing was counted, so the same log is run again, without faults.
