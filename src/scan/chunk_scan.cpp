@@ -61,6 +61,7 @@ struct Scan {
   std::size_t carried_plain = 0; // the line carried to the buffer's start holds no CR before this
   std::string cleaned{};
   std::string name{};
+  std::vector<char> name_room{};  // a name cut by the fast path, with slack after it
   LineMachine machine{};
 };
 
@@ -98,9 +99,9 @@ void refill(Scan& s, std::size_t keep_from) {
   s.next_read += got;
 }
 
-void count_event(Scan& s, LineEvent event) {
-  if (event == LineEvent::kJoin) chunk_tally(s.out.tallies, s.name, TallyKind::kJoin);
-  if (event == LineEvent::kMessage) chunk_tally(s.out.tallies, s.name, TallyKind::kMessage);
+void count_event(Scan& s, LineEvent event, const char* name, std::size_t size) {
+  if (event == LineEvent::kJoin) chunk_tally(s.out.tallies, name, size, TallyKind::kJoin);
+  if (event == LineEvent::kMessage) chunk_tally(s.out.tallies, name, size, TallyKind::kMessage);
   if (s.out.tallies.entries.size() > kMaxTallies) {
     s.out.full = true;
     s.stopped = true;
@@ -118,7 +119,9 @@ void count_piece(Scan& s) {
   for (char& c : s.cleaned) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
   }
-  count_event(s, classify_cleaned_line(s.cleaned, s.name));
+  LineEvent event = classify_cleaned_line(s.cleaned, s.name);
+  std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
+  count_event(s, event, s.name_room.data(), s.name.size());
   m.emitted = true;
 }
 
@@ -223,8 +226,10 @@ FastStop run_fast(Scan& s, std::size_t floor, std::size_t p) {
   const bool at_eof = s.source_done;
   const std::size_t plain = s.carried_plain;  // no CR in [0, plain)
   const EventKernel kernel = s.job.kernel;
+  EventCursor cursor;
+  LineShape shape;
   for (;;) {
-    EventFound found = next_event(b, p, n, kernel);
+    EventFound found = next_event(b, p, n, kernel, cursor);
     if (found.last_cr != kNoCr) {
       // The lines up to that CR hold no event: they count nothing.
       floor = found.last_cr + 1;
@@ -249,7 +254,10 @@ FastStop run_fast(Scan& s, std::size_t floor, std::size_t p) {
     }
     std::size_t j = i - back;
     std::size_t have = std::min(text.size(), n - j);
-    if (!text_at(b + j, text, have)) {
+    bool there = have < text.size()      ? text_at(b + j, text, have)
+                 : joined                ? log_text_at<LogText::kJoined>(b + j)
+                                         : log_text_at<LogText::kLeft>(b + j);
+    if (!there) {
       p = i + 1;
       continue;
     }
@@ -274,14 +282,16 @@ FastStop run_fast(Scan& s, std::size_t floor, std::size_t p) {
       }
     }
     std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
-    LineShape shape = shape_line(b + floor, avail, joined, kernel);
+    shape_line(b + floor, avail, joined, kernel, shape);
     if (shape.end == kNotFound) {
       if (avail > kMaxLineLength) return machine_at(b, floor);
       if (!at_eof) return {FastStop::kCarry, floor, i, false};
       shape.end = avail;  // the last line of the log needs no line end
     }
     if (shape.special) return machine_at(b, floor);
-    count_event(s, classify_shape(b + floor, shape, s.name));
+    LineEvent event;
+    std::size_t size = classify_shape(b + floor, shape, s.name_room.data(), event);
+    count_event(s, event, s.name_room.data(), size);
     if (s.stopped) return {FastStop::kStopped};
     std::size_t e = floor + shape.end;
     if (e + 1 >= n) return {FastStop::kCarry, n, n, e < n};
@@ -324,6 +334,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
   auto address = reinterpret_cast<std::uintptr_t>(s.storage.data());
   s.read_at = s.storage.data() + (kPage - address % kPage) % kPage + kRoom;
   s.data = s.read_at;
+  s.name_room.assign(kMaxLineLength + 1 + kNameSlack + 8, 0);
   std::size_t pos = 0;     // a line start (or, in the machine, the next byte to feed)
   std::size_t resume = 0;  // where the fast path looks for events again
   bool skip_lf = job.after_line_end;

@@ -1,5 +1,6 @@
 #include "scan/chunk_tallies.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -7,30 +8,62 @@
 namespace quillbox {
 namespace {
 
-std::uint32_t hash_name(std::string_view name) {
-  // Eight bytes at a time, each word mixed in by a multiply; the tail is
-  // read byte by byte so that nothing past the name is touched.
+std::uint64_t word_at(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The bytes of the last, partial word of a name, the rest zero.
+std::uint64_t tail_mask(std::size_t bytes) {
+  if (bytes == 0) return 0;
+  if constexpr (std::endian::native == std::endian::little) return ~std::uint64_t{0} >> (64 - 8 * bytes);
+  return ~std::uint64_t{0} << (64 - 8 * bytes);
+}
+
+std::size_t at_most_8(std::size_t n) { return n < 8 ? n : 8; }
+
+std::uint32_t hash_name(const char* p, std::size_t size) {
+  // Each word mixed in by a multiply; names of up to sixteen bytes, nearly
+  // all of them, take two words without a loop.
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = name.size() * kMul;
-  const char* p = name.data();
-  std::size_t left = name.size();
-  while (left >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
-    p += 8;
-    left -= 8;
+  constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
+  std::uint64_t h;
+  if (size <= 16) {
+    std::uint64_t w0 = word_at(p) & tail_mask(at_most_8(size));
+    std::uint64_t w1 = word_at(p + 8) & tail_mask(size > 8 ? size - 8 : 0);
+    h = (w0 * kMul) ^ (w1 * kMul2) ^ size;
+  } else {
+    h = size * kMul;
+    std::size_t k = 0;
+    for (; k + 8 <= size; k += 8) {
+      h = (h ^ word_at(p + k)) * kMul;
+      h ^= h >> 29;
+    }
+    h ^= (word_at(p + k) & tail_mask(size - k)) * kMul2;
   }
-  std::uint64_t w = 0;
-  for (std::size_t i = 0; i < left; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  h = (h ^ w) * kMul;
+  h ^= h >> 31;
+  h *= kMul;
   h ^= h >> 32;
   return static_cast<std::uint32_t>(h);
 }
 
+// Both names have kNameSpare readable bytes past `size`.
+bool same_name(const char* a, const char* b, std::size_t size) {
+  if (size <= 16) {
+    std::uint64_t d0 = (word_at(a) ^ word_at(b)) & tail_mask(at_most_8(size));
+    std::uint64_t d1 = (word_at(a + 8) ^ word_at(b + 8)) & tail_mask(size > 8 ? size - 8 : 0);
+    return (d0 | d1) == 0;
+  }
+  return std::memcmp(a, b, size) == 0;
+}
+
 void add_one(std::int32_t& count) {
   if (count < std::numeric_limits<std::int32_t>::max()) ++count;
+}
+
+std::uint64_t slot_of(std::uint32_t hash, std::size_t entry) {
+  return (std::uint64_t{hash} << 32) | (entry + 1);
 }
 
 void grow(ChunkTallies& t) {
@@ -40,7 +73,7 @@ void grow(ChunkTallies& t) {
   for (std::size_t e = 0; e < t.entries.size(); ++e) {
     std::size_t at = t.entries[e].hash & mask;
     while (t.slots[at] != 0) at = (at + 1) & mask;
-    t.slots[at] = static_cast<std::uint32_t>(e + 1);
+    t.slots[at] = slot_of(t.entries[e].hash, e);
   }
 }
 
@@ -50,29 +83,36 @@ std::string_view chunk_name(const ChunkTallies& tallies, const ChunkTally& entry
   return std::string_view(tallies.names.data() + entry.name_at, entry.name_size);
 }
 
-void chunk_tally(ChunkTallies& t, std::string_view name, TallyKind kind) {
-  if (name.empty()) return;
-  if (t.slots.empty()) grow(t);
-  std::uint32_t hash = hash_name(name);
+void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind kind) {
+  if (size == 0) return;
+  if (t.slots.empty()) {
+    grow(t);
+    t.names.assign(kNameSpare, 0);
+  }
+  std::uint32_t hash = hash_name(name, size);
   std::size_t mask = t.slots.size() - 1;
   std::size_t at = hash & mask;
-  while (std::uint32_t slot = t.slots[at]) {
-    ChunkTally& entry = t.entries[slot - 1];
-    if (entry.hash == hash && chunk_name(t, entry) == name) {
-      add_one(kind == TallyKind::kJoin ? entry.joins : entry.messages);
-      return;
+  while (std::uint64_t slot = t.slots[at]) {
+    if ((slot >> 32) == hash) {
+      ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
+      if (entry.name_size == size && same_name(t.names.data() + entry.name_at, name, size)) {
+        add_one(kind == TallyKind::kJoin ? entry.joins : entry.messages);
+        return;
+      }
     }
     at = (at + 1) & mask;
   }
   ChunkTally entry;
-  entry.name_at = static_cast<std::uint32_t>(t.names.size());
-  entry.name_size = static_cast<std::uint32_t>(name.size());
+  entry.name_at = static_cast<std::uint32_t>(t.names.size() - kNameSpare);
+  entry.name_size = static_cast<std::uint32_t>(size);
   entry.hash = hash;
   entry.joins = kind == TallyKind::kJoin ? 1 : 0;
   entry.messages = kind == TallyKind::kMessage ? 1 : 0;
-  t.names.insert(t.names.end(), name.begin(), name.end());
+  t.names.resize(t.names.size() - kNameSpare);
+  t.names.insert(t.names.end(), name, name + size);
+  t.names.resize(t.names.size() + kNameSpare, 0);
+  t.slots[at] = slot_of(hash, t.entries.size());
   t.entries.push_back(entry);
-  t.slots[at] = static_cast<std::uint32_t>(t.entries.size());
   if (t.entries.size() * 2 > t.slots.size()) grow(t);
 }
 

@@ -5,7 +5,9 @@
 // stretch; the names lie one after another in one buffer, and an open-address
 // index of entry numbers finds them. A name is counted as it is given: the
 // caller passes only names that the scanner cut (an empty name counts
-// nothing). Counts stop at the 32-bit limit instead of wrapping.
+// nothing). Counts stop at the 32-bit limit instead of wrapping. The names
+// buffer keeps kNameSpare spare bytes at its end so that names can be
+// compared a word at a time.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +26,18 @@ struct ChunkTally {
   std::int32_t messages = 0;
 };
 
+constexpr std::size_t kNameSpare = 16;
+
 struct ChunkTallies {
   std::vector<char> names;
   std::vector<ChunkTally> entries;
-  std::vector<std::uint32_t> slots;  // 0: free, else entry number + 1
+  std::vector<std::uint64_t> slots;  // 0: free, else hash << 32 | entry number + 1
 };
 
-// Adds 1 of `kind` to the entry named `name`, appending a new entry when
-// there is none. An empty name counts nothing.
-void chunk_tally(ChunkTallies& tallies, std::string_view name, TallyKind kind);
+// Adds 1 of `kind` to the entry named by the `size` bytes at `name`,
+// appending a new entry when there is none; kNameSpare bytes past the name
+// must be readable. An empty name counts nothing.
+void chunk_tally(ChunkTallies& tallies, const char* name, std::size_t size, TallyKind kind);
 
 std::string_view chunk_name(const ChunkTallies& tallies, const ChunkTally& entry);
 
