@@ -9,17 +9,11 @@
 
 #include "platform/block_file.h"
 #include "platform/text_reader.h"
-#include "scan/line_shape.h"
+#include "scan/fast_lines.h"
 #include "scan/scanner.h"
 
 namespace quillbox {
 namespace {
-
-// The two texts, and where the E that next_event() stops at stands in each.
-constexpr std::string_view kJoinedText = "CONFERENCE JOINED";
-constexpr std::size_t kJoinedE = 9;
-constexpr std::string_view kLeftText = "MESSAGE LEFT";
-constexpr std::size_t kLeftE = 6;
 
 long read_source(const ScanSource& src, unsigned char* into, std::size_t size, std::int64_t offset) {
   if (src.memory != nullptr) {
@@ -184,127 +178,6 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
   return MachineStop::kNeedMore;
 }
 
-// Case-blind comparison of raw bytes with one of the two texts (capitals
-// and blanks); only `size` bytes of it are compared.
-bool text_at(const unsigned char* raw, std::string_view text, std::size_t size) {
-  for (std::size_t k = 0; k < size; ++k) {
-    unsigned char want = static_cast<unsigned char>(text[k]);
-    unsigned char got = raw[k];
-    if (want != ' ') got = static_cast<unsigned char>(got & ~0x20u);
-    if (got != want) return false;
-  }
-  return true;
-}
-
-struct FastStop {
-  enum Kind { kCarry, kMachine, kStopped } kind;
-  std::size_t at = 0;      // kCarry: the start of the unfinished line; kMachine: where the machine starts
-  std::size_t resume = 0;  // kCarry: where to look for events again, at or after `at`
-  bool skip_lf = false;    // a CR ends the bytes before `at`: an LF next belongs to it
-};
-
-// The machine from the line start `at`. When a CR ends the line before and
-// a NUL follows it, an LF after the NULs still belongs to that line end.
-FastStop machine_at(const unsigned char* b, std::size_t at) {
-  return {FastStop::kMachine, at, 0, at > 0 && b[at - 1] == '\r' && b[at] == 0};
-}
-
-// The first of the last two bytes that could begin a possible text: its
-// event test needs bytes that are still to come.
-std::size_t undecided_tail(const unsigned char* b, std::size_t a, std::size_t n) {
-  for (std::size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) {
-    if (k >= a && (b[k] | 0x20) == 'e') return k;
-  }
-  return n;
-}
-
-// The fast path over the buffer. Every line before `floor` is done and
-// `floor` is a line start; events are looked for from `p` on.
-FastStop run_fast(Scan& s, std::size_t floor, std::size_t p) {
-  const unsigned char* b = s.data;
-  const std::size_t n = s.n;
-  const bool at_eof = s.source_done;
-  const std::size_t plain = s.carried_plain;  // no CR in [0, plain)
-  const EventKernel kernel = s.job.kernel;
-  EventCursor cursor;
-  LineShape shape;
-  for (;;) {
-    EventFound found = next_event(b, p, n, kernel, cursor);
-    if (found.last_cr != kNoCr) {
-      // The lines up to that CR hold no event: they count nothing.
-      floor = found.last_cr + 1;
-      if (floor < found.at && b[floor] == '\n') ++floor;
-    }
-    std::size_t i = found.at;
-    if (i >= n) {
-      bool skip = floor == n && floor > 0 && b[floor - 1] == '\r';
-      if (!at_eof && n - floor > kMaxLineLength) return machine_at(b, floor);
-      return {FastStop::kCarry, floor, std::max(floor, undecided_tail(b, floor, n)), skip};
-    }
-    unsigned char c = b[i];
-    if (c == 0 || c == 26 || c == '\n') return machine_at(b, floor);
-
-    // A possible middle of one of the two texts: is the whole text there?
-    bool joined = (b[i + 2] | 0x20) == 'j';
-    std::string_view text = joined ? kJoinedText : kLeftText;
-    std::size_t back = joined ? kJoinedE : kLeftE;
-    if (i < floor + back) {
-      p = i + 1;
-      continue;
-    }
-    std::size_t j = i - back;
-    std::size_t have = std::min(text.size(), n - j);
-    bool there = have < text.size()      ? text_at(b + j, text, have)
-                 : joined                ? log_text_at<LogText::kJoined>(b + j)
-                                         : log_text_at<LogText::kLeft>(b + j);
-    if (!there) {
-      p = i + 1;
-      continue;
-    }
-    if (have < text.size()) {
-      if (at_eof) {
-        p = i + 1;
-        continue;
-      }
-      if (n - floor > kMaxLineLength) return machine_at(b, floor);
-      return {FastStop::kCarry, floor, i, false};
-    }
-    // The line holds a text: it must end (at a CR) within kMaxLineLength.
-    std::size_t limit = floor + kMaxLineLength + 1;
-    if (floor < plain) {
-      // A line carried over: look for its end from where the last look
-      // stopped before shaping it, so that it is shaped once.
-      std::size_t from = std::max(j + text.size(), plain);
-      std::size_t stop = std::min(limit, n);
-      if (from < stop && std::memchr(b + from, '\r', stop - from) == nullptr) {
-        if (limit <= n) return machine_at(b, floor);
-        if (!at_eof) return {FastStop::kCarry, floor, i, false};
-      }
-    }
-    std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
-    shape_line(b + floor, avail, joined, kernel, shape);
-    if (shape.end == kNotFound) {
-      if (avail > kMaxLineLength) return machine_at(b, floor);
-      if (!at_eof) return {FastStop::kCarry, floor, i, false};
-      shape.end = avail;  // the last line of the log needs no line end
-    }
-    if (shape.special) return machine_at(b, floor);
-    LineEvent event;
-    std::size_t size = classify_shape(b + floor, shape, s.name_room.data(), event);
-    count_event(s, event, s.name_room.data(), size);
-    if (s.stopped) return {FastStop::kStopped};
-    std::size_t e = floor + shape.end;
-    if (e + 1 >= n) return {FastStop::kCarry, n, n, e < n};
-    std::size_t next = e + 1;
-    if (b[next] == '\n') {
-      ++next;
-    } else if (b[next] == 0) {
-      return {FastStop::kMachine, next, 0, true};
-    }
-    floor = p = next;
-  }
-}
-
 void publish_ctrl_z(const ChunkJob& job) {
   if (job.first_ctrl_z == nullptr) return;
   int seen = job.first_ctrl_z->load();
@@ -330,11 +203,11 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
   s.next_read = job.start;
   constexpr std::size_t kPage = 4096;
   constexpr std::size_t kRoom = (kMaxLineLength + 1 + kPage - 1) / kPage * kPage;
-  s.storage.assign(kPage + kRoom + s.block + kEventPadding, 0);
+  s.storage.assign(kPage + kRoom + s.block + kFastPadding, 0);
   auto address = reinterpret_cast<std::uintptr_t>(s.storage.data());
   s.read_at = s.storage.data() + (kPage - address % kPage) % kPage + kRoom;
   s.data = s.read_at;
-  s.name_room.assign(kMaxLineLength + 1 + kNameSlack + 8, 0);
+  s.name_room.assign(kMaxLineLength + kFastPadding, 0);
   std::size_t pos = 0;     // a line start (or, in the machine, the next byte to feed)
   std::size_t resume = 0;  // where the fast path looks for events again
   bool skip_lf = job.after_line_end;
@@ -383,8 +256,13 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       skip_lf = false;
       continue;
     }
-    FastStop stop = run_fast(s, pos, std::max(pos, resume));
-    if (stop.kind == FastStop::kStopped) return;
+    FastBlock block{s.data, s.n, s.source_done, s.carried_plain};
+    FastStop stop = scan_fast_lines(block, pos, std::max(pos, resume), job.kernel, result.tallies,
+                                    s.name_room.data());
+    if (stop.kind == FastStop::kFull) {
+      result.full = true;
+      return;
+    }
     if (stop.kind == FastStop::kMachine) {
       start_machine(s, stop.skip_lf);
       in_machine = true;

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "scan/chunk_tallies.h"
-#include "scan/line_events.h"
+#include "scan/fast_lines.h"
 
 namespace quillbox {
 

@@ -8,59 +8,38 @@
 namespace quillbox {
 namespace {
 
-std::uint64_t word_at(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
+std::uint64_t word_at(const char* p) { return name_word(p); }
 
-// The bytes of the last, partial word of a name, the rest zero.
+// The bytes of the last, partial word of a long name, the rest zero.
 std::uint64_t tail_mask(std::size_t bytes) {
   if (bytes == 0) return 0;
   if constexpr (std::endian::native == std::endian::little) return ~std::uint64_t{0} >> (64 - 8 * bytes);
   return ~std::uint64_t{0} << (64 - 8 * bytes);
 }
 
-std::size_t at_most_8(std::size_t n) { return n < 8 ? n : 8; }
-
 std::uint32_t hash_name(const char* p, std::size_t size) {
-  // Each word mixed in by a multiply; names of up to sixteen bytes, nearly
-  // all of them, take two words without a loop.
+  if (size <= kShortName) {
+    std::uint64_t w[4];
+    for (std::size_t k = 0; k < 4; ++k) w[k] = word_at(p + 8 * k) & name_word_mask(size, k);
+    return hash_short_name(w, size);
+  }
+  // Longer names: each word mixed in by a multiply.
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
   constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
-  std::uint64_t h;
-  if (size <= 16) {
-    std::uint64_t w0 = word_at(p) & tail_mask(at_most_8(size));
-    std::uint64_t w1 = word_at(p + 8) & tail_mask(size > 8 ? size - 8 : 0);
-    h = (w0 * kMul) ^ (w1 * kMul2) ^ size;
-  } else {
-    h = size * kMul;
-    std::size_t k = 0;
-    for (; k + 8 <= size; k += 8) {
-      h = (h ^ word_at(p + k)) * kMul;
-      h ^= h >> 29;
-    }
-    h ^= (word_at(p + k) & tail_mask(size - k)) * kMul2;
+  std::uint64_t h = size * kMul;
+  std::size_t k = 0;
+  for (; k + 8 <= size; k += 8) {
+    h = (h ^ word_at(p + k)) * kMul;
+    h ^= h >> 29;
   }
+  h ^= (word_at(p + k) & tail_mask(size - k)) * kMul2;
   h ^= h >> 31;
   h *= kMul;
   h ^= h >> 32;
   return static_cast<std::uint32_t>(h);
 }
 
-// Both names have kNameSpare readable bytes past `size`.
-bool same_name(const char* a, const char* b, std::size_t size) {
-  if (size <= 16) {
-    std::uint64_t d0 = (word_at(a) ^ word_at(b)) & tail_mask(at_most_8(size));
-    std::uint64_t d1 = (word_at(a + 8) ^ word_at(b + 8)) & tail_mask(size > 8 ? size - 8 : 0);
-    return (d0 | d1) == 0;
-  }
-  return std::memcmp(a, b, size) == 0;
-}
-
-void add_one(std::int32_t& count) {
-  if (count < std::numeric_limits<std::int32_t>::max()) ++count;
-}
+bool same_name(const char* a, const char* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
 std::uint64_t slot_of(std::uint32_t hash, std::size_t entry) {
   return (std::uint64_t{hash} << 32) | (entry + 1);
@@ -96,7 +75,7 @@ void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind 
     if ((slot >> 32) == hash) {
       ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
       if (entry.name_size == size && same_name(t.names.data() + entry.name_at, name, size)) {
-        add_one(kind == TallyKind::kJoin ? entry.joins : entry.messages);
+        count_one(entry, kind);
         return;
       }
     }
