@@ -88,7 +88,9 @@ inline ChunkTally* find_short_name(ChunkTallies& t, const std::uint64_t (&w)[4],
 }
 
 inline void count_one(ChunkTally& entry, TallyKind kind) {
-  std::int32_t& count = kind == TallyKind::kJoin ? entry.joins : entry.messages;
+  // Chosen by arithmetic, not by a branch: the kind of a line is anyone's guess.
+  std::int32_t* counts[2] = {&entry.joins, &entry.messages};
+  std::int32_t& count = *counts[static_cast<int>(kind == TallyKind::kMessage)];
   count += count < 2147483647 ? 1 : 0;
 }
 

@@ -22,6 +22,13 @@ inline std::size_t top_bit(std::uint64_t x) {
   return 63 - static_cast<std::size_t>(std::countl_zero(x));
 }
 
+// `yes` when `choose` holds, else `no`, by arithmetic rather than a branch:
+// whether a window holds a CR is anyone's guess.
+inline std::size_t pick(bool choose, std::size_t yes, std::size_t no) {
+  std::size_t all = std::size_t{0} - static_cast<std::size_t>(choose);
+  return (yes & all) | (no & ~all);
+}
+
 inline std::size_t low_bit(std::uint64_t x) { return static_cast<std::size_t>(std::countr_zero(x)); }
 
 inline std::uint64_t word_at(const void* p) {
@@ -32,88 +39,50 @@ inline std::uint64_t word_at(const void* p) {
 
 // ---- Events -------------------------------------------------------------
 
-// The CRs and events of the 64 bytes at `p`; `carry_cr` is 1 when the byte
-// before them is a CR.
+// The events among the 64 bytes at `p`, as true bytes: a NUL, a Ctrl-Z, an
+// LF whose preceding byte is not a CR, or an E (either case) between a C or
+// G and a blank followed by J or L (either case) or H or N (which the
+// caller turns away): every occurrence of "CONFERENCE JOINED" and "MESSAGE
+// LEFT" in a line without NUL holds one. Reads from p - 1 to p + 65.
+inline Lanes::V event_lanes(const unsigned char* p) {
+  Lanes::V a = Lanes::load(p);
+  Lanes::V prev = Lanes::load(p - 1);
+  Lanes::V special = Lanes::either(Lanes::either(Lanes::eq(a, 0), Lanes::eq(a, 26)),
+                                   Lanes::but(Lanes::eq(a, '\n'), Lanes::eq(prev, '\r')));
+  // C, G, c and g with bits 0x24 set are all 0x67; J, j, L and l (and H,
+  // h, N, n) with bits 0x26 set are all 0x6E.
+  Lanes::V middle =
+      Lanes::both(Lanes::both(Lanes::eq(Lanes::set(prev, 0x24), 0x67), Lanes::eq(Lanes::fold(a), 'e')),
+                  Lanes::both(Lanes::eq(Lanes::load(p + 1), ' '),
+                              Lanes::eq(Lanes::set(Lanes::load(p + 2), 0x26), 0x6E)));
+  return Lanes::either(special, middle);
+}
+
+// The CRs and events of the 64 bytes at `at`, bit k for byte at + k, none
+// past n.
 struct Window {
   std::uint64_t cr;
   std::uint64_t events;
 };
 
-inline Window window_at(const unsigned char* p, std::uint64_t carry_cr) {
-  Lanes::V a = Lanes::load(p);
-  Lanes::V next = Lanes::load(p + 1);
-  // J, j, L and l (and H, h, N, n, which the caller turns away) with bits
-  // 0x26 set are all 0x6E.
-  Lanes::V third = Lanes::set(Lanes::load(p + 2), 0x26);
-  std::uint64_t cr = Lanes::bits(Lanes::eq(a, '\r'));
-  std::uint64_t lf = Lanes::bits(Lanes::eq(a, '\n'));
-  Lanes::V middle = Lanes::both(Lanes::both(Lanes::eq(Lanes::fold(a), 'e'), Lanes::eq(next, ' ')),
-                                Lanes::eq(third, 0x6E));
-  std::uint64_t others =
-      Lanes::bits(Lanes::either(Lanes::either(Lanes::eq(a, 0), Lanes::eq(a, 26)), middle));
-  return {cr, others | (lf & ~((cr << 1) | carry_cr))};
+inline Window window_at(const unsigned char* b, std::size_t at, std::size_t n) {
+  Window w{Lanes::bits(Lanes::eq(Lanes::load(b + at), '\r')), Lanes::bits(event_lanes(b + at))};
+  if (n - at < 64) {
+    w.cr &= below(n - at);
+    w.events &= below(n - at);
+  }
+  return w;
 }
 
-// What the last search learnt of the window it stopped in.
-struct Cursor {
-  std::size_t base = kNone;
-  std::uint64_t cr = 0;
-  std::uint64_t events = 0;
-};
-
-struct Found {
-  std::size_t at;       // the first event in [from, n), or n
-  std::size_t last_cr;  // the last CR in [from, at), or kNone
-};
-
-inline Found next_event(const unsigned char* data, std::size_t from, std::size_t n, Cursor& c) {
-  std::size_t base;
-  Window w;
-  if (c.base != kNone && from >= c.base && from - c.base < 64) {
-    base = c.base;
-    w = {c.cr, c.events};
-  } else {
-    base = from;
-    w = window_at(data + base, 0);
-    if (n - base < 64) {
-      w.cr &= below(n - base);
-      w.events &= below(n - base);
-    }
+// The last CR in [floor, x), looking back from x, or kNone.
+inline std::size_t last_cr_before(const unsigned char* b, std::size_t floor, std::size_t x) {
+  while (x > floor) {
+    std::size_t start = x - floor > 64 ? x - 64 : floor;
+    std::uint64_t crs = Lanes::bits(Lanes::eq(Lanes::load(b + start), '\r')) & below(x - start);
+    if (crs != 0) return start + top_bit(crs);
+    x = start;
   }
-  std::uint64_t skip = below(from - base);
-  std::uint64_t events = w.events & ~skip;
-  std::uint64_t crs = w.cr & ~skip;
-  std::size_t cr_base = base;  // the last window seen to hold a CR, and its CRs
-  std::uint64_t cr_bits = 0;
-  for (;;) {
-    if (events != 0) {
-      std::size_t bit = low_bit(events);
-      std::uint64_t before = crs & below(bit);
-      if (before != 0) {
-        cr_base = base;
-        cr_bits = before;
-      }
-      c = {base, w.cr, w.events};
-      return {base + bit, cr_bits == 0 ? kNone : cr_base + top_bit(cr_bits)};
-    }
-    if (crs != 0) {
-      cr_base = base;
-      cr_bits = crs;
-    }
-    std::uint64_t carry = w.cr >> 63;
-    base += 64;
-    if (base >= n) {
-      c.base = kNone;
-      return {n, cr_bits == 0 ? kNone : cr_base + top_bit(cr_bits)};
-    }
-    w = window_at(data + base, carry);
-    if (n - base < 64) {
-      w.cr &= below(n - base);
-      w.events &= below(n - base);
-    }
-    events = w.events;
-    crs = w.cr;
-  }
+  return kNone;
 }
 
 // ---- The texts ----------------------------------------------------------
@@ -410,62 +379,55 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
   const bool at_eof = block.at_eof;
   const std::size_t plain = block.plain;
   Shape shape;
-  auto fresh = [&](std::size_t at) {
-    // A fresh start: the byte before `at` counts as not a CR.
-    Window w = window_at(b + at, 0);
-    if (n - at < 64) {
-      w.cr &= below(n - at);
-      w.events &= below(n - at);
-    }
-    return w;
-  };
-  auto following = [&](std::size_t at, const Window& before) {
-    Window w = window_at(b + at, before.cr >> 63);
-    if (n - at < 64) {
-      w.cr &= below(n - at);
-      w.events &= below(n - at);
-    }
-    return w;
-  };
   // The line start after the CR at `c`: an LF after it belongs to it.
   auto after_cr = [&](std::size_t c) {
     std::size_t f = c + 1;
     if (f < n && b[f] == '\n') ++f;
     return f;
   };
-  if (p >= n) {
+  // The unfinished last line: keep it, and look again from its last two
+  // bytes (an event there needs bytes still to come).
+  auto carry_tail = [&]() -> FastStop {
+    std::size_t c = last_cr_before(b, floor, n);
+    if (c != kNone) floor = after_cr(c);
     bool skip = floor == n && floor > 0 && b[floor - 1] == '\r';
+    if (!at_eof && n - floor > kMaxLineLength) return machine_at(b, floor);
     return {FastStop::kCarry, floor, std::max(floor, undecided_tail(b, floor, n)), skip};
-  }
+  };
+  if (p >= n) return carry_tail();
   std::size_t base = p;  // the window being looked at, holding p
-  Window w = fresh(base);
+  Window w = window_at(b, base, n);
+  // At the start the byte before p counts as not a CR: it may be a CR that
+  // is a character of its line, after which an LF is one too.
+  if (b[p] == '\n') w.events |= 1;
   Window next_window{};
   bool have_next = false;  // next_window is the window at base + 64
   for (;;) {
-    // The next event at or after p.
-    std::uint64_t from_p = ~below(p - base);
-    std::uint64_t events = w.events & from_p;
-    std::uint64_t crs = w.cr & from_p;
-    std::size_t last_cr = kNone;  // lines up to a CR without an event count nothing
-    while (events == 0) {
-      last_cr = crs != 0 ? base + top_bit(crs) : last_cr;
-      if (base + 64 >= n) {
-        if (last_cr != kNone) floor = after_cr(last_cr);
-        if (!at_eof && n - floor > kMaxLineLength) return machine_at(b, floor);
-        bool skip = floor == n && floor > 0 && b[floor - 1] == '\r';
-        return {FastStop::kCarry, floor, std::max(floor, undecided_tail(b, floor, n)), skip};
+    std::uint64_t events = w.events & ~below(p - base);
+    if (events == 0) {
+      // Skip the windows without events, testing them whole.
+      if (have_next) {
+        base += 64;
+        w = next_window;
+        have_next = false;
+        events = w.events;
       }
-      w = have_next ? next_window : following(base + 64, w);
-      have_next = false;
-      base += 64;
-      events = w.events;
-      crs = w.cr;
+      while (events == 0) {
+        base += 64;
+        while (base < n && !Lanes::any(event_lanes(b + base))) base += 64;
+        if (base >= n) return carry_tail();
+        w = window_at(b, base, n);
+        events = w.events;
+      }
     }
     std::size_t bit = low_bit(events);
     std::size_t i = base + bit;
-    std::uint64_t crs_before = crs & below(bit);
-    if (crs_before != 0) last_cr = base + top_bit(crs_before);
-    if (last_cr != kNone) floor = after_cr(last_cr);
+    {
+      // The lines before the one holding i hold no event: they count nothing.
+      std::uint64_t crs = w.cr & below(bit) & ~below(floor > base ? floor - base : 0);
+      std::size_t c = crs != 0 ? base + top_bit(crs) : last_cr_before(b, floor, std::max(floor, base));
+      if (c != kNone) floor = after_cr(c);
+    }
     unsigned char c = b[i];
     if (c == 0 || c == 26 || c == '\n') return machine_at(b, floor);
 
@@ -503,7 +465,7 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
         events_after &= below(e - base);
       } else if (base + 64 < n) {
         if (!have_next) {
-          next_window = following(base + 64, w);
+          next_window = window_at(b, base + 64, n);
           have_next = true;
         }
         if (next_window.cr != 0) {
@@ -575,7 +537,7 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
         base += 64;
       } else {
         base = p;
-        w = fresh(base);
+        w = window_at(b, base, n);
       }
       have_next = false;
     }
