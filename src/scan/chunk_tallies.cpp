@@ -1,14 +1,9 @@
 #include "scan/chunk_tallies.h"
 
-#include <bit>
-#include <cstring>
-#include <limits>
 #include <string>
 
 namespace quillbox {
 namespace {
-
-std::uint64_t word_at(const char* p) { return name_word(p); }
 
 // The bytes of the last, partial word of a long name, the rest zero.
 std::uint64_t tail_mask(std::size_t bytes) {
@@ -17,29 +12,22 @@ std::uint64_t tail_mask(std::size_t bytes) {
   return ~std::uint64_t{0} << (64 - 8 * bytes);
 }
 
-std::uint32_t hash_name(const char* p, std::size_t size) {
-  if (size <= kShortName) {
-    std::uint64_t w[4];
-    for (std::size_t k = 0; k < 4; ++k) w[k] = word_at(p + 8 * k) & name_word_mask(size, k);
-    return hash_short_name(w, size);
-  }
-  // Longer names: each word mixed in by a multiply.
+std::uint32_t hash_long_name(const char* p, std::size_t size) {
+  // Each word mixed in by a multiply.
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
   constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
   std::uint64_t h = size * kMul;
   std::size_t k = 0;
   for (; k + 8 <= size; k += 8) {
-    h = (h ^ word_at(p + k)) * kMul;
+    h = (h ^ name_word(p + k)) * kMul;
     h ^= h >> 29;
   }
-  h ^= (word_at(p + k) & tail_mask(size - k)) * kMul2;
+  h ^= (name_word(p + k) & tail_mask(size - k)) * kMul2;
   h ^= h >> 31;
   h *= kMul;
   h ^= h >> 32;
   return static_cast<std::uint32_t>(h);
 }
-
-bool same_name(const char* a, const char* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
 std::uint64_t slot_of(std::uint32_t hash, std::size_t entry) {
   return (std::uint64_t{hash} << 32) | (entry + 1);
@@ -58,47 +46,61 @@ void grow(ChunkTallies& t) {
 
 }  // namespace
 
-std::string_view chunk_name(const ChunkTallies& tallies, const ChunkTally& entry) {
-  return std::string_view(tallies.names.data() + entry.name_at, entry.name_size);
+std::string_view chunk_name(const ChunkTallies& t, std::size_t entry) {
+  const ChunkTally& e = t.entries[entry];
+  const char* bytes = e.name_size <= kShortName
+                          ? reinterpret_cast<const char*>(t.short_names[entry].data())
+                          : t.long_names.data() + e.name_at;
+  return std::string_view(bytes, e.name_size);
 }
 
 void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind kind) {
   if (size == 0) return;
-  if (t.slots.empty()) {
-    grow(t);
-    t.names.assign(kNameSpare, 0);
+  bool is_short = size <= kShortName;
+  NameWords words{};
+  std::uint32_t hash;
+  if (is_short) {
+    words = short_name_words(name, size);
+    hash = hash_short_name(words);
+    if (ChunkTally* found = find_short_name(t, words, hash)) {
+      count_one(*found, kind);
+      return;
+    }
+  } else {
+    hash = hash_long_name(name, size);
   }
-  std::uint32_t hash = hash_name(name, size);
+  if (t.slots.empty()) grow(t);
   std::size_t mask = t.slots.size() - 1;
   std::size_t at = hash & mask;
   while (std::uint64_t slot = t.slots[at]) {
-    if ((slot >> 32) == hash) {
-      ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
-      if (entry.name_size == size && same_name(t.names.data() + entry.name_at, name, size)) {
-        count_one(entry, kind);
-        return;
-      }
+    std::size_t e = static_cast<std::uint32_t>(slot) - 1;
+    if (!is_short && (slot >> 32) == hash && t.entries[e].name_size == size &&
+        std::memcmp(t.long_names.data() + t.entries[e].name_at, name, size) == 0) {
+      count_one(t.entries[e], kind);
+      return;
     }
     at = (at + 1) & mask;
   }
   ChunkTally entry;
-  entry.name_at = static_cast<std::uint32_t>(t.names.size() - kNameSpare);
   entry.name_size = static_cast<std::uint32_t>(size);
   entry.hash = hash;
   entry.joins = kind == TallyKind::kJoin ? 1 : 0;
   entry.messages = kind == TallyKind::kMessage ? 1 : 0;
-  t.names.resize(t.names.size() - kNameSpare);
-  t.names.insert(t.names.end(), name, name + size);
-  t.names.resize(t.names.size() + kNameSpare, 0);
+  if (!is_short) {
+    entry.name_at = static_cast<std::uint32_t>(t.long_names.size());
+    t.long_names.insert(t.long_names.end(), name, name + size);
+  }
   t.slots[at] = slot_of(hash, t.entries.size());
   t.entries.push_back(entry);
+  t.short_names.push_back(words);
   if (t.entries.size() * 2 > t.slots.size()) grow(t);
 }
 
 void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies) {
   std::string key;
-  for (const ChunkTally& entry : chunk.entries) {
-    key.assign(chunk_name(chunk, entry));
+  for (std::size_t k = 0; k < chunk.entries.size(); ++k) {
+    const ChunkTally& entry = chunk.entries[k];
+    key.assign(chunk_name(chunk, k));
     auto found = tallies.index.find(key);
     if (found != tallies.index.end()) {
       ConferenceTally& into = tallies.entries[found->second];

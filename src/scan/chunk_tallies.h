@@ -2,14 +2,16 @@
 // stretches are scanned at once.
 //
 // Entries stay in the order in which their names first occurred in the
-// stretch; the names lie one after another in one buffer, and an open-address
-// index of entry numbers finds them. A name is counted as it is given: the
-// caller passes only names that the scanner cut (an empty name counts
-// nothing). Counts stop at the 32-bit limit instead of wrapping. The names
-// buffer keeps kNameSpare spare bytes at its end so that names can be
-// compared a word at a time.
+// stretch; an open-address index of entry numbers finds them by name. A name
+// of up to kShortName bytes, nearly every name, is kept as four words, zero
+// past its end, beside its entry, so that finding it reads one short row;
+// longer names lie one after another in one buffer. No name the scanner
+// cuts holds a NUL, so the zero padding cannot be mistaken for a name's own
+// bytes. The caller passes only names that the scanner cut; an empty name
+// counts nothing. Counts stop at the 32-bit limit instead of wrapping.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -20,25 +22,27 @@
 
 namespace quillbox {
 
+constexpr std::size_t kShortName = 32;
+
+// Bytes that must be readable past a name handed to chunk_tally().
+constexpr std::size_t kNameSpare = 32;
+
 struct ChunkTally {
-  std::uint32_t name_at = 0;    // where the name starts in ChunkTallies::names
+  std::uint32_t name_at = 0;    // a long name: where it starts in ChunkTallies::long_names
   std::uint32_t name_size = 0;
   std::uint32_t hash = 0;
   std::int32_t joins = 0;
   std::int32_t messages = 0;
 };
 
-constexpr std::size_t kNameSpare = 32;
+using NameWords = std::array<std::uint64_t, 4>;
 
 struct ChunkTallies {
-  std::vector<char> names;
   std::vector<ChunkTally> entries;
-  std::vector<std::uint64_t> slots;  // 0: free, else hash << 32 | entry number + 1
+  std::vector<NameWords> short_names;  // per entry: a short name, zero-padded (zeros for a long one)
+  std::vector<char> long_names;
+  std::vector<std::uint64_t> slots;    // 0: free, else hash << 32 | entry number + 1
 };
-
-// Names of up to kShortName bytes are hashed and compared as four words,
-// zero past the name's end.
-constexpr std::size_t kShortName = 32;
 
 inline std::uint64_t name_word(const char* p) {
   std::uint64_t w;
@@ -46,21 +50,42 @@ inline std::uint64_t name_word(const char* p) {
   return w;
 }
 
-// The bytes of word k (0 to 3) of a name of `size` bytes set, the rest zero.
-inline std::uint64_t name_word_mask(std::size_t size, std::size_t k) {
-  std::size_t left = size > 8 * k ? size - 8 * k : 0;
-  std::size_t bytes = left < 8 ? left : 8;
-  if constexpr (std::endian::native == std::endian::little) {
-    return bytes == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * bytes);
-  } else {
-    return bytes == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * bytes);
+// For each size up to kShortName, the bytes of the four words that belong to
+// a name of that size.
+struct NameMasks {
+  std::uint64_t words[kShortName + 1][4];
+};
+
+constexpr NameMasks make_name_masks() {
+  NameMasks m{};
+  for (std::size_t size = 0; size <= kShortName; ++size) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::size_t left = size > 8 * k ? size - 8 * k : 0;
+      std::size_t bytes = left < 8 ? left : 8;
+      std::uint64_t keep = 0;
+      for (std::size_t j = 0; j < bytes; ++j) {
+        std::size_t at = std::endian::native == std::endian::little ? j : 7 - j;
+        keep |= std::uint64_t{0xFF} << (8 * at);
+      }
+      m.words[size][k] = keep;
+    }
   }
+  return m;
 }
 
-inline std::uint32_t hash_short_name(const std::uint64_t (&w)[4], std::size_t size) {
+inline constexpr NameMasks kNameMasks = make_name_masks();
+
+// The four words of a short name at `p`, zero past its `size` bytes; 32
+// bytes at p must be readable.
+inline NameWords short_name_words(const char* p, std::size_t size) {
+  return {name_word(p) & kNameMasks.words[size][0], name_word(p + 8) & kNameMasks.words[size][1],
+          name_word(p + 16) & kNameMasks.words[size][2], name_word(p + 24) & kNameMasks.words[size][3]};
+}
+
+inline std::uint32_t hash_short_name(const NameWords& w) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
   constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
-  std::uint64_t h = ((w[0] ^ w[2]) * kMul) ^ ((w[1] ^ (w[3] >> 1)) * kMul2) ^ size;
+  std::uint64_t h = ((w[0] ^ w[2]) * kMul) ^ ((w[1] ^ (w[3] >> 1)) * kMul2);
   h += w[2] * kMul2 + w[3];
   h ^= h >> 31;
   h *= kMul;
@@ -68,22 +93,19 @@ inline std::uint32_t hash_short_name(const std::uint64_t (&w)[4], std::size_t si
   return static_cast<std::uint32_t>(h);
 }
 
-// The entry of the short name with words `w` (zero past its end), or null.
-inline ChunkTally* find_short_name(ChunkTallies& t, const std::uint64_t (&w)[4], std::size_t size,
-                                   std::uint32_t hash) {
+// The entry of the short name with words `w`, or null.
+inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uint32_t hash) {
   if (t.slots.empty()) return nullptr;
   std::size_t mask = t.slots.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     std::uint64_t slot = t.slots[at];
     if (slot == 0) return nullptr;
     if ((slot >> 32) != hash) continue;
-    ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
-    const char* stored = t.names.data() + entry.name_at;
-    std::uint64_t differ = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      differ |= (name_word(stored + 8 * k) & name_word_mask(size, k)) ^ w[k];
+    std::size_t entry = static_cast<std::uint32_t>(slot) - 1;
+    const NameWords& stored = t.short_names[entry];
+    if (((stored[0] ^ w[0]) | (stored[1] ^ w[1]) | (stored[2] ^ w[2]) | (stored[3] ^ w[3])) == 0) {
+      return &t.entries[entry];
     }
-    if (entry.name_size == size && differ == 0) return &entry;
   }
 }
 
@@ -99,7 +121,8 @@ inline void count_one(ChunkTally& entry, TallyKind kind) {
 // must be readable. An empty name counts nothing.
 void chunk_tally(ChunkTallies& tallies, const char* name, std::size_t size, TallyKind kind);
 
-std::string_view chunk_name(const ChunkTallies& tallies, const ChunkTally& entry);
+// The name of entry number `entry`.
+std::string_view chunk_name(const ChunkTallies& tallies, std::size_t entry);
 
 // Adds every entry of `chunk`, in its order, to `tallies`: counts add up on
 // an existing name, a new name is appended. Throws RunStop (65) when the

@@ -449,7 +449,7 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
         if (n - floor > kMaxLineLength) return machine_at(b, floor);
         return {FastStop::kCarry, floor, i, false};
       }
-      if (!text_at(b + j, text)) {
+      if (!(joined ? text_at(b + j, kJoinedText) : text_at(b + j, kLeftText))) {
         p = i + 1;
         goto next_place;
       }
@@ -478,11 +478,11 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
       if (e != kNone && events_after == 0 && e - floor < 64 &&
           quick_line(b + floor, e - floor, joined, name_room, size) == Quick::kCounted) {
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
-        std::uint64_t words[4];
-        for (std::size_t k = 0; k < 4; ++k) words[k] = name_word(name_room + 8 * k) & name_word_mask(size, k);
-        ChunkTally* entry = size == 0 || size > kShortName
-                                ? nullptr
-                                : find_short_name(tallies, words, size, hash_short_name(words, size));
+        ChunkTally* entry = nullptr;
+        if (size - 1 < kShortName) {  // 1 to kShortName bytes
+          NameWords words = short_name_words(name_room, size);
+          entry = find_short_name(tallies, words, hash_short_name(words));
+        }
         if (entry != nullptr) {
           count_one(*entry, kind);
         } else {
