@@ -4,10 +4,11 @@
 //
 // Prints "SECONDS KIB": the wall time from just before the fork to the end of
 // the wait, and the child's peak resident set size (getrusage of the waited
-// child). The command's standard output and error go to /dev/null; with -c
-// the command runs on the given CPUs only (for example 2,3), with -d in
-// the given directory. Exits 1 when the command cannot be run or fails.
-#include <fcntl.h>
+// child). The command's standard output and error go into a pipe that is
+// read and thrown away (not to /dev/null, which grep notices and stops at
+// its first match); with -c the command runs on the given CPUs only (for
+// example 2,3), with -d in the given directory. Exits 1 when the command
+// cannot be run or fails.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -70,20 +71,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "measure: bad CPU list %s\n", cpus);
     return 2;
   }
+  int out[2];
+  if (pipe(out) != 0) return 1;
   double start = now();
   pid_t child = fork();
   if (child < 0) return 1;
   if (child == 0) {
     if (cpus != nullptr && sched_setaffinity(0, sizeof set, &set) != 0) _exit(127);
     if (dir != nullptr && chdir(dir) != 0) _exit(127);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-    }
+    close(out[0]);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[1]);
     execvp(argv[arg], argv + arg);
     _exit(127);
   }
+  close(out[1]);
+  char sink[65536];
+  while (read(out[0], sink, sizeof sink) > 0) {
+  }
+  close(out[0]);
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) < 0) return 1;

@@ -34,13 +34,16 @@ std::uint64_t slot_of(std::uint32_t hash, std::size_t entry) {
 }
 
 void grow(ChunkTallies& t) {
-  std::size_t size = t.slots.empty() ? 64 : t.slots.size() * 2;
+  std::vector<std::uint64_t> old;
+  old.swap(t.slots);
+  std::size_t size = old.empty() ? 64 : old.size() * 2;
   t.slots.assign(size, 0);
   std::size_t mask = size - 1;
-  for (std::size_t e = 0; e < t.entries.size(); ++e) {
-    std::size_t at = t.entries[e].hash & mask;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t at = (slot >> 32) & mask;
     while (t.slots[at] != 0) at = (at + 1) & mask;
-    t.slots[at] = slot_of(t.entries[e].hash, e);
+    t.slots[at] = slot;
   }
 }
 
@@ -48,9 +51,8 @@ void grow(ChunkTallies& t) {
 
 std::string_view chunk_name(const ChunkTallies& t, std::size_t entry) {
   const ChunkTally& e = t.entries[entry];
-  const char* bytes = e.name_size <= kShortName
-                          ? reinterpret_cast<const char*>(t.short_names[entry].data())
-                          : t.long_names.data() + e.name_at;
+  const char* bytes = e.name_size <= kShortName ? reinterpret_cast<const char*>(e.short_name.data())
+                                                : t.long_names.data() + e.name_at;
   return std::string_view(bytes, e.name_size);
 }
 
@@ -82,8 +84,8 @@ void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind 
     at = (at + 1) & mask;
   }
   ChunkTally entry;
+  entry.short_name = words;
   entry.name_size = static_cast<std::uint32_t>(size);
-  entry.hash = hash;
   entry.joins = kind == TallyKind::kJoin ? 1 : 0;
   entry.messages = kind == TallyKind::kMessage ? 1 : 0;
   if (!is_short) {
@@ -92,7 +94,6 @@ void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind 
   }
   t.slots[at] = slot_of(hash, t.entries.size());
   t.entries.push_back(entry);
-  t.short_names.push_back(words);
   if (t.entries.size() * 2 > t.slots.size()) grow(t);
 }
 

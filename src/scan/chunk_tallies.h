@@ -3,9 +3,10 @@
 //
 // Entries stay in the order in which their names first occurred in the
 // stretch; an open-address index of entry numbers finds them by name. A name
-// of up to kShortName bytes, nearly every name, is kept as four words, zero
-// past its end, beside its entry, so that finding it reads one short row;
-// longer names lie one after another in one buffer. No name the scanner
+// of up to kShortName bytes, nearly every name, is kept in its entry as four
+// words, zero past its end, beside the counts, so that finding and counting
+// it reads the index and one entry; longer names lie one after another in
+// one buffer. No name the scanner
 // cuts holds a NUL, so the zero padding cannot be mistaken for a name's own
 // bytes. The caller passes only names that the scanner cut; an empty name
 // counts nothing. Counts stop at the 32-bit limit instead of wrapping.
@@ -27,21 +28,20 @@ constexpr std::size_t kShortName = 32;
 // Bytes that must be readable past a name handed to chunk_tally().
 constexpr std::size_t kNameSpare = 32;
 
+using NameWords = std::array<std::uint64_t, 4>;
+
 struct ChunkTally {
-  std::uint32_t name_at = 0;    // a long name: where it starts in ChunkTallies::long_names
-  std::uint32_t name_size = 0;
-  std::uint32_t hash = 0;
+  NameWords short_name{};       // a short name, zero-padded (zeros for a long one)
   std::int32_t joins = 0;
   std::int32_t messages = 0;
+  std::uint32_t name_size = 0;
+  std::uint32_t name_at = 0;    // a long name: where it starts in ChunkTallies::long_names
 };
-
-using NameWords = std::array<std::uint64_t, 4>;
 
 struct ChunkTallies {
   std::vector<ChunkTally> entries;
-  std::vector<NameWords> short_names;  // per entry: a short name, zero-padded (zeros for a long one)
   std::vector<char> long_names;
-  std::vector<std::uint64_t> slots;    // 0: free, else hash << 32 | entry number + 1
+  std::vector<std::uint64_t> slots;  // 0: free, else hash << 32 | entry number + 1
 };
 
 inline std::uint64_t name_word(const char* p) {
@@ -101,10 +101,10 @@ inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uin
     std::uint64_t slot = t.slots[at];
     if (slot == 0) return nullptr;
     if ((slot >> 32) != hash) continue;
-    std::size_t entry = static_cast<std::uint32_t>(slot) - 1;
-    const NameWords& stored = t.short_names[entry];
+    ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
+    const NameWords& stored = entry.short_name;
     if (((stored[0] ^ w[0]) | (stored[1] ^ w[1]) | (stored[2] ^ w[2]) | (stored[3] ^ w[3])) == 0) {
-      return &t.entries[entry];
+      return &entry;
     }
   }
 }

@@ -19,8 +19,10 @@
 namespace quillbox {
 
 // Threads used when the caller does not choose: one per processor this
-// process may run on, at most this many.
-constexpr unsigned kDefaultMaxThreads = 4;
+// process may run on, at most this many. Each thread keeps the names of its
+// stretch, so a log with tens of thousands of conferences costs memory and
+// cache per thread; past three threads that outweighs the gain.
+constexpr unsigned kDefaultMaxThreads = 3;
 
 struct FastScanOptions {
   unsigned threads = 0;                    // 0: the default above
