@@ -372,13 +372,55 @@ inline std::size_t undecided_tail(const unsigned char* b, std::size_t a, std::si
   return n;
 }
 
+// What the general path made of a line: `end`, where it ends, when
+// `stop.at` is kNone; else where the fast path stops.
+struct GeneralLine {
+  FastStop stop;
+  std::size_t end;
+};
+
+// The general path: any line that holds the text found at j, shaped a byte
+// or 64 at a time. Kept out of line: it is rare, and the common path's loop
+// keeps more in registers without it.
+__attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block, std::size_t floor,
+                                                         std::size_t i, std::size_t j, bool joined,
+                                                         ChunkTallies& tallies, char* name_room) {
+  const unsigned char* b = block.data;
+  const std::size_t n = block.n;
+  const TextForm& text = joined ? kJoinedText : kLeftText;
+  auto stop = [](FastStop s) { return GeneralLine{s, 0}; };
+  std::size_t limit = floor + kMaxLineLength + 1;
+  if (floor < block.plain) {
+    // A line carried over: look for its end from where the last look
+    // stopped before shaping it, so that it is shaped once.
+    std::size_t from = std::max(j + text.size, block.plain);
+    std::size_t last = std::min(limit, n);
+    if (from < last && std::memchr(b + from, '\r', last - from) == nullptr) {
+      if (limit <= n) return stop(machine_at(b, floor));
+      if (!block.at_eof) return stop({FastStop::kCarry, floor, i, false});
+    }
+  }
+  Shape shape;
+  std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
+  if (!shape_short(b + floor, avail, joined, shape)) shape_long(b + floor, avail, joined, shape);
+  if (shape.end == kNone) {
+    if (avail > kMaxLineLength) return stop(machine_at(b, floor));
+    if (!block.at_eof) return stop({FastStop::kCarry, floor, i, false});
+    shape.end = avail;  // the last line of the log needs no line end
+  }
+  if (shape.special) return stop(machine_at(b, floor));
+  bool join = false;
+  std::size_t size = cut_name(b + floor, shape, name_room, join);
+  chunk_tally(tallies, name_room, size, join ? TallyKind::kJoin : TallyKind::kMessage);
+  if (tallies.entries.size() > kMaxTallies) return stop({FastStop::kFull});
+  return {{FastStop::kCarry, kNone}, floor + shape.end};
+}
+
 inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
                      char* name_room) {
   const unsigned char* b = block.data;
   const std::size_t n = block.n;
   const bool at_eof = block.at_eof;
-  const std::size_t plain = block.plain;
-  Shape shape;
   // The line start after the CR at `c`: an LF after it belongs to it.
   auto after_cr = [&](std::size_t c) {
     std::size_t f = c + 1;
@@ -490,31 +532,9 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
           if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
         }
       } else {
-        // The general path: any line, shaped a byte or 64 at a time.
-        std::size_t limit = floor + kMaxLineLength + 1;
-        if (floor < plain) {
-          // A line carried over: look for its end from where the last look
-          // stopped before shaping it, so that it is shaped once.
-          std::size_t from = std::max(j + text.size, plain);
-          std::size_t stop = std::min(limit, n);
-          if (from < stop && std::memchr(b + from, '\r', stop - from) == nullptr) {
-            if (limit <= n) return machine_at(b, floor);
-            if (!at_eof) return {FastStop::kCarry, floor, i, false};
-          }
-        }
-        std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
-        if (!shape_short(b + floor, avail, joined, shape)) shape_long(b + floor, avail, joined, shape);
-        if (shape.end == kNone) {
-          if (avail > kMaxLineLength) return machine_at(b, floor);
-          if (!at_eof) return {FastStop::kCarry, floor, i, false};
-          shape.end = avail;  // the last line of the log needs no line end
-        }
-        if (shape.special) return machine_at(b, floor);
-        bool join = false;
-        size = cut_name(b + floor, shape, name_room, join);
-        chunk_tally(tallies, name_room, size, join ? TallyKind::kJoin : TallyKind::kMessage);
-        if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
-        e = floor + shape.end;
+        GeneralLine general = general_line(block, floor, i, j, joined, tallies, name_room);
+        if (general.stop.kind != FastStop::kCarry || general.stop.at != kNone) return general.stop;
+        e = general.end;
       }
       // Past the line end.
       if (e + 1 >= n) return {FastStop::kCarry, n, n, e < n};
