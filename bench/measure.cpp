@@ -2,9 +2,9 @@
 //
 //   measure [-c CPULIST] [-d DIR] COMMAND [ARG...]
 //
-// Prints "SECONDS KIB": the wall time from just before the fork to the end of
-// the wait, and the child's peak resident set size (getrusage of the waited
-// child). The command's standard output and error go into a pipe that is
+// Prints "SECONDS KIB CPU": the wall time from just before the fork to the
+// end of the wait, the child's peak resident set size and its processor time
+// (user and system), both from getrusage of the waited child. The command's standard output and error go into a pipe that is
 // read and thrown away (not to /dev/null, which grep notices and stops at
 // its first match); with -c the command runs on the given CPUs only (for
 // example 2,3), with -d in the given directory. Exits 1 when the command
@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
   rusage usage{};
   if (wait4(child, &status, 0, &usage) < 0) return 1;
   double seconds = now() - start;
-  std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+  double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  std::printf("%.6f %ld %.6f\n", seconds, usage.ru_maxrss, cpu);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

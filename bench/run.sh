@@ -72,16 +72,16 @@ run_set() {
   local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() m_q40=() m_q30=()
   local r out
   for ((r = 0; r < rounds; r++)); do
-    out=$("$measure" "${bind[@]}" wc -l "$log40"); t_wc+=("${out% *}")
+    out=$("$measure" "${bind[@]}" wc -l "$log40"); t_wc+=("${out%% *}")
     out=$("$measure" "${bind[@]}" env LC_ALL=C grep -c -i -e "conference joined" -e "message left" "$log40")
-    t_grep+=("${out% *}")
-    out=$("$measure" "${bind[@]}" env LC_ALL=C awk -f "$root/bench/scan.awk" "$slice"); t_awk+=("${out% *}")
+    t_grep+=("${out%% *}")
+    out=$("$measure" "${bind[@]}" env LC_ALL=C awk -f "$root/bench/scan.awk" "$slice"); t_awk+=("${out%% *}")
     cp "$store" "$data/bbs40/QUILLBOX.DAT"
     out=$("$measure" "${bind[@]}" -d "$data/bbs40" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
-    t_q40+=("${out% *}"); m_q40+=("${out#* }")
+    t_q40+=("${out%% *}"); m_q40+=("$(echo "$out" | cut -d' ' -f2)")
     cp "$store" "$data/bbs30000/QUILLBOX.DAT"
     out=$("$measure" "${bind[@]}" -d "$data/bbs30000" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
-    t_q30+=("${out% *}"); m_q30+=("${out#* }")
+    t_q30+=("${out%% *}"); m_q30+=("$(echo "$out" | cut -d' ' -f2)")
   done
   local wc grep awk_slice q40 q30 rss40 rss30
   wc=$(printf '%s\n' "${t_wc[@]}" | median)

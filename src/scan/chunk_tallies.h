@@ -83,14 +83,10 @@ inline NameWords short_name_words(const char* p, std::size_t size) {
 }
 
 inline std::uint32_t hash_short_name(const NameWords& w) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
-  std::uint64_t h = ((w[0] ^ w[2]) * kMul) ^ ((w[1] ^ (w[3] >> 1)) * kMul2);
-  h += w[2] * kMul2 + w[3];
-  h ^= h >> 31;
-  h *= kMul;
-  h ^= h >> 32;
-  return static_cast<std::uint32_t>(h);
+  // The words folded by rotations into one, then mixed by one multiply.
+  std::uint64_t x = w[0] ^ std::rotl(w[1], 19) ^ std::rotl(w[2], 37) ^ std::rotl(w[3], 53);
+  x *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::uint32_t>(x >> 32);
 }
 
 // The entry of the short name with words `w`, or null.
