@@ -263,6 +263,62 @@ TEST(FastScan, LineEndsThatAreNotLineEnds) {
   }
 }
 
+TEST(FastScan, LinesAtTheQuickPathsEdges) {
+  // The quick path takes lines of under 64 bytes and names of up to 32;
+  // lines and names just either side of those sizes, every form of the
+  // message rule, and lines holding both texts or a Q before "VIA QMAIL".
+  auto name_of = [](std::size_t size) { return std::string(size - 4, 'n') + " (1)"; };
+  std::vector<std::string> lines;
+  for (std::size_t size : {31u, 32u, 33u, 47u, 48u, 49u}) {
+    lines.push_back(name_of(size) + " Conference Joined");
+    lines.push_back("Message Left: " + name_of(size) + " to ALL");
+    lines.push_back("Message Left via QMAIL (1) " + std::string(size - 4, 'q') + " #77");
+    lines.push_back("Message Left: " + std::string(size, 'p') + " #9");
+  }
+  for (std::size_t pad = 0; pad < 40; ++pad) {
+    lines.push_back(std::string(pad, ' ') + "Games (7) conference joined" + std::string(40 - pad, 'x'));
+    lines.push_back("MESSAGE LEFT: A (1) TO " + std::string(pad, 'B') + "  ");
+  }
+  const std::vector<std::string> odd = {
+      "Message Left via QMAIL (7)  Games #1",           // the first word is empty
+      "Message Left via QMAIL (7)X#3",                 // no blank in the cut
+      "Message Left via QMAIL #3 (7) Games",           // "#" before "("
+      "Quiz message left via qmail (3) Quiz #4",       // a Q before the text
+      "Message Left: Quilting (5) via qmail #2",
+      "MESSAGE LEFT ) TO : ME",                        // ":" after ")"
+      "MESSAGE LEFT (4) X",                            // no ":"
+      "MESSAGE LEFT:#", "MESSAGE LEFT: #", "MESSAGE LEFT: A #",
+      "CONFERENCE JOINED (1) MESSAGE LEFT: A #2",      // both texts: the join rule
+      "MESSAGE LEFT: A (1) then CONFERENCE JOINED",
+      "conference joined",                             // a join without ")"
+      "\tTabs (2) conference joined", "Caf\xe9 (3) conference joined",
+      "Message Left: Chatter #3", "message left via qmail (7) games #15",
+  };
+  lines.insert(lines.end(), odd.begin(), odd.end());
+  std::string log;
+  for (const std::string& line : lines) {
+    expect_same_everywhere(line + "\r\n", "line [" + line + "]");
+    log += line + "\r\n";
+  }
+  expect_same_everywhere(log, "all the edge lines");
+}
+
+TEST(FastScan, ThreadsFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    unsigned threads;
+  };
+  for (Case c : {Case{"2", 2}, Case{"16", 16}, Case{"0", 0}, Case{"-1", 0}, Case{"x", 0},
+                 Case{"3x", 0}, Case{"257", 0}, Case{"", 0}}) {
+    ::setenv("QUILLBOX_THREADS", c.value, 1);
+    EXPECT_EQ(scan_options_from_environment().threads, c.threads) << c.value;
+  }
+  ::unsetenv("QUILLBOX_THREADS");
+  EXPECT_EQ(scan_options_from_environment().threads, 0u);
+  EXPECT_GE(scan_threads(FastScanOptions{}), 1u);
+  EXPECT_LE(scan_threads(FastScanOptions{}), kDefaultMaxThreads);
+}
+
 TEST(FastScan, TheTableLimitAppliesToTheWholeLog) {
   auto names = [](std::size_t count, const std::string& tag) {
     std::string out;
