@@ -14,7 +14,8 @@
 # Settings (environment): BENCH_BYTES (log size, default 1 GiB),
 # BENCH_AWK_BYTES (awk's slice, default 64 MiB; its time is scaled up to the
 # whole log), BENCH_ROUNDS (default 5), BENCH_CPUS (the two processors,
-# default the last two), BENCH_MICRO=1 also runs the Google Benchmark binary.
+# default the two idlest over a second), BENCH_MICRO=1 also runs the Google
+# Benchmark binary.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,10 +25,24 @@ bytes=${BENCH_BYTES:-1073741824}
 awk_bytes=${BENCH_AWK_BYTES:-67108864}
 rounds=${BENCH_ROUNDS:-5}
 ncpu=$(nproc)
-if [ "$ncpu" -ge 2 ]; then
-  two=${BENCH_CPUS:-"$((ncpu - 2)),$((ncpu - 1))"}
+
+# The two processors that were idlest over one second (other work on a
+# shared machine would otherwise land on the bound processors).
+idlest_two() {
+  local a b
+  a=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 1
+  b=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$a") <(echo "$b") | awk '{
+      n = (NF - 2) / 2; idle = ($(n + 6) + $(n + 7)) - ($5 + $6)
+      sub("cpu", "", $1); print idle, $1 }' | sort -rn | head -2 | awk '{print $2}' | sort -n | paste -sd,
+}
+if [ -n "${BENCH_CPUS:-}" ]; then
+  two=$BENCH_CPUS
+elif [ "$ncpu" -ge 2 ]; then
+  two=$(idlest_two)
 else
-  two=${BENCH_CPUS:-0}
+  two=0
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_BENCH=ON \
@@ -117,10 +132,14 @@ run_set() {
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $ncpu processors," \
   "$(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo), $(uname -sr)"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the times noisy)"
 echo "log: $log_bytes bytes, $(LC_ALL=C grep -c -i -e 'conference joined' -e 'message left' "$log40") counted lines of $(wc -l < "$log40")"
 default_threads=$(( ncpu < 3 ? ncpu : 3 ))  # kDefaultMaxThreads in src/scan/fast_scan.h
 run_set "Default threads ($default_threads of $ncpu processors)" "" ""
 run_set "QUILLBOX_THREADS=2, every command bound to processors $two" "$two" 2
+
+echo
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [ "${BENCH_MICRO:-0}" = 1 ]; then
   "$build/bench/scan_bench" --benchmark_min_time=0.5
