@@ -44,7 +44,7 @@ struct Scan {
   std::size_t block = 0;         // bytes read at a time
   // The buffer: room for a carried line, then the block that each read
   // fills (at a page-aligned place, where the copy from the file is
-  // fastest), then padding for next_event().
+  // fastest), then padding that the fast path may read.
   std::vector<unsigned char> storage{};
   unsigned char* read_at = nullptr;
   unsigned char* data = nullptr;  // the first byte held: a carried line, then the block

@@ -1,20 +1,20 @@
 // The fast scan of one stretch of a callers log.
 //
-// The stretch is read in large blocks into one buffer. Within a block,
-// next_event() skips every line that holds neither text; at a possible
-// occurrence the text is checked in place, and only a line that holds one is
-// cleaned (into a buffer kept for the whole scan) and classified by
-// classify_cleaned_line(), exactly as the plain scanner does. A line that
-// holds a NUL, a Ctrl-Z or a lone LF, or that is longer than kMaxLineLength,
-// is read instead by a byte-at-a-time machine that follows the line rules
-// exactly, from the start of that line until the next plain line start.
+// The stretch is read in large blocks into one buffer (a line that a block
+// ends in the middle of is carried to the front of the next). The fast path
+// (fast_lines.h) skips every line that holds neither text and counts the
+// plain lines that hold one. A line it cannot read plainly (a NUL, a Ctrl-Z
+// or a lone LF in it, or more than kMaxLineLength characters) is read
+// instead by a byte-at-a-time machine that follows the line rules exactly,
+// from the start of that line until the next plain line start, and
+// classified by classify_cleaned_line() as the plain scanner does.
 //
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
 // and ends at the end of the log or directly after such a CR. The caller
 // chooses stretches that way (see log_split_at()) and merges their tallies in
 // log order. No step allocates per line; memory is the block buffer, the
-// cleaned line and the tallies.
+// machine's line and the tallies.
 #pragma once
 
 #include <atomic>
