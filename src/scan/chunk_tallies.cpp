@@ -47,6 +47,63 @@ void grow(ChunkTallies& t) {
   }
 }
 
+
+// The entry holding the `size` bytes at `name` (kNameSpare readable past
+// them), or the free slot where it would go: {entry, slot}, entry null when
+// there is none.
+struct Place {
+  ChunkTally* entry;
+  std::size_t slot;
+  std::uint32_t hash;
+  NameWords words;
+};
+
+Place find_place(ChunkTallies& t, const char* name, std::size_t size) {
+  Place place{nullptr, 0, 0, {}};
+  bool is_short = size <= kShortName;
+  if (is_short) {
+    place.words = short_name_words(name, size);
+    place.hash = hash_short_name(place.words);
+  } else {
+    place.hash = hash_long_name(name, size);
+  }
+  if (t.slots.empty()) grow(t);
+  std::size_t mask = t.slots.size() - 1;
+  std::size_t at = place.hash & mask;
+  while (std::uint64_t slot = t.slots[at]) {
+    if ((slot >> 32) == place.hash) {
+      ChunkTally& e = t.entries[static_cast<std::uint32_t>(slot) - 1];
+      const NameWords& w = e.short_name;
+      bool same = is_short ? ((w[0] ^ place.words[0]) | (w[1] ^ place.words[1]) | (w[2] ^ place.words[2]) |
+                              (w[3] ^ place.words[3])) == 0
+                           : e.name_size == size &&
+                                 std::memcmp(t.long_names.data() + e.name_at, name, size) == 0;
+      if (same) {
+        place.entry = &e;
+        return place;
+      }
+    }
+    at = (at + 1) & mask;
+  }
+  place.slot = at;
+  return place;
+}
+
+ChunkTally& add_entry(ChunkTallies& t, const Place& place, const char* name, std::size_t size) {
+  ChunkTally entry;
+  entry.short_name = place.words;
+  entry.name_size = static_cast<std::uint32_t>(size);
+  if (size > kShortName) {
+    entry.name_at = static_cast<std::uint32_t>(t.long_names.size());
+    t.long_names.insert(t.long_names.end(), name, name + size);
+  }
+  t.slots[place.slot] = slot_of(place.hash, t.entries.size());
+  t.entries.push_back(entry);
+  ChunkTally& added = t.entries.back();
+  if (t.entries.size() * 2 > t.slots.size()) grow(t);
+  return added;
+}
+
 }  // namespace
 
 std::string_view chunk_name(const ChunkTallies& t, std::size_t entry) {
@@ -58,43 +115,24 @@ std::string_view chunk_name(const ChunkTallies& t, std::size_t entry) {
 
 void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind kind) {
   if (size == 0) return;
-  bool is_short = size <= kShortName;
-  NameWords words{};
-  std::uint32_t hash;
-  if (is_short) {
-    words = short_name_words(name, size);
-    hash = hash_short_name(words);
-    if (ChunkTally* found = find_short_name(t, words, hash)) {
-      count_one(*found, kind);
-      return;
-    }
-  } else {
-    hash = hash_long_name(name, size);
+  Place place = find_place(t, name, size);
+  ChunkTally& entry = place.entry != nullptr ? *place.entry : add_entry(t, place, name, size);
+  count_one(entry, kind);
+}
+
+void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into) {
+  std::string name;
+  for (std::size_t k = 0; k < chunk.entries.size(); ++k) {
+    const ChunkTally& from = chunk.entries[k];
+    name.assign(chunk_name(chunk, k));
+    name.append(kNameSpare, '\0');
+    Place place = find_place(into, name.data(), from.name_size);
+    if (place.entry == nullptr) check_table_room(into.entries.size() + 1, "the callers log");
+    ChunkTally& entry =
+        place.entry != nullptr ? *place.entry : add_entry(into, place, name.data(), from.name_size);
+    entry.joins = saturating_add(entry.joins, from.joins);
+    entry.messages = saturating_add(entry.messages, from.messages);
   }
-  if (t.slots.empty()) grow(t);
-  std::size_t mask = t.slots.size() - 1;
-  std::size_t at = hash & mask;
-  while (std::uint64_t slot = t.slots[at]) {
-    std::size_t e = static_cast<std::uint32_t>(slot) - 1;
-    if (!is_short && (slot >> 32) == hash && t.entries[e].name_size == size &&
-        std::memcmp(t.long_names.data() + t.entries[e].name_at, name, size) == 0) {
-      count_one(t.entries[e], kind);
-      return;
-    }
-    at = (at + 1) & mask;
-  }
-  ChunkTally entry;
-  entry.short_name = words;
-  entry.name_size = static_cast<std::uint32_t>(size);
-  entry.joins = kind == TallyKind::kJoin ? 1 : 0;
-  entry.messages = kind == TallyKind::kMessage ? 1 : 0;
-  if (!is_short) {
-    entry.name_at = static_cast<std::uint32_t>(t.long_names.size());
-    t.long_names.insert(t.long_names.end(), name, name + size);
-  }
-  t.slots[at] = slot_of(hash, t.entries.size());
-  t.entries.push_back(entry);
-  if (t.entries.size() * 2 > t.slots.size()) grow(t);
 }
 
 void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies) {

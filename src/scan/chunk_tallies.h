@@ -120,9 +120,12 @@ void chunk_tally(ChunkTallies& tallies, const char* name, std::size_t size, Tall
 // The name of entry number `entry`.
 std::string_view chunk_name(const ChunkTallies& tallies, std::size_t entry);
 
-// Adds every entry of `chunk`, in its order, to `tallies`: counts add up on
-// an existing name, a new name is appended. Throws RunStop (65) when the
-// table would pass kMaxTallies entries.
+// Adds every entry of `chunk`, in its order, to `into`: counts add up on an
+// existing name (stopping at the 32-bit limit), a new name is appended.
+// Throws RunStop (65) when `into` would pass kMaxTallies entries.
+void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into);
+
+// The same into the log tallies.
 void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies);
 
 }  // namespace quillbox

@@ -105,13 +105,36 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
   for (std::size_t k : here) run_worker(source, workers[k], nominal(k), nominal(k + 1));
   for (std::thread& t : threads) t.join();
 
-  for (Worker& w : workers) {
+  // Merge in log order, into the first stretch's table (compact and quick
+  // to search), then build the log tallies once.
+  ChunkTallies merged;
+  for (std::size_t k = 0; k < workers.size(); ++k) {
+    Worker& w = workers[k];
     if (w.out_of_memory) throw std::bad_alloc();
     if (w.split_error != 0) throw read_failure(shown_name, w.split_error);
     if (w.result.read_error != 0) throw read_failure(shown_name, w.result.read_error);
-    merge_chunk(w.result.tallies, tallies);
+    if (k == 0) {
+      merged = std::move(w.result.tallies);
+      check_table_room(merged.entries.size(), "the callers log");
+    } else {
+      merge_chunk(w.result.tallies, merged);
+    }
     w.result.tallies = ChunkTallies{};
     if (w.result.ctrl_z) break;
+  }
+  if (!tallies.entries.empty()) {
+    merge_chunk(merged, tallies);
+    return;
+  }
+  tallies.entries.reserve(merged.entries.size());
+  tallies.index.reserve(merged.entries.size());
+  for (std::size_t k = 0; k < merged.entries.size(); ++k) {
+    ConferenceTally entry;
+    entry.name = std::string(chunk_name(merged, k));
+    entry.joins = merged.entries[k].joins;
+    entry.messages = merged.entries[k].messages;
+    tallies.index.emplace(entry.name, k);
+    tallies.entries.push_back(std::move(entry));
   }
 }
 

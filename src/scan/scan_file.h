@@ -16,7 +16,8 @@ namespace quillbox {
 
 // Reads the callers log at `path` to its end and counts it into `tallies`.
 // `shown_name` is the name used in messages. Throws RunStop (74) when the file
-// cannot be opened or read, and (65) when it names too many conferences.
+// cannot be opened or read, and (65) when it names too many conferences;
+// what the tallies then hold is not to be used.
 void scan_callers_log(const std::string& path, const std::string& shown_name,
                       LogTallies& tallies);
 

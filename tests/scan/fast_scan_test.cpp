@@ -29,8 +29,12 @@ struct Outcome {
   int status = 0;  // the RunStop status, 0 when the scan ended normally
 };
 
+// The same stop, and when the scan ended normally the same entries (what a
+// scan that stops the run leaves in the tallies is never used).
 bool same(const Outcome& a, const Outcome& b) {
-  if (a.status != b.status || a.entries.size() != b.entries.size()) return false;
+  if (a.status != b.status) return false;
+  if (a.status != 0) return true;
+  if (a.entries.size() != b.entries.size()) return false;
   for (std::size_t i = 0; i < a.entries.size(); ++i) {
     const ConferenceTally& x = a.entries[i];
     const ConferenceTally& y = b.entries[i];
