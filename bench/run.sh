@@ -45,6 +45,11 @@ else
   two=0
 fi
 
+# Google Benchmark comes from Debian's libbenchmark-dev.
+if command -v dpkg >/dev/null 2>&1 && ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
+  echo "installing libbenchmark-dev ..." >&2
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libbenchmark-dev >/dev/null
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_BENCH=ON \
   -DQUILLBOX_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$ncpu" >/dev/null
