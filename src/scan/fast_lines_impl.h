@@ -430,7 +430,7 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
   // The unfinished last line: keep it, and look again from its last two
   // bytes (an event there needs bytes still to come).
   auto carry_tail = [&]() -> FastStop {
-    std::size_t c = last_cr_before(b, floor, n);
+    std::size_t c = last_cr_before(b, std::max(floor, block.plain), n);
     if (c != kNone) floor = after_cr(c);
     bool skip = floor == n && floor > 0 && b[floor - 1] == '\r';
     if (!at_eof && n - floor > kMaxLineLength) return machine_at(b, floor);
@@ -467,7 +467,7 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
     {
       // The lines before the one holding i hold no event: they count nothing.
       std::uint64_t crs = w.cr & below(bit) & ~below(floor > base ? floor - base : 0);
-      std::size_t c = crs != 0 ? base + top_bit(crs) : last_cr_before(b, floor, std::max(floor, base));
+      std::size_t c = crs != 0 ? base + top_bit(crs) : last_cr_before(b, std::max(floor, block.plain), std::max(floor, base));
       if (c != kNone) floor = after_cr(c);
     }
     unsigned char c = b[i];
