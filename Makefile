@@ -34,6 +34,10 @@ test-windows: windows
 demo: build
 	@sh examples/demo.sh build/quillbox
 
+# The scan against wc -l, grep and awk on a 1 GiB generated log (see bench/run.sh).
+bench:
+	@bash bench/run.sh
+
 clean:
 	rm -rf build
 

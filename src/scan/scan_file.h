@@ -1,16 +1,31 @@
 // Step 1: scanning a callers log file into the log tallies.
+//
+// The scan is the fast one (fast_scan.h); its result is the plain scanner's.
+// The number of threads may be set with the environment variable
+// QUILLBOX_THREADS (a whole number from 1 to 256, for tuning and
+// measurement); otherwise it is one per usable processor, at most
+// kDefaultMaxThreads.
 #pragma once
 
 #include <string>
 
+#include "scan/fast_scan.h"
 #include "scan/tallies.h"
 
 namespace quillbox {
 
 // Reads the callers log at `path` to its end and counts it into `tallies`.
 // `shown_name` is the name used in messages. Throws RunStop (74) when the file
-// cannot be opened or read, and (65) when it names too many conferences.
+// cannot be opened or read, and (65) when it names too many conferences;
+// what the tallies then hold is not to be used.
 void scan_callers_log(const std::string& path, const std::string& shown_name,
                       LogTallies& tallies);
+
+// The same with the scan's tuning given by the caller.
+void scan_callers_log(const std::string& path, const std::string& shown_name,
+                      LogTallies& tallies, const FastScanOptions& options);
+
+// The options scan_callers_log() uses: the defaults, with QUILLBOX_THREADS.
+FastScanOptions scan_options_from_environment();
 
 }  // namespace quillbox

@@ -1,0 +1,84 @@
+// The text reader and the two scanners in isolation, over a generated log
+// held in memory (no file, no process start): bytes per second per thread.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "log_generator.h"
+#include "platform/text_reader.h"
+#include "scan/fast_scan.h"
+#include "scan/scanner.h"
+
+namespace {
+
+constexpr std::size_t kLogBytes = 64 << 20;
+
+const std::string& log_of(std::uint32_t conferences) {
+  static std::string logs[2];
+  std::string& log = logs[conferences > 40 ? 1 : 0];
+  if (log.empty()) {
+    auto g = quillbox::bench::make_generator(1992, conferences);
+    quillbox::bench::append_sessions(g, log, kLogBytes);
+  }
+  return log;
+}
+
+void BM_TextReader(benchmark::State& state) {
+  const std::string& log = log_of(40);
+  std::string line;
+  for (auto _ : state) {
+    quillbox::TextReader reader;
+    quillbox::open_reader_memory(reader, log, "BENCH");
+    std::size_t lines = 0;
+    while (!quillbox::reader_at_end(reader)) {
+      quillbox::read_line(reader, line);
+      ++lines;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+BENCHMARK(BM_TextReader)->Unit(benchmark::kMillisecond);
+
+void BM_PlainScanner(benchmark::State& state) {
+  const std::string& log = log_of(static_cast<std::uint32_t>(state.range(0)));
+  for (auto _ : state) {
+    quillbox::TextReader reader;
+    quillbox::open_reader_memory(reader, log, "BENCH");
+    quillbox::LogTallies tallies;
+    quillbox::scan_reader(reader, tallies);
+    benchmark::DoNotOptimize(tallies.entries.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+BENCHMARK(BM_PlainScanner)->Arg(40)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// Arguments: conferences, threads, kernel (0 best, 1 portable).
+void BM_FastScan(benchmark::State& state) {
+  const std::string& log = log_of(static_cast<std::uint32_t>(state.range(0)));
+  quillbox::ScanSource source;
+  source.memory = log.data();
+  source.memory_size = static_cast<std::int64_t>(log.size());
+  quillbox::FastScanOptions options;
+  options.threads = static_cast<unsigned>(state.range(1));
+  options.kernel = state.range(2) == 0 ? quillbox::EventKernel::kBest : quillbox::EventKernel::kPortable;
+  for (auto _ : state) {
+    quillbox::LogTallies tallies;
+    quillbox::fast_scan(source, options, "BENCH", tallies);
+    benchmark::DoNotOptimize(tallies.entries.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+BENCHMARK(BM_FastScan)
+    ->ArgNames({"conferences", "threads", "portable"})
+    ->Args({40, 1, 0})
+    ->Args({30000, 1, 0})
+    ->Args({40, 1, 1})
+    ->Args({40, 2, 0})
+    ->Args({30000, 2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,300 @@
+#include "scan/chunk_scan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/block_file.h"
+#include "platform/text_reader.h"
+#include "scan/fast_lines.h"
+#include "scan/scanner.h"
+
+namespace quillbox {
+namespace {
+
+long read_source(const ScanSource& src, unsigned char* into, std::size_t size, std::int64_t offset) {
+  if (src.memory != nullptr) {
+    if (offset >= src.memory_size) return 0;
+    std::size_t n = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(size), src.memory_size - offset));
+    std::memcpy(into, src.memory + offset, n);
+    return static_cast<long>(n);
+  }
+  if (src.seekable) return block_file_read(src.fd, into, size, offset);
+  return block_file_read_next(src.fd, into, size);
+}
+
+// The exact line rules, one byte at a time, for the lines the fast path
+// leaves alone. Mirrors the plain text reader state for state.
+struct LineMachine {
+  bool skip_lf = false;       // the last line ended at CR: an LF next belongs to it
+  bool prev_lone_lf = false;  // the last character taken was a lone LF
+  bool in_piece = false;      // a line (or a piece of a long one) is being read
+  bool emitted = false;       // it has handed out a line since the fast path left
+  std::string piece;
+};
+
+struct Scan {
+  const ScanSource& src;
+  const ChunkJob& job;
+  ChunkResult& out;
+  std::size_t block = 0;         // bytes read at a time
+  // The buffer: room for a carried line, then the block that each read
+  // fills (at a page-aligned place, where the copy from the file is
+  // fastest), then padding that the fast path may read.
+  std::vector<unsigned char> storage{};
+  unsigned char* read_at = nullptr;
+  unsigned char* data = nullptr;  // the first byte held: a carried line, then the block
+  std::size_t n = 0;              // bytes held from `data` on
+  std::int64_t next_read = 0;    // offset of the next byte to read
+  bool source_done = false;      // no more bytes belong to the stretch
+  bool stopped = false;          // a read failed, the table is full, or the stretch is abandoned
+  std::size_t carried_plain = 0; // the line carried to the buffer's start holds no CR before this
+  std::string cleaned{};
+  std::string name{};
+  std::vector<char> name_room{};  // a name cut by the fast path, with slack after it
+  LineMachine machine{};
+};
+
+// Keeps the bytes from `keep_from` on at the front of the buffer and reads
+// the next block behind them.
+void refill(Scan& s, std::size_t keep_from) {
+  s.carried_plain = 0;
+  std::size_t carry = s.n - keep_from;
+  std::memmove(s.read_at - carry, s.data + keep_from, carry);
+  s.data = s.read_at - carry;
+  s.n = carry;
+  if (s.source_done) return;
+  if (s.job.first_ctrl_z != nullptr &&
+      s.job.first_ctrl_z->load(std::memory_order_relaxed) < s.job.index) {
+    s.out.abandoned = true;
+    s.stopped = true;
+    return;
+  }
+  std::size_t want = s.block;
+  if (s.job.end >= 0) {
+    want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(want), s.job.end - s.next_read));
+  }
+  long got = want == 0 ? 0 : read_source(s.src, s.read_at, want, s.next_read);
+  if (got < 0) {
+    s.out.read_error = errno != 0 ? errno : EIO;
+    s.stopped = true;
+    return;
+  }
+  if (got == 0) {
+    s.source_done = true;
+    return;
+  }
+  s.n += static_cast<std::size_t>(got);
+  s.next_read += got;
+}
+
+void count_event(Scan& s, LineEvent event, const char* name, std::size_t size) {
+  if (event == LineEvent::kJoin) chunk_tally(s.out.tallies, name, size, TallyKind::kJoin);
+  if (event == LineEvent::kMessage) chunk_tally(s.out.tallies, name, size, TallyKind::kMessage);
+  if (s.out.tallies.entries.size() > kMaxTallies) {
+    s.out.full = true;
+    s.stopped = true;
+  }
+}
+
+void count_piece(Scan& s) {
+  LineMachine& m = s.machine;
+  std::string_view trimmed = std::string_view(m.piece);
+  std::size_t start = 0;
+  std::size_t end = trimmed.size();
+  while (start < end && trimmed[start] == ' ') ++start;
+  while (end > start && trimmed[end - 1] == ' ') --end;
+  s.cleaned.assign(trimmed.substr(start, end - start));
+  for (char& c : s.cleaned) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  LineEvent event = classify_cleaned_line(s.cleaned, s.name);
+  std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
+  count_event(s, event, s.name_room.data(), s.name.size());
+  m.emitted = true;
+}
+
+enum class MachineStop { kNeedMore, kHandBack, kCtrlZ, kStopped };
+
+// Feeds the machine from `from` on. At kHandBack, `at` is a line start from
+// which the fast path may go on.
+MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
+  LineMachine& m = s.machine;
+  const unsigned char* b = s.data;
+  std::size_t i = from;
+  while (i < s.n) {
+    unsigned char c = b[i];
+    if (!m.in_piece) {
+      if (c == 0) {
+        ++i;
+        continue;
+      }
+      if (c == 26) return MachineStop::kCtrlZ;
+      if (m.skip_lf) {
+        m.skip_lf = false;
+        if (c == '\n') {
+          ++i;
+          continue;
+        }
+      }
+      if (m.emitted && !m.prev_lone_lf) {
+        at = i;
+        return MachineStop::kHandBack;
+      }
+      m.in_piece = true;
+      m.piece.clear();
+    }
+    if (c == '\r') {
+      if (!m.prev_lone_lf) {
+        m.in_piece = false;
+        m.skip_lf = true;
+        count_piece(s);
+        if (s.stopped) return MachineStop::kStopped;
+        ++i;
+        continue;
+      }
+      m.piece.push_back('\r');
+      m.prev_lone_lf = false;
+    } else if (c == 26) {
+      m.in_piece = false;
+      count_piece(s);
+      return s.stopped ? MachineStop::kStopped : MachineStop::kCtrlZ;
+    } else if (c != 0) {
+      m.piece.push_back(static_cast<char>(c));
+      m.prev_lone_lf = (c == '\n');
+    }
+    ++i;
+    if (m.piece.size() == kMaxLineLength) {
+      m.in_piece = false;
+      count_piece(s);
+      if (s.stopped) return MachineStop::kStopped;
+    }
+  }
+  return MachineStop::kNeedMore;
+}
+
+void publish_ctrl_z(const ChunkJob& job) {
+  if (job.first_ctrl_z == nullptr) return;
+  int seen = job.first_ctrl_z->load();
+  while (job.index < seen && !job.first_ctrl_z->compare_exchange_weak(seen, job.index)) {
+  }
+}
+
+void start_machine(Scan& s, bool skip_lf) {
+  s.machine.skip_lf = skip_lf;
+  s.machine.prev_lone_lf = false;
+  s.machine.in_piece = false;
+  // Entered only to settle an LF after a CR, it may hand back at once.
+  s.machine.emitted = skip_lf;
+}
+
+}  // namespace
+
+void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result) {
+  result = ChunkResult{};
+  if (job.end >= 0 && job.start >= job.end) return;
+  Scan s{source, job, result};
+  s.block = std::max<std::size_t>(job.block_size, 1);
+  s.next_read = job.start;
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kRoom = (kMaxLineLength + 1 + kPage - 1) / kPage * kPage;
+  s.storage.assign(kPage + kRoom + s.block + kFastPadding, 0);
+  auto address = reinterpret_cast<std::uintptr_t>(s.storage.data());
+  s.read_at = s.storage.data() + (kPage - address % kPage) % kPage + kRoom;
+  s.data = s.read_at;
+  s.name_room.assign(kMaxLineLength + kFastPadding, 0);
+  std::size_t pos = 0;     // a line start (or, in the machine, the next byte to feed)
+  std::size_t resume = 0;  // where the fast path looks for events again
+  bool skip_lf = job.after_line_end;
+  bool in_machine = false;
+  refill(s, 0);
+  for (;;) {
+    if (s.stopped) return;
+    if (in_machine) {
+      std::size_t at = 0;
+      MachineStop stop = feed_machine(s, pos, at);
+      if (stop == MachineStop::kStopped) return;
+      if (stop == MachineStop::kCtrlZ) {
+        result.ctrl_z = true;
+        publish_ctrl_z(job);
+        return;
+      }
+      if (stop == MachineStop::kHandBack) {
+        in_machine = false;
+        pos = resume = at;
+        skip_lf = false;
+        continue;
+      }
+      if (s.source_done) {
+        if (s.machine.in_piece) count_piece(s);
+        return;
+      }
+      refill(s, s.n);
+      pos = 0;
+      continue;
+    }
+    if (skip_lf) {
+      if (pos == s.n) {
+        if (s.source_done) return;
+        refill(s, pos);
+        pos = 0;
+        continue;
+      }
+      unsigned char c = s.data[pos];
+      if (c == 0) {
+        start_machine(s, true);
+        in_machine = true;
+        continue;
+      }
+      if (c == '\n') ++pos;
+      resume = pos;
+      skip_lf = false;
+      continue;
+    }
+    FastBlock block{s.data, s.n, s.source_done, s.carried_plain};
+    FastStop stop = scan_fast_lines(block, pos, std::max(pos, resume), job.kernel, result.tallies,
+                                    s.name_room.data());
+    if (stop.kind == FastStop::kFull) {
+      result.full = true;
+      return;
+    }
+    if (stop.kind == FastStop::kMachine) {
+      start_machine(s, stop.skip_lf);
+      in_machine = true;
+      pos = stop.at;
+      continue;
+    }
+    if (s.source_done) return;
+    std::size_t plain = s.n - stop.at;  // a carried line holds no CR
+    refill(s, stop.at);
+    s.carried_plain = plain;
+    pos = 0;
+    resume = stop.resume - stop.at;
+    skip_lf = stop.skip_lf;
+  }
+}
+
+std::int64_t log_split_at(const ScanSource& source, std::int64_t at) {
+  constexpr std::size_t kWindow = 1 << 16;
+  std::vector<unsigned char> window(kWindow);
+  std::int64_t offset = at - 1;  // the window starts one byte early: the CR's predecessor
+  for (;;) {
+    long got = read_source(source, window.data(), kWindow, offset);
+    if (got < 0) return -2;
+    if (got < 2) return -1;
+    std::size_t size = static_cast<std::size_t>(got);
+    for (std::size_t k = 1; k < size; ++k) {
+      if (window[k] == '\r' && window[k - 1] != '\n' && window[k - 1] != 0) {
+        return offset + static_cast<std::int64_t>(k) + 1;
+      }
+    }
+    offset += static_cast<std::int64_t>(size) - 1;
+  }
+}
+
+}  // namespace quillbox

@@ -1,0 +1,66 @@
+// The fast scan of one stretch of a callers log.
+//
+// The stretch is read in large blocks into one buffer (a line that a block
+// ends in the middle of is carried to the front of the next). The fast path
+// (fast_lines.h) skips every line that holds neither text and counts the
+// plain lines that hold one. A line it cannot read plainly (a NUL, a Ctrl-Z
+// or a lone LF in it, or more than kMaxLineLength characters) is read
+// instead by a byte-at-a-time machine that follows the line rules exactly,
+// from the start of that line until the next plain line start, and
+// classified by classify_cleaned_line() as the plain scanner does.
+//
+// A stretch starts either at the start of the log or directly after a CR
+// that ends a line (then an LF that follows still belongs to that line end),
+// and ends at the end of the log or directly after such a CR. The caller
+// chooses stretches that way (see log_split_at()) and merges their tallies in
+// log order. No step allocates per line; memory is the block buffer, the
+// machine's line and the tallies.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "scan/chunk_tallies.h"
+#include "scan/fast_lines.h"
+
+namespace quillbox {
+
+// Where the bytes come from: an open file (read at offsets when `seekable`,
+// else from its current position on), or memory that the caller keeps alive.
+struct ScanSource {
+  int fd = -1;
+  bool seekable = false;
+  const char* memory = nullptr;
+  std::int64_t memory_size = 0;
+};
+
+struct ChunkJob {
+  std::int64_t start = 0;        // the first byte of the stretch
+  std::int64_t end = -1;         // the byte after it; -1: to the end of the log
+  bool after_line_end = false;   // false only for the stretch at the start of the log
+  std::size_t block_size = 1 << 18;
+  EventKernel kernel = EventKernel::kBest;
+  int index = 0;                           // this stretch's place in log order
+  std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z
+};
+
+struct ChunkResult {
+  ChunkTallies tallies;
+  bool ctrl_z = false;     // a Ctrl-Z ended the log within this stretch
+  bool full = false;       // more distinct names than kMaxTallies: the scan stopped
+  bool abandoned = false;  // an earlier stretch met Ctrl-Z: this one does not count
+  int read_error = 0;      // errno of a failed read, 0 when none failed
+};
+
+// Scans the stretch `job` of `source` into `result`. Reports failures in
+// `result` instead of throwing (bad_alloc aside).
+void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result);
+
+// The first place at or after `at` where a stretch may start: directly after
+// a CR at position at or beyond `at` whose preceding byte is neither an LF
+// nor a NUL (such a CR always ends a line). -1 when there is none before the
+// end of the source; -2 with errno set when a read fails. `at` must be >= 1.
+std::int64_t log_split_at(const ScanSource& source, std::int64_t at);
+
+}  // namespace quillbox

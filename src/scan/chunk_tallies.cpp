@@ -1,0 +1,160 @@
+#include "scan/chunk_tallies.h"
+
+#include <string>
+
+namespace quillbox {
+namespace {
+
+// The bytes of the last, partial word of a long name, the rest zero.
+std::uint64_t tail_mask(std::size_t bytes) {
+  if (bytes == 0) return 0;
+  if constexpr (std::endian::native == std::endian::little) return ~std::uint64_t{0} >> (64 - 8 * bytes);
+  return ~std::uint64_t{0} << (64 - 8 * bytes);
+}
+
+std::uint32_t hash_long_name(const char* p, std::size_t size) {
+  // Each word mixed in by a multiply.
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  constexpr std::uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
+  std::uint64_t h = size * kMul;
+  std::size_t k = 0;
+  for (; k + 8 <= size; k += 8) {
+    h = (h ^ name_word(p + k)) * kMul;
+    h ^= h >> 29;
+  }
+  h ^= (name_word(p + k) & tail_mask(size - k)) * kMul2;
+  h ^= h >> 31;
+  h *= kMul;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
+}
+
+std::uint64_t slot_of(std::uint32_t hash, std::size_t entry) {
+  return (std::uint64_t{hash} << 32) | (entry + 1);
+}
+
+void grow(ChunkTallies& t) {
+  std::vector<std::uint64_t> old;
+  old.swap(t.slots);
+  std::size_t size = old.empty() ? 64 : old.size() * 2;
+  t.slots.assign(size, 0);
+  std::size_t mask = size - 1;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t at = (slot >> 32) & mask;
+    while (t.slots[at] != 0) at = (at + 1) & mask;
+    t.slots[at] = slot;
+  }
+}
+
+
+// The entry holding the `size` bytes at `name` (kNameSpare readable past
+// them), or the free slot where it would go: {entry, slot}, entry null when
+// there is none.
+struct Place {
+  ChunkTally* entry;
+  std::size_t slot;
+  std::uint32_t hash;
+  NameWords words;
+};
+
+Place find_place(ChunkTallies& t, const char* name, std::size_t size) {
+  Place place{nullptr, 0, 0, {}};
+  bool is_short = size <= kShortName;
+  if (is_short) {
+    place.words = short_name_words(name, size);
+    place.hash = hash_short_name(place.words);
+  } else {
+    place.hash = hash_long_name(name, size);
+  }
+  if (t.slots.empty()) grow(t);
+  std::size_t mask = t.slots.size() - 1;
+  std::size_t at = place.hash & mask;
+  while (std::uint64_t slot = t.slots[at]) {
+    if ((slot >> 32) == place.hash) {
+      ChunkTally& e = t.entries[static_cast<std::uint32_t>(slot) - 1];
+      const NameWords& w = e.short_name;
+      bool same = is_short ? ((w[0] ^ place.words[0]) | (w[1] ^ place.words[1]) | (w[2] ^ place.words[2]) |
+                              (w[3] ^ place.words[3])) == 0
+                           : e.name_size == size &&
+                                 std::memcmp(t.long_names.data() + e.name_at, name, size) == 0;
+      if (same) {
+        place.entry = &e;
+        return place;
+      }
+    }
+    at = (at + 1) & mask;
+  }
+  place.slot = at;
+  return place;
+}
+
+ChunkTally& add_entry(ChunkTallies& t, const Place& place, const char* name, std::size_t size) {
+  ChunkTally entry;
+  entry.short_name = place.words;
+  entry.name_size = static_cast<std::uint32_t>(size);
+  if (size > kShortName) {
+    entry.name_at = static_cast<std::uint32_t>(t.long_names.size());
+    t.long_names.insert(t.long_names.end(), name, name + size);
+  }
+  t.slots[place.slot] = slot_of(place.hash, t.entries.size());
+  t.entries.push_back(entry);
+  ChunkTally& added = t.entries.back();
+  if (t.entries.size() * 2 > t.slots.size()) grow(t);
+  return added;
+}
+
+}  // namespace
+
+std::string_view chunk_name(const ChunkTallies& t, std::size_t entry) {
+  const ChunkTally& e = t.entries[entry];
+  const char* bytes = e.name_size <= kShortName ? reinterpret_cast<const char*>(e.short_name.data())
+                                                : t.long_names.data() + e.name_at;
+  return std::string_view(bytes, e.name_size);
+}
+
+void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind kind) {
+  if (size == 0) return;
+  Place place = find_place(t, name, size);
+  ChunkTally& entry = place.entry != nullptr ? *place.entry : add_entry(t, place, name, size);
+  count_one(entry, kind);
+}
+
+void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into) {
+  std::string name;
+  for (std::size_t k = 0; k < chunk.entries.size(); ++k) {
+    const ChunkTally& from = chunk.entries[k];
+    name.assign(chunk_name(chunk, k));
+    name.append(kNameSpare, '\0');
+    Place place = find_place(into, name.data(), from.name_size);
+    if (place.entry == nullptr) check_table_room(into.entries.size() + 1, "the callers log");
+    ChunkTally& entry =
+        place.entry != nullptr ? *place.entry : add_entry(into, place, name.data(), from.name_size);
+    entry.joins = saturating_add(entry.joins, from.joins);
+    entry.messages = saturating_add(entry.messages, from.messages);
+  }
+}
+
+void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies) {
+  std::string key;
+  for (std::size_t k = 0; k < chunk.entries.size(); ++k) {
+    const ChunkTally& entry = chunk.entries[k];
+    key.assign(chunk_name(chunk, k));
+    auto found = tallies.index.find(key);
+    if (found != tallies.index.end()) {
+      ConferenceTally& into = tallies.entries[found->second];
+      into.joins = saturating_add(into.joins, entry.joins);
+      into.messages = saturating_add(into.messages, entry.messages);
+      continue;
+    }
+    check_table_room(tallies.entries.size() + 1, "the callers log");
+    ConferenceTally added;
+    added.name = key;
+    added.joins = entry.joins;
+    added.messages = entry.messages;
+    tallies.index.emplace(key, tallies.entries.size());
+    tallies.entries.push_back(std::move(added));
+  }
+}
+
+}  // namespace quillbox

@@ -1,0 +1,131 @@
+// The tallies of one stretch of a callers log, kept compactly while several
+// stretches are scanned at once.
+//
+// Entries stay in the order in which their names first occurred in the
+// stretch; an open-address index of entry numbers finds them by name. A name
+// of up to kShortName bytes, nearly every name, is kept in its entry as four
+// words, zero past its end, beside the counts, so that finding and counting
+// it reads the index and one entry; longer names lie one after another in
+// one buffer. No name the scanner
+// cuts holds a NUL, so the zero padding cannot be mistaken for a name's own
+// bytes. The caller passes only names that the scanner cut; an empty name
+// counts nothing. Counts stop at the 32-bit limit instead of wrapping.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "scan/tallies.h"
+
+namespace quillbox {
+
+constexpr std::size_t kShortName = 32;
+
+// Bytes that must be readable past a name handed to chunk_tally().
+constexpr std::size_t kNameSpare = 32;
+
+using NameWords = std::array<std::uint64_t, 4>;
+
+struct ChunkTally {
+  NameWords short_name{};       // a short name, zero-padded (zeros for a long one)
+  std::int32_t joins = 0;
+  std::int32_t messages = 0;
+  std::uint32_t name_size = 0;
+  std::uint32_t name_at = 0;    // a long name: where it starts in ChunkTallies::long_names
+};
+
+struct ChunkTallies {
+  std::vector<ChunkTally> entries;
+  std::vector<char> long_names;
+  std::vector<std::uint64_t> slots;  // 0: free, else hash << 32 | entry number + 1
+};
+
+inline std::uint64_t name_word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// For each size up to kShortName, the bytes of the four words that belong to
+// a name of that size.
+struct NameMasks {
+  std::uint64_t words[kShortName + 1][4];
+};
+
+constexpr NameMasks make_name_masks() {
+  NameMasks m{};
+  for (std::size_t size = 0; size <= kShortName; ++size) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::size_t left = size > 8 * k ? size - 8 * k : 0;
+      std::size_t bytes = left < 8 ? left : 8;
+      std::uint64_t keep = 0;
+      for (std::size_t j = 0; j < bytes; ++j) {
+        std::size_t at = std::endian::native == std::endian::little ? j : 7 - j;
+        keep |= std::uint64_t{0xFF} << (8 * at);
+      }
+      m.words[size][k] = keep;
+    }
+  }
+  return m;
+}
+
+inline constexpr NameMasks kNameMasks = make_name_masks();
+
+// The four words of a short name at `p`, zero past its `size` bytes; 32
+// bytes at p must be readable.
+inline NameWords short_name_words(const char* p, std::size_t size) {
+  return {name_word(p) & kNameMasks.words[size][0], name_word(p + 8) & kNameMasks.words[size][1],
+          name_word(p + 16) & kNameMasks.words[size][2], name_word(p + 24) & kNameMasks.words[size][3]};
+}
+
+inline std::uint32_t hash_short_name(const NameWords& w) {
+  // The words folded by rotations into one, then mixed by one multiply.
+  std::uint64_t x = w[0] ^ std::rotl(w[1], 19) ^ std::rotl(w[2], 37) ^ std::rotl(w[3], 53);
+  x *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::uint32_t>(x >> 32);
+}
+
+// The entry of the short name with words `w`, or null.
+inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uint32_t hash) {
+  if (t.slots.empty()) return nullptr;
+  std::size_t mask = t.slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    std::uint64_t slot = t.slots[at];
+    if (slot == 0) return nullptr;
+    if ((slot >> 32) != hash) continue;
+    ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
+    const NameWords& stored = entry.short_name;
+    if (((stored[0] ^ w[0]) | (stored[1] ^ w[1]) | (stored[2] ^ w[2]) | (stored[3] ^ w[3])) == 0) {
+      return &entry;
+    }
+  }
+}
+
+inline void count_one(ChunkTally& entry, TallyKind kind) {
+  // Chosen by arithmetic, not by a branch: the kind of a line is anyone's guess.
+  std::int32_t* counts[2] = {&entry.joins, &entry.messages};
+  std::int32_t& count = *counts[static_cast<int>(kind == TallyKind::kMessage)];
+  count += count < 2147483647 ? 1 : 0;
+}
+
+// Adds 1 of `kind` to the entry named by the `size` bytes at `name`,
+// appending a new entry when there is none; kNameSpare bytes past the name
+// must be readable. An empty name counts nothing.
+void chunk_tally(ChunkTallies& tallies, const char* name, std::size_t size, TallyKind kind);
+
+// The name of entry number `entry`.
+std::string_view chunk_name(const ChunkTallies& tallies, std::size_t entry);
+
+// Adds every entry of `chunk`, in its order, to `into`: counts add up on an
+// existing name (stopping at the 32-bit limit), a new name is appended.
+// Throws RunStop (65) when `into` would pass kMaxTallies entries.
+void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into);
+
+// The same into the log tallies.
+void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies);
+
+}  // namespace quillbox

@@ -1,0 +1,179 @@
+#include "scan/fast_lines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/text_reader.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLBOX_X86_VECTORS 1
+#include <immintrin.h>
+#endif
+
+namespace quillbox {
+
+// Plain integers: eight words of eight bytes. Each comparison leaves the top
+// bit of every byte set where it holds, exactly (no carries between bytes).
+namespace portable {
+
+struct Lanes {
+  struct V {
+    std::uint64_t w[8];
+  };
+  static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+
+  static V load(const unsigned char* p) {
+    V v;
+    std::memcpy(v.w, p, 64);
+    return v;
+  }
+  static void store(char* p, V v) { std::memcpy(p, v.w, 64); }
+  static V capitals(V v) {
+    for (std::uint64_t& x : v.w) {
+      // Bytes a-z (and no byte of 128 or more) get bit 5 cleared.
+      std::uint64_t low = x & kLow7;
+      std::uint64_t at_least_a = low + kOnes * (0x80 - 'a');
+      std::uint64_t above_z = low + kOnes * (0x80 - 'z' - 1);
+      x ^= (at_least_a & ~above_z & ~x & (kOnes * 0x80)) >> 2;
+    }
+    return v;
+  }
+  static V eq(V v, unsigned char c) {
+    for (std::uint64_t& x : v.w) {
+      std::uint64_t y = x ^ (kOnes * c);
+      x = ~(((y & kLow7) + kLow7) | y | kLow7);
+    }
+    return v;
+  }
+  static V both(V a, V b) {
+    for (int k = 0; k < 8; ++k) a.w[k] &= b.w[k];
+    return a;
+  }
+  static V but(V a, V b) {
+    for (int k = 0; k < 8; ++k) a.w[k] &= ~b.w[k];
+    return a;
+  }
+  static bool any(V v) {
+    std::uint64_t all = 0;
+    for (std::uint64_t x : v.w) all |= x;
+    return all != 0;
+  }
+  static V either(V a, V b) {
+    for (int k = 0; k < 8; ++k) a.w[k] |= b.w[k];
+    return a;
+  }
+  static V fold(V v) { return set(v, 0x20); }
+  static V set(V v, unsigned char bits) {
+    for (std::uint64_t& x : v.w) x |= kOnes * bits;
+    return v;
+  }
+  static std::uint64_t bits(V v) {
+    std::uint64_t out = 0;
+    for (int k = 0; k < 8; ++k) {
+      unsigned char bytes[8];
+      std::memcpy(bytes, &v.w[k], 8);
+      for (int b = 0; b < 8; ++b) out |= std::uint64_t{static_cast<unsigned>(bytes[b] >> 7)} << (8 * k + b);
+    }
+    return out;
+  }
+};
+
+#include "scan/fast_lines_impl.h"
+
+}  // namespace portable
+
+#ifdef QUILLBOX_X86_VECTORS
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// AVX2: two registers of 32 bytes.
+namespace vector {
+
+struct Lanes {
+  struct V {
+    __m256i lo, hi;
+  };
+  static V load(const unsigned char* p) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+  }
+  static V eq(V v, unsigned char c) {
+    __m256i k = _mm256_set1_epi8(static_cast<char>(c));
+    return {_mm256_cmpeq_epi8(v.lo, k), _mm256_cmpeq_epi8(v.hi, k)};
+  }
+  static void store(char* p, V v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.lo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), v.hi);
+  }
+  static __m256i capitals32(__m256i v) {
+    __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8('a'));
+    __m256i small = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(25)), t);
+    return _mm256_xor_si256(v, _mm256_and_si256(small, _mm256_set1_epi8(0x20)));
+  }
+  static V capitals(V v) { return {capitals32(v.lo), capitals32(v.hi)}; }
+  static V both(V a, V b) { return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)}; }
+  static V but(V a, V b) { return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)}; }
+  static bool any(V v) { return !_mm256_testz_si256(_mm256_or_si256(v.lo, v.hi), _mm256_or_si256(v.lo, v.hi)); }
+  static V either(V a, V b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }
+  static V fold(V v) { return set(v, 0x20); }
+  static V set(V v, unsigned char bits) {
+    __m256i k = _mm256_set1_epi8(static_cast<char>(bits));
+    return {_mm256_or_si256(v.lo, k), _mm256_or_si256(v.hi, k)};
+  }
+  static std::uint64_t bits(V v) {
+    std::uint32_t lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.lo));
+    std::uint32_t hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.hi));
+    return lo | (static_cast<std::uint64_t>(hi) << 32);
+  }
+};
+
+#include "scan/fast_lines_impl.h"
+
+FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
+                   char* name_room) {
+  return scan(block, floor, p, tallies, name_room);
+}
+
+}  // namespace vector
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace {
+bool detect_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool kHaveAvx2 = detect_avx2();
+}  // namespace
+#endif
+
+bool vector_kernel_available() {
+#ifdef QUILLBOX_X86_VECTORS
+  return kHaveAvx2;
+#else
+  return false;
+#endif
+}
+
+FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t p,
+                         EventKernel kernel, ChunkTallies& tallies, char* name_room) {
+#ifdef QUILLBOX_X86_VECTORS
+  if (kernel == EventKernel::kBest && kHaveAvx2) return vector::scan_avx2(block, floor, p, tallies, name_room);
+#else
+  (void)kernel;
+#endif
+  return portable::scan(block, floor, p, tallies, name_room);
+}
+
+}  // namespace quillbox

@@ -1,0 +1,565 @@
+// The fast path, written once over a `Lanes` type that works on 64 bytes at
+// a time. fast_lines.cpp includes this file once per kernel, each time
+// inside a namespace of its own in which `Lanes` is defined; it is no
+// header for anything else.
+//
+// Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v); eq(v,
+// c), true bytes where v equals c; both(a, b) and either(a, b); fold(v),
+// every byte with 0x20 set (a capital becomes its small letter);
+// capitals(v), a-z turned into A-Z; bits(v), a 64-bit mask with bit k set
+// when byte k is true.
+
+inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Where quick_line() writes what it does not need, within the name room.
+inline constexpr std::size_t kScratchAt = 192;
+
+inline std::uint64_t below(std::size_t count) {
+  return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+inline std::size_t top_bit(std::uint64_t x) {
+  return 63 - static_cast<std::size_t>(std::countl_zero(x));
+}
+
+// `yes` when `choose` holds, else `no`, by arithmetic rather than a branch:
+// whether a window holds a CR is anyone's guess.
+inline std::size_t pick(bool choose, std::size_t yes, std::size_t no) {
+  std::size_t all = std::size_t{0} - static_cast<std::size_t>(choose);
+  return (yes & all) | (no & ~all);
+}
+
+inline std::size_t low_bit(std::uint64_t x) { return static_cast<std::size_t>(std::countr_zero(x)); }
+
+inline std::uint64_t word_at(const void* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// ---- Events -------------------------------------------------------------
+
+// The events among the 64 bytes at `p`, as true bytes: a NUL, a Ctrl-Z, an
+// LF whose preceding byte is not a CR, or an E (either case) between a C or
+// G and a blank followed by J or L (either case) or H or N (which the
+// caller turns away): every occurrence of "CONFERENCE JOINED" and "MESSAGE
+// LEFT" in a line without NUL holds one. Reads from p - 1 to p + 65.
+inline Lanes::V event_lanes(const unsigned char* p) {
+  Lanes::V a = Lanes::load(p);
+  Lanes::V prev = Lanes::load(p - 1);
+  Lanes::V special = Lanes::either(Lanes::either(Lanes::eq(a, 0), Lanes::eq(a, 26)),
+                                   Lanes::but(Lanes::eq(a, '\n'), Lanes::eq(prev, '\r')));
+  // C, G, c and g with bits 0x24 set are all 0x67; J, j, L and l (and H,
+  // h, N, n) with bits 0x26 set are all 0x6E.
+  Lanes::V middle =
+      Lanes::both(Lanes::both(Lanes::eq(Lanes::set(prev, 0x24), 0x67), Lanes::eq(Lanes::fold(a), 'e')),
+                  Lanes::both(Lanes::eq(Lanes::load(p + 1), ' '),
+                              Lanes::eq(Lanes::set(Lanes::load(p + 2), 0x26), 0x6E)));
+  return Lanes::either(special, middle);
+}
+
+// The CRs and events of the 64 bytes at `at`, bit k for byte at + k, none
+// past n.
+struct Window {
+  std::uint64_t cr;
+  std::uint64_t events;
+};
+
+inline Window window_at(const unsigned char* b, std::size_t at, std::size_t n) {
+  Window w{Lanes::bits(Lanes::eq(Lanes::load(b + at), '\r')), Lanes::bits(event_lanes(b + at))};
+  if (n - at < 64) {
+    w.cr &= below(n - at);
+    w.events &= below(n - at);
+  }
+  return w;
+}
+
+// The last CR in [floor, x), looking back from x, or kNone.
+inline std::size_t last_cr_before(const unsigned char* b, std::size_t floor, std::size_t x) {
+  while (x > floor) {
+    std::size_t start = x - floor > 64 ? x - 64 : floor;
+    std::uint64_t crs = Lanes::bits(Lanes::eq(Lanes::load(b + start), '\r')) & below(x - start);
+    if (crs != 0) return start + top_bit(crs);
+    x = start;
+  }
+  return kNone;
+}
+
+// ---- The texts ----------------------------------------------------------
+
+// A text in small letters, the bits that fold a capital into its small
+// letter (none for the blank), and the character an event stops at in it.
+struct TextForm {
+  const char* small;
+  unsigned char fold[17];
+  std::size_t size;
+  std::size_t stop_at;
+};
+
+inline constexpr TextForm kJoinedText = {
+    "conference joined", {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 0, 32, 32, 32, 32, 32, 32}, 17, 9};
+inline constexpr TextForm kLeftText = {
+    "message left", {32, 32, 32, 32, 32, 32, 32, 0, 32, 32, 32, 32}, 12, 6};
+inline constexpr TextForm kQmailText = {"via qmail", {32, 32, 32, 0, 32, 32, 32, 32, 32}, 9, 4};
+
+// The whole text at `raw`, in three words (the last two may overlap: every
+// text is 9 to 17 bytes); reads exactly its bytes.
+inline bool text_at(const unsigned char* raw, const TextForm& f) {
+  std::size_t middle = f.size - 8 < 8 ? f.size - 8 : 8;
+  std::size_t last = f.size - 8;
+  return ((word_at(raw) | word_at(f.fold)) == word_at(f.small)) &
+         ((word_at(raw + middle) | word_at(f.fold + middle)) == word_at(f.small + middle)) &
+         ((word_at(raw + last) | word_at(f.fold + last)) == word_at(f.small + last));
+}
+
+// The first `have` bytes of the text at `raw`.
+inline bool text_start_at(const unsigned char* raw, const TextForm& f, std::size_t have) {
+  for (std::size_t k = 0; k < have; ++k) {
+    if ((raw[k] | f.fold[k]) != static_cast<unsigned char>(f.small[k])) return false;
+  }
+  return true;
+}
+
+// An occurrence with its stop character at `at`, within `size` bytes.
+inline bool occurs(const unsigned char* line, std::size_t size, std::size_t at, const TextForm& f) {
+  if (at < f.stop_at) return false;
+  std::size_t start = at - f.stop_at;
+  return start + f.size <= size && text_at(line + start, f);
+}
+
+// ---- Shaping a line -----------------------------------------------------
+
+struct Shape {
+  std::size_t end = kNone;  // where the CR stands, kNone: none within the bytes looked at
+  bool special = false;     // a NUL, LF or Ctrl-Z before the end
+  std::size_t first = 0;    // the first byte that is not a blank (the end if none)
+  std::size_t colon = kNone, open = kNone, close = kNone, hash = kNone;
+  bool joined = false;      // holds "CONFERENCE JOINED"
+  bool qmail = false;       // holds "VIA QMAIL"
+};
+
+inline std::size_t first_of(std::uint64_t m) { return m == 0 ? kNone : low_bit(m); }
+
+// A line whose CR stands within its first 64 bytes, as nearly all do. False
+// when it does not. `joined`: the caller found "CONFERENCE JOINED", so only
+// the join rule's ")" matters; else it found "MESSAGE LEFT".
+inline bool shape_short(const unsigned char* line, std::size_t size, bool joined, Shape& s) {
+  Lanes::V v = Lanes::load(line);
+  std::uint64_t cr = Lanes::bits(Lanes::eq(v, '\r')) & below(size);
+  if (cr == 0) return false;
+  s.end = low_bit(cr);
+  std::uint64_t before = below(s.end);
+  s.special =
+      (Lanes::bits(Lanes::either(Lanes::either(Lanes::eq(v, 0), Lanes::eq(v, '\n')), Lanes::eq(v, 26))) &
+       before) != 0;
+  std::uint64_t solid = ~Lanes::bits(Lanes::eq(v, ' ')) & before;
+  s.first = solid == 0 ? s.end : low_bit(solid);
+  s.close = first_of(Lanes::bits(Lanes::eq(v, ')')) & before);
+  s.joined = joined;
+  if (joined) return true;
+  s.colon = first_of(Lanes::bits(Lanes::eq(v, ':')) & before);
+  s.open = first_of(Lanes::bits(Lanes::eq(v, '(')) & before);
+  s.hash = first_of(Lanes::bits(Lanes::eq(v, '#')) & before);
+  Lanes::V folded = Lanes::fold(v);
+  std::uint64_t j = Lanes::bits(Lanes::both(Lanes::both(Lanes::eq(folded, 'e'), Lanes::eq(Lanes::load(line + 1), ' ')),
+                                            Lanes::eq(Lanes::fold(Lanes::load(line + 2)), 'j'))) &
+                    before;
+  for (; j != 0 && !s.joined; j &= j - 1) s.joined = occurs(line, s.end, low_bit(j), kJoinedText);
+  s.qmail = false;
+  for (std::uint64_t q = Lanes::bits(Lanes::eq(folded, 'q')) & before; q != 0 && !s.qmail; q &= q - 1) {
+    s.qmail = occurs(line, s.end, low_bit(q), kQmailText);
+  }
+  return true;
+}
+
+inline void note(std::size_t& slot, std::size_t at) {
+  if (slot == kNone) slot = at;
+}
+
+// Any line, a byte at a time.
+inline void shape_long(const unsigned char* line, std::size_t size, bool joined, Shape& s) {
+  s = Shape{};
+  bool any = false;
+  std::size_t i = 0;
+  for (; i < size; ++i) {
+    unsigned char c = line[i];
+    if (c == '\r') break;
+    if (c == 0 || c == '\n' || c == 26) s.special = true;
+    if (c != ' ' && !any) {
+      s.first = i;
+      any = true;
+    }
+    if (c == ':') note(s.colon, i);
+    if (c == '(') note(s.open, i);
+    if (c == ')') note(s.close, i);
+    if (c == '#') note(s.hash, i);
+    if (!s.joined && (c | 0x20) == 'e' && line[i + 1] == ' ' && (line[i + 2] | 0x20) == 'j') {
+      s.joined = occurs(line, size, i, kJoinedText);
+    }
+    if (!s.qmail && (c | 0x20) == 'q') s.qmail = occurs(line, size, i, kQmailText);
+  }
+  if (i < size) s.end = i;
+  if (!any) s.first = i;
+  if (joined) s.joined = true;
+}
+
+// ---- Cutting the name -----------------------------------------------------
+
+// Writes the bytes [from, to) of the line in capitals, eight at a time; may
+// write up to seven bytes more, and read up to seven bytes past `to`.
+inline char* put_capitals(char* out, const unsigned char* line, std::size_t from, std::size_t to) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  for (std::size_t k = from; k < to; k += 8) {
+    std::uint64_t x = word_at(line + k);
+    // Bytes a-z (and no byte of 128 or more) get bit 5 cleared.
+    std::uint64_t low = x & kLow7;
+    std::uint64_t at_least_a = low + kOnes * (0x80 - 'a');
+    std::uint64_t above_z = low + kOnes * (0x80 - 'z' - 1);
+    std::uint64_t small = at_least_a & ~above_z & ~x & (kOnes * 0x80);
+    x ^= small >> 2;
+    std::memcpy(out + (k - from), &x, 8);
+  }
+  return out + (to - from);
+}
+
+// The rules of classify_cleaned_line() with every position taken in the raw
+// line: the cleaned line is the bytes from `first` on in capitals (to its
+// last non-blank), so its 1-based position p is the raw offset
+// first + p - 1, and the first ":", "(", ")" and "#" of the raw line are
+// those of the cleaned line (blanks are none of them). Every cut ends at or
+// before one of those, so the blanks at the line's end never matter. The
+// line holds no NUL, LF, CR or Ctrl-Z, so every name it gives is storable.
+inline std::size_t cut_name(const unsigned char* line, const Shape& s, char* name, bool& join) {
+  join = s.joined;
+  if (s.joined) {
+    if (s.close == kNone) return 0;
+    return static_cast<std::size_t>(put_capitals(name, line, s.first, s.close + 1) - name);
+  }
+  auto position = [&](std::size_t at) -> std::size_t { return at == kNone ? 0 : at - s.first + 1; };
+  if (s.qmail) {
+    // From the "(" up to the second character before the "#", then its
+    // first word moved behind the rest.
+    if (s.open == kNone || s.hash == kNone || s.hash <= s.open) return 0;
+    std::size_t stop = s.hash - 1;
+    const void* blank = std::memchr(line + s.open, ' ', stop - s.open);
+    if (blank == nullptr) return 0;
+    std::size_t b = static_cast<std::size_t>(static_cast<const unsigned char*>(blank) - line);
+    char* out = put_capitals(name, line, b + 1, stop);
+    *out++ = ' ';
+    out = put_capitals(out, line, s.open, b);
+    return static_cast<std::size_t>(out - name);
+  }
+  std::size_t p = position(s.colon);
+  if (s.close != kNone) {
+    // From the second character after the ":" up to and including the ")".
+    if (p > position(s.close)) return 0;
+    return static_cast<std::size_t>(put_capitals(name, line, s.first + p + 1, s.close + 1) - name);
+  }
+  // From the second character after the ":" up to the second before the "#".
+  std::size_t q = position(s.hash);
+  if (q < p + 3) return 0;
+  return static_cast<std::size_t>(put_capitals(name, line, s.first + p + 1, s.first + q - 2) - name);
+}
+
+// ---- The common line ------------------------------------------------------
+
+// What the quick path makes of a line.
+enum class Quick { kCounted, kGeneral };
+
+// A line of at most 64 bytes that holds no event but the text found at its
+// stop character (so no special byte, and no second text that could start
+// before the one found), shaped and cut from masks of its 64 bytes. Returns
+// kGeneral, having written nothing that counts, for a line it leaves to the
+// general path. `joined`: the text found is "CONFERENCE JOINED"; then it is
+// the line's only one that matters, for the join rule comes first. Else the
+// text is "MESSAGE LEFT" and, with no other event in the line, the line
+// holds no "CONFERENCE JOINED".
+inline Quick quick_line(const unsigned char* line, std::size_t len, bool joined, char* name,
+                        std::size_t& name_size) {
+  Lanes::V v = Lanes::load(line);
+  std::uint64_t in_line = below(len);
+  std::uint64_t at_end = std::uint64_t{1} << len;  // len < 64
+  std::uint64_t blanks = 0;
+  std::size_t first = 0;
+  if (line[0] == ' ') {
+    blanks = Lanes::bits(Lanes::eq(v, ' '));
+    first = low_bit((~blanks & in_line) | at_end);
+  }
+  std::size_t close = low_bit((Lanes::bits(Lanes::eq(v, ')')) & in_line) | at_end);
+  if (joined) {
+    // Up to and including the first ")".
+    if (close == len) {
+      name_size = 0;
+      return Quick::kCounted;
+    }
+    Lanes::store(name, Lanes::capitals(Lanes::load(line + first)));
+    name_size = close + 1 - first;
+    return name_size <= 64 ? Quick::kCounted : Quick::kGeneral;
+  }
+  std::size_t colon = low_bit((Lanes::bits(Lanes::eq(v, ':')) & in_line) | at_end);
+  std::size_t hash = low_bit((Lanes::bits(Lanes::eq(v, '#')) & in_line) | at_end);
+  std::uint64_t qs = Lanes::bits(Lanes::eq(Lanes::fold(v), 'q')) & in_line;
+  // "VIA QMAIL" at the first Q; a line with more Qs takes the general path.
+  std::size_t q = low_bit(qs | at_end);
+  std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
+  bool qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
+               text_at(line + q_start, kQmailText);
+  if (!qmail && (qs & (qs - 1)) != 0) return Quick::kGeneral;
+  auto position = [&](std::size_t at) -> std::size_t { return at < len ? at - first + 1 : 0; };
+  std::size_t p = position(colon);
+  if (qmail) {
+    // From the "(" up to the second character before the "#", then its
+    // first word moved behind the rest.
+    std::size_t open = low_bit((Lanes::bits(Lanes::eq(v, '(')) & in_line) | at_end);
+    if (open == len || hash == len || hash <= open) {
+      name_size = 0;
+      return Quick::kCounted;
+    }
+    if (blanks == 0) blanks = Lanes::bits(Lanes::eq(v, ' '));
+    std::size_t stop = hash - 1;
+    std::uint64_t word_blanks = blanks & below(stop) & ~below(open);
+    if (word_blanks == 0) {
+      name_size = 0;
+      return Quick::kCounted;
+    }
+    std::size_t blank = low_bit(word_blanks);
+    std::size_t rest = stop - (blank + 1);
+    Lanes::store(name, Lanes::capitals(Lanes::load(line + blank + 1)));
+    name[rest] = ' ';
+    Lanes::store(name + rest + 1, Lanes::capitals(Lanes::load(line + open)));
+    name_size = rest + 1 + (blank - open);
+    return Quick::kCounted;
+  }
+  std::size_t from, to;
+  if (close < len) {
+    // From the second character after the ":" up to and including the ")".
+    if (p > position(close)) {
+      name_size = 0;
+      return Quick::kCounted;
+    }
+    from = first + p + 1;
+    to = close + 1;
+  } else {
+    // From the second character after the ":" up to the second before the "#".
+    std::size_t qh = position(hash);
+    if (qh < p + 3) {
+      name_size = 0;
+      return Quick::kCounted;
+    }
+    from = first + p + 1;
+    to = first + qh - 2;
+  }
+  Lanes::store(name, Lanes::capitals(Lanes::load(line + from)));
+  name_size = to - from;
+  return Quick::kCounted;
+}
+
+// ---- The scan -------------------------------------------------------------
+
+// The machine from the line start `at`. When a CR ends the line before and
+// a NUL follows it, an LF after the NULs still belongs to that line end.
+inline FastStop machine_at(const unsigned char* b, std::size_t at) {
+  return {FastStop::kMachine, at, 0, at > 0 && b[at - 1] == '\r' && b[at] == 0};
+}
+
+// The first of the last two bytes that could begin a possible text: its
+// event test needs bytes that are still to come.
+inline std::size_t undecided_tail(const unsigned char* b, std::size_t a, std::size_t n) {
+  for (std::size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) {
+    if (k >= a && (b[k] | 0x20) == 'e') return k;
+  }
+  return n;
+}
+
+// What the general path made of a line: `end`, where it ends, when
+// `stop.at` is kNone; else where the fast path stops.
+struct GeneralLine {
+  FastStop stop;
+  std::size_t end;
+};
+
+// The general path: any line that holds the text found at j, shaped a byte
+// or 64 at a time. Kept out of line: it is rare, and the common path's loop
+// keeps more in registers without it.
+__attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block, std::size_t floor,
+                                                         std::size_t i, std::size_t j, bool joined,
+                                                         ChunkTallies& tallies, char* name_room) {
+  const unsigned char* b = block.data;
+  const std::size_t n = block.n;
+  const TextForm& text = joined ? kJoinedText : kLeftText;
+  auto stop = [](FastStop s) { return GeneralLine{s, 0}; };
+  std::size_t limit = floor + kMaxLineLength + 1;
+  if (floor < block.plain) {
+    // A line carried over: look for its end from where the last look
+    // stopped before shaping it, so that it is shaped once.
+    std::size_t from = std::max(j + text.size, block.plain);
+    std::size_t last = std::min(limit, n);
+    if (from < last && std::memchr(b + from, '\r', last - from) == nullptr) {
+      if (limit <= n) return stop(machine_at(b, floor));
+      if (!block.at_eof) return stop({FastStop::kCarry, floor, i, false});
+    }
+  }
+  Shape shape;
+  std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
+  if (!shape_short(b + floor, avail, joined, shape)) shape_long(b + floor, avail, joined, shape);
+  if (shape.end == kNone) {
+    if (avail > kMaxLineLength) return stop(machine_at(b, floor));
+    if (!block.at_eof) return stop({FastStop::kCarry, floor, i, false});
+    shape.end = avail;  // the last line of the log needs no line end
+  }
+  if (shape.special) return stop(machine_at(b, floor));
+  bool join = false;
+  std::size_t size = cut_name(b + floor, shape, name_room, join);
+  chunk_tally(tallies, name_room, size, join ? TallyKind::kJoin : TallyKind::kMessage);
+  if (tallies.entries.size() > kMaxTallies) return stop({FastStop::kFull});
+  return {{FastStop::kCarry, kNone}, floor + shape.end};
+}
+
+inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
+                     char* name_room) {
+  const unsigned char* b = block.data;
+  const std::size_t n = block.n;
+  const bool at_eof = block.at_eof;
+  // The line start after the CR at `c`: an LF after it belongs to it.
+  auto after_cr = [&](std::size_t c) {
+    std::size_t f = c + 1;
+    if (f < n && b[f] == '\n') ++f;
+    return f;
+  };
+  // The unfinished last line: keep it, and look again from its last two
+  // bytes (an event there needs bytes still to come).
+  auto carry_tail = [&]() -> FastStop {
+    std::size_t c = last_cr_before(b, std::max(floor, block.plain), n);
+    if (c != kNone) floor = after_cr(c);
+    bool skip = floor == n && floor > 0 && b[floor - 1] == '\r';
+    if (!at_eof && n - floor > kMaxLineLength) return machine_at(b, floor);
+    return {FastStop::kCarry, floor, std::max(floor, undecided_tail(b, floor, n)), skip};
+  };
+  if (p >= n) return carry_tail();
+  std::size_t base = p;  // the window being looked at, holding p
+  Window w = window_at(b, base, n);
+  // At the start the byte before p counts as not a CR: it may be a CR that
+  // is a character of its line, after which an LF is one too.
+  if (b[p] == '\n') w.events |= 1;
+  Window next_window{};
+  bool have_next = false;  // next_window is the window at base + 64
+  for (;;) {
+    std::uint64_t events = w.events & ~below(p - base);
+    if (events == 0) {
+      // Skip the windows without events, testing them whole.
+      if (have_next) {
+        base += 64;
+        w = next_window;
+        have_next = false;
+        events = w.events;
+      }
+      while (events == 0) {
+        base += 64;
+        while (base < n && !Lanes::any(event_lanes(b + base))) base += 64;
+        if (base >= n) return carry_tail();
+        w = window_at(b, base, n);
+        events = w.events;
+      }
+    }
+    std::size_t bit = low_bit(events);
+    std::size_t i = base + bit;
+    {
+      // The lines before the one holding i hold no event: they count nothing.
+      std::uint64_t crs = w.cr & below(bit) & ~below(floor > base ? floor - base : 0);
+      std::size_t c = crs != 0 ? base + top_bit(crs) : last_cr_before(b, std::max(floor, block.plain), std::max(floor, base));
+      if (c != kNone) floor = after_cr(c);
+    }
+    unsigned char c = b[i];
+    if (c == 0 || c == 26 || c == '\n') return machine_at(b, floor);
+
+    // A possible middle of one of the two texts: is the whole text there?
+    bool joined = (b[i + 2] | 0x20) == 'j';
+    const TextForm& text = joined ? kJoinedText : kLeftText;
+    if (i < floor + text.stop_at) {
+      p = i + 1;
+      goto next_place;
+    }
+    {
+      std::size_t j = i - text.stop_at;
+      std::size_t have = std::min(text.size, n - j);
+      if (have < text.size) {
+        if (at_eof || !text_start_at(b + j, text, have)) {
+          p = i + 1;
+          goto next_place;
+        }
+        if (n - floor > kMaxLineLength) return machine_at(b, floor);
+        return {FastStop::kCarry, floor, i, false};
+      }
+      if (!(joined ? text_at(b + j, kJoinedText) : text_at(b + j, kLeftText))) {
+        p = i + 1;
+        goto next_place;
+      }
+
+      // The quick path: the line's CR in this window or the next, no other
+      // event before it, at most 64 bytes from the line start.
+      std::uint64_t later = ~below(bit + 1);
+      std::uint64_t cr_after = w.cr & later;
+      std::uint64_t events_after = w.events & later;
+      std::size_t e = kNone;
+      if (cr_after != 0) {
+        e = base + low_bit(cr_after);
+        events_after &= below(e - base);
+      } else if (base + 64 < n) {
+        if (!have_next) {
+          next_window = window_at(b, base + 64, n);
+          have_next = true;
+        }
+        if (next_window.cr != 0) {
+          std::size_t k = low_bit(next_window.cr);
+          e = base + 64 + k;
+          events_after |= next_window.events & below(k);
+        }
+      }
+      std::size_t size = 0;
+      if (e != kNone && events_after == 0 && e - floor < 64 &&
+          quick_line(b + floor, e - floor, joined, name_room, size) == Quick::kCounted) {
+        TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
+        ChunkTally* entry = nullptr;
+        if (size - 1 < kShortName) {  // 1 to kShortName bytes
+          NameWords words = short_name_words(name_room, size);
+          entry = find_short_name(tallies, words, hash_short_name(words));
+        }
+        if (entry != nullptr) {
+          count_one(*entry, kind);
+        } else {
+          chunk_tally(tallies, name_room, size, kind);
+          if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
+        }
+      } else {
+        GeneralLine general = general_line(block, floor, i, j, joined, tallies, name_room);
+        if (general.stop.kind != FastStop::kCarry || general.stop.at != kNone) return general.stop;
+        e = general.end;
+      }
+      // Past the line end.
+      if (e + 1 >= n) return {FastStop::kCarry, n, n, e < n};
+      std::size_t next = e + 1;
+      if (b[next] == '\n') {
+        ++next;
+      } else if (b[next] == 0) {
+        return {FastStop::kMachine, next, 0, true};
+      }
+      floor = p = next;
+      if (p >= n) {
+        return {FastStop::kCarry, n, n, false};
+      }
+    }
+  next_place:
+    // Keep p inside the window being looked at.
+    if (p - base >= 64) {
+      if (have_next && p - base < 128) {
+        w = next_window;
+        base += 64;
+      } else {
+        base = p;
+        w = window_at(b, base, n);
+      }
+      have_next = false;
+    }
+  }
+}

@@ -1,0 +1,43 @@
+// The fast caller-log scan: the whole log into the log tallies, with the
+// same result as the plain scanner (scan_reader) gives, entry for entry.
+//
+// A regular file of at least two stretches' worth is cut into stretches
+// (see log_split_at()), one per thread; each thread scans its stretch into
+// tallies of its own, and the tallies are merged in log order, so the
+// entries keep the order in which names first occur in the log. Stretches
+// after the first Ctrl-Z do not count. Memory is, per thread, one block
+// buffer and that stretch's distinct names; it does not grow with the log.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "scan/chunk_scan.h"
+#include "scan/tallies.h"
+
+namespace quillbox {
+
+// Threads used when the caller does not choose: one per processor this
+// process may run on, at most this many. Each thread keeps the names of its
+// stretch, so a log with tens of thousands of conferences costs memory and
+// cache per thread; past three threads that outweighs the gain.
+constexpr unsigned kDefaultMaxThreads = 3;
+
+struct FastScanOptions {
+  unsigned threads = 0;                    // 0: the default above
+  std::size_t block_size = 1 << 18;        // bytes read at a time per thread
+  std::int64_t min_stretch = 4 << 20;      // no stretch is cut shorter than this
+  EventKernel kernel = EventKernel::kBest;
+};
+
+// The number of threads a scan with `options` may use.
+unsigned scan_threads(const FastScanOptions& options);
+
+// Scans `source` into `tallies`. `shown_name` names the log in messages.
+// Throws RunStop (74) when a read fails and (65) when the log names more
+// than kMaxTallies conferences.
+void fast_scan(const ScanSource& source, const FastScanOptions& options,
+               const std::string& shown_name, LogTallies& tallies);
+
+}  // namespace quillbox

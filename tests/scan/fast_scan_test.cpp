@@ -1,0 +1,393 @@
+// The fast scan against the plain scanner: over generated logs, byte soups
+// full of the bytes the line rules treat specially, long lines and Ctrl-Z,
+// with tiny blocks and many stretches so that block and stretch boundaries
+// fall everywhere, the tallies (and a run's stop) must be the same.
+#include "scan/fast_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "platform/text_reader.h"
+#include "scan/scan_file.h"
+#include "scan/scanner.h"
+#include "support/harness.h"
+#include "toolkit/run_stop.h"
+
+namespace quillbox {
+namespace {
+
+struct Outcome {
+  std::vector<ConferenceTally> entries;
+  int status = 0;  // the RunStop status, 0 when the scan ended normally
+};
+
+// The same stop, and when the scan ended normally the same entries (what a
+// scan that stops the run leaves in the tallies is never used).
+bool same(const Outcome& a, const Outcome& b) {
+  if (a.status != b.status) return false;
+  if (a.status != 0) return true;
+  if (a.entries.size() != b.entries.size()) return false;
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    const ConferenceTally& x = a.entries[i];
+    const ConferenceTally& y = b.entries[i];
+    if (x.name != y.name || x.joins != y.joins || x.messages != y.messages) return false;
+  }
+  return true;
+}
+
+std::string shown(const Outcome& o) {
+  std::string s = "status " + std::to_string(o.status) + ":";
+  std::size_t n = 0;
+  for (const ConferenceTally& e : o.entries) {
+    if (++n > 12) {
+      s += " ...";
+      break;
+    }
+    s += " [" + e.name + "] " + std::to_string(e.joins) + "/" + std::to_string(e.messages);
+  }
+  return s;
+}
+
+Outcome reference(const std::string& bytes) {
+  Outcome o;
+  TextReader reader;
+  open_reader_memory(reader, bytes, "LOG");
+  LogTallies tallies;
+  try {
+    scan_reader(reader, tallies);
+  } catch (const RunStop& stop) {
+    o.status = stop.status;
+  }
+  o.entries = tallies.entries;
+  return o;
+}
+
+Outcome fast_from_file(const testing::TempDir& dir, const FastScanOptions& options) {
+  Outcome o;
+  LogTallies tallies;
+  try {
+    scan_callers_log(dir.file("CALLER1"), "CALLER1", tallies, options);
+  } catch (const RunStop& stop) {
+    o.status = stop.status;
+  }
+  o.entries = tallies.entries;
+  return o;
+}
+
+Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& options) {
+  Outcome o;
+  ScanSource source;
+  source.memory = bytes.data();
+  source.memory_size = static_cast<std::int64_t>(bytes.size());
+  LogTallies tallies;
+  try {
+    fast_scan(source, options, "LOG", tallies);
+  } catch (const RunStop& stop) {
+    o.status = stop.status;
+  }
+  o.entries = tallies.entries;
+  return o;
+}
+
+FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = EventKernel::kBest) {
+  FastScanOptions o;
+  o.threads = threads;
+  o.block_size = block;
+  o.min_stretch = 1;
+  o.kernel = kernel;
+  return o;
+}
+
+// Block sizes and thread counts that put boundaries inside lines, inside
+// CR LF pairs and inside the two texts.
+const std::vector<FastScanOptions>& option_grid() {
+  static const std::vector<FastScanOptions> grid = {
+      opts(1, 1 << 18),
+      opts(1, 1),
+      opts(1, 7, EventKernel::kPortable),
+      opts(2, 13),
+      opts(3, 64, EventKernel::kPortable),
+      opts(7, 100),
+      opts(16, 4096),
+  };
+  return grid;
+}
+
+// Every option set must give the reference's outcome, through a real file.
+void expect_same_everywhere(const std::string& bytes, const std::string& what) {
+  Outcome want = reference(bytes);
+  testing::TempDir dir;
+  dir.write("CALLER1", bytes);
+  for (const FastScanOptions& o : option_grid()) {
+    // One-byte reads of a long input only take long: a line carried over is
+    // moved once per read.
+    if (o.block_size == 1 && bytes.size() > 20000) continue;
+    Outcome got = fast_from_file(dir, o);
+    ASSERT_TRUE(same(got, want)) << what << "\nthreads " << o.threads << ", block " << o.block_size
+                                 << "\nwant " << shown(want) << "\ngot  " << shown(got);
+  }
+}
+
+// A log built from the pieces that matter, in random order: the two texts
+// in any letter case, the cut delimiters, names, blanks, and now and then
+// the bytes the line rules treat specially.
+std::string soup(std::mt19937& rng, std::size_t pieces, bool specials) {
+  static const std::vector<std::string> plain = {
+      "Games (7) Conference Joined", "conference joined", "CONFERENCE JOINED", "Conference  Joined",
+      "Message Left: ", "message left", "MESSAGE LEFT VIA QMAIL", "Message Left via QMAIL (",
+      "via qmail", "(", ")", "#", ":", " ", "  ", "GAMES", "Chatter", " #12", "(3) Art ",
+      "E J", "E L", "e l", "TIME LEFT", "\t", "\xe9", "x", "12:30 ", "CONFERENCE JOINE",
+      "ESSAGE LEFT", "\r\n", "\r\n", "\r\n", "\r\n", "\r"};
+  static const std::vector<std::string> odd = {
+      std::string(1, '\0'), "\n", "\n\r", "\r\n\r", "\r\0\n" + std::string(), std::string("\r\0\n", 3),
+      std::string("CONFER\0ENCE JOINED", 18), std::string("MESSAGE\0 LEFT", 13),
+      std::string("MESSAGE LEFT\0", 13), "\n\r\n", "\r\r\n\n", std::string("\n\0\r", 3)};
+  std::string out;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    if (specials && rng() % 9 == 0) {
+      out += odd[rng() % odd.size()];
+    } else {
+      out += plain[rng() % plain.size()];
+    }
+  }
+  return out;
+}
+
+// Session-like lines, as a BBS writes them, with a chosen number of
+// conferences.
+std::string session_log(std::mt19937& rng, std::size_t lines, unsigned conferences) {
+  static const char* const words[] = {"Games", "Chatter", "Main Board", "Pascal", "Ham Radio"};
+  std::string out;
+  for (std::size_t k = 0; k < lines; ++k) {
+    unsigned c = static_cast<unsigned>(rng() % conferences);
+    std::string name = std::string(words[c % 5]) + " (" + std::to_string(c + 1) + ")";
+    switch (rng() % 7) {
+      case 0: out += name + " Conference Joined"; break;
+      case 1: out += "Message Left: " + name + " to ALL"; break;
+      case 2: out += "Message Left via QMAIL (" + std::to_string(c + 1) + ") " + words[c % 5] + " #" + std::to_string(k); break;
+      case 3: out += "Message Left: " + std::string(words[c % 5]) + " #" + std::to_string(k); break;
+      case 4: out += "Downloaded: FILE.ZIP"; break;
+      case 5: out += "   " + name + " conference joined   "; break;
+      default: out += "(12:30) John Smith Logoff"; break;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+TEST(FastScan, GeneratedLogs) {
+  std::mt19937 rng(1992);
+  for (unsigned conferences : {1u, 40u, 3000u}) {
+    expect_same_everywhere(session_log(rng, 4000, conferences),
+                           "session log, " + std::to_string(conferences) + " conferences");
+  }
+}
+
+TEST(FastScan, ByteSoups) {
+  std::mt19937 rng(26);
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes = soup(rng, 40 + rng() % 600, round % 3 != 0);
+    expect_same_everywhere(bytes, "soup round " + std::to_string(round));
+  }
+}
+
+TEST(FastScan, RandomBytesFromASmallAlphabet) {
+  // Few distinct bytes, so that CR, LF, NUL, E, blank, J and L meet often.
+  const std::string alphabet = std::string("\r\n\0 EeJjLl)(#:A", 15);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes;
+    std::size_t size = 1 + rng() % 3000;
+    for (std::size_t k = 0; k < size; ++k) {
+      bytes.push_back(rng() % 20 == 0 ? std::string("MESSAGE LEFT: A #1\r\n")[rng() % 20]
+                                      : alphabet[rng() % alphabet.size()]);
+      if (rng() % 50 == 0) bytes += rng() % 2 ? "A (1) CONFERENCE JOINED" : "Message left: B #2";
+    }
+    expect_same_everywhere(bytes, "random round " + std::to_string(round));
+  }
+}
+
+TEST(FastScan, CtrlZEndsTheLogWhereverItStands) {
+  std::mt19937 rng(3);
+  std::string log = session_log(rng, 3000, 40);
+  for (std::size_t at : {std::size_t{0}, std::size_t{5}, log.size() / 3, log.size() / 2 + 1,
+                         log.size() - 3, log.size()}) {
+    std::string bytes = log;
+    bytes.insert(at, 1, '\x1a');
+    expect_same_everywhere(bytes, "Ctrl-Z at " + std::to_string(at));
+  }
+  // Within a line that would count, and as the log's last byte.
+  expect_same_everywhere("A (1) CONFERENCE JOINED\r\nB (2) CONFER\x1a" "ENCE JOINED\r\n", "inside");
+  expect_same_everywhere(log + "\x1a", "DOS end mark");
+}
+
+TEST(FastScan, LongLinesAreReadInPieces) {
+  const std::string join = "A (1) CONFERENCE JOINED";
+  std::vector<std::string> cases;
+  for (std::size_t pad : {kMaxLineLength - join.size(), kMaxLineLength - join.size() + 1,
+                          kMaxLineLength - 5, kMaxLineLength, kMaxLineLength + 1,
+                          2 * kMaxLineLength - 10}) {
+    // The text before, across and after a piece boundary.
+    cases.push_back(std::string(pad, 'x') + join + "\r\n" + join + "\r\n");
+    cases.push_back(join + std::string(pad, ' ') + "\r\nMESSAGE LEFT: B #1\r\n");
+    // NULs do not count towards the length; a lone LF carries the line on.
+    std::string with_nul(pad, 'y');
+    with_nul[pad / 2] = '\0';
+    cases.push_back(with_nul + join + "\r\n");
+    cases.push_back(std::string(pad, 'z') + "\n\r" + join + "\r\n");
+  }
+  cases.push_back(std::string(3 * kMaxLineLength + 7, 'q') + "MESSAGE LEFT: C #4");
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    expect_same_everywhere(cases[k], "long line case " + std::to_string(k));
+  }
+}
+
+TEST(FastScan, LineEndsThatAreNotLineEnds) {
+  const std::vector<std::string> cases = {
+      "A (1) CONFERENCE JOINED\nB (2) CONFERENCE JOINED\n",   // LF alone: one line
+      "X\n\rA (1) CONFERENCE JOINED\r\n",                      // CR after a lone LF goes on
+      std::string("X\n\0\rA (1) CONFERENCE JOINED\r\n", 28),   // ... even with a NUL between
+      std::string("A (1) CONFERENCE JOINED\r\0\nB (2) CONFERENCE JOINED", 50),
+      "A (1) CONFERENCE JOINED\r\n\nMESSAGE LEFT: B #1\r\n",  // LF after the line end's LF
+      "A (1) CONFERENCE JOINED\r\r\n\r\nMESSAGE LEFT: B #1",
+      std::string("MESSAGE LEFT: N\0UL #1\r\nconf\0erence joined (2)\r\n", 46),
+      "\nA (1) CONFERENCE JOINED\r",
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    // Repeated so that stretch boundaries fall among them.
+    std::string bytes;
+    for (int r = 0; r < 40; ++r) bytes += cases[k] + "\r\nC (3) conference joined\r\n";
+    expect_same_everywhere(cases[k], "case " + std::to_string(k));
+    expect_same_everywhere(bytes, "repeated case " + std::to_string(k));
+  }
+}
+
+TEST(FastScan, LinesAtTheQuickPathsEdges) {
+  // The quick path takes lines of under 64 bytes and names of up to 32;
+  // lines and names just either side of those sizes, every form of the
+  // message rule, and lines holding both texts or a Q before "VIA QMAIL".
+  auto name_of = [](std::size_t size) { return std::string(size - 4, 'n') + " (1)"; };
+  std::vector<std::string> lines;
+  for (std::size_t size : {31u, 32u, 33u, 47u, 48u, 49u}) {
+    lines.push_back(name_of(size) + " Conference Joined");
+    lines.push_back("Message Left: " + name_of(size) + " to ALL");
+    lines.push_back("Message Left via QMAIL (1) " + std::string(size - 4, 'q') + " #77");
+    lines.push_back("Message Left: " + std::string(size, 'p') + " #9");
+  }
+  for (std::size_t pad = 0; pad < 40; ++pad) {
+    lines.push_back(std::string(pad, ' ') + "Games (7) conference joined" + std::string(40 - pad, 'x'));
+    lines.push_back("MESSAGE LEFT: A (1) TO " + std::string(pad, 'B') + "  ");
+  }
+  const std::vector<std::string> odd = {
+      "Message Left via QMAIL (7)  Games #1",           // the first word is empty
+      "Message Left via QMAIL (7)X#3",                 // no blank in the cut
+      "Message Left via QMAIL #3 (7) Games",           // "#" before "("
+      "Quiz message left via qmail (3) Quiz #4",       // a Q before the text
+      "Message Left: Quilting (5) via qmail #2",
+      "MESSAGE LEFT ) TO : ME",                        // ":" after ")"
+      "MESSAGE LEFT (4) X",                            // no ":"
+      "MESSAGE LEFT:#", "MESSAGE LEFT: #", "MESSAGE LEFT: A #",
+      "CONFERENCE JOINED (1) MESSAGE LEFT: A #2",      // both texts: the join rule
+      "MESSAGE LEFT: A (1) then CONFERENCE JOINED",
+      "conference joined",                             // a join without ")"
+      "\tTabs (2) conference joined", "Caf\xe9 (3) conference joined",
+      "Message Left: Chatter #3", "message left via qmail (7) games #15",
+  };
+  lines.insert(lines.end(), odd.begin(), odd.end());
+  std::string log;
+  for (const std::string& line : lines) {
+    expect_same_everywhere(line + "\r\n", "line [" + line + "]");
+    log += line + "\r\n";
+  }
+  expect_same_everywhere(log, "all the edge lines");
+}
+
+TEST(FastScan, ThreadsFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    unsigned threads;
+  };
+  for (Case c : {Case{"2", 2}, Case{"16", 16}, Case{"0", 0}, Case{"-1", 0}, Case{"x", 0},
+                 Case{"3x", 0}, Case{"257", 0}, Case{"", 0}}) {
+    ::setenv("QUILLBOX_THREADS", c.value, 1);
+    EXPECT_EQ(scan_options_from_environment().threads, c.threads) << c.value;
+  }
+  ::unsetenv("QUILLBOX_THREADS");
+  EXPECT_EQ(scan_options_from_environment().threads, 0u);
+  EXPECT_GE(scan_threads(FastScanOptions{}), 1u);
+  EXPECT_LE(scan_threads(FastScanOptions{}), kDefaultMaxThreads);
+}
+
+TEST(FastScan, TheTableLimitAppliesToTheWholeLog) {
+  auto names = [](std::size_t count, const std::string& tag) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += tag + std::to_string(i) + ") CONFERENCE JOINED\r\n";
+    return out;
+  };
+  // Each half alone fits; together they pass the limit, so the scan must stop.
+  std::string over = names(kMaxTallies / 2 + 1, "A(") + names(kMaxTallies / 2 + 1, "B(");
+  std::string full = names(kMaxTallies / 2, "A(") + names(kMaxTallies / 2, "A(") +
+                     names(kMaxTallies - kMaxTallies / 2, "B(");
+  std::string ended = over;
+  ended.insert(ended.size() / 2, "\x1a");
+  for (const std::string* bytes : {&over, &full, &ended}) {
+    Outcome want = reference(*bytes);
+    for (unsigned threads : {1u, 2u, 5u}) {
+      Outcome got = fast_from_memory(*bytes, opts(threads, 1 << 16));
+      EXPECT_TRUE(same(got, want)) << "threads " << threads << "\nwant " << shown(want)
+                                   << "\ngot  " << shown(got);
+    }
+  }
+  EXPECT_EQ(reference(over).status, kExitDataError);
+  EXPECT_EQ(reference(full).status, 0);
+  EXPECT_EQ(reference(full).entries.size(), kMaxTallies);
+  EXPECT_EQ(reference(ended).status, 0);
+}
+
+TEST(FastScan, ReadsPipesFromStartToEnd) {
+  // A log that cannot be read at offsets is read in one stretch.
+  testing::TempDir dir;
+  std::mt19937 rng(5);
+  std::string log = session_log(rng, 500, 40);
+  ScanSource memory;
+  Outcome want = reference(log);
+  std::string fifo = dir.file("CALLER1");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < log.size()) {
+      ssize_t n = ::write(fd, log.data() + done, log.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  Outcome got = fast_from_file(dir, opts(4, 64));
+  writer.join();
+  EXPECT_TRUE(same(got, want)) << "want " << shown(want) << "\ngot  " << shown(got);
+  EXPECT_FALSE(want.entries.empty());
+}
+
+TEST(FastScan, UnreadableLogStopsTheRun) {
+  testing::TempDir dir;
+  LogTallies tallies;
+  try {
+    scan_callers_log(dir.path, "CALLER1", tallies, opts(2, 64));
+    FAIL() << "a directory cannot be scanned";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.status, kExitIoError);
+  }
+}
+
+}  // namespace
+}  // namespace quillbox
