@@ -126,10 +126,10 @@ void step4_report(RunState& run) {
   // The report shows exactly the totals of the new store, read back from it.
   ReportOutcome report;
   {
-    std::vector<StoreTriple> triples;
-    read_new_store_back(run, triples);
-    report = build_report(run.bbs_name, run.start_date, date_text_of_today(run.env->clock),
-                          triples, run.toolkit);
+    ReportRowTable table;
+    read_new_store_rows(run, table);
+    report = build_report_from_rows(run.bbs_name, run.start_date,
+                                    date_text_of_today(run.env->clock), table, run.toolkit);
   }
   if (report.sort_result != 0) {
     // Not a reason to stop: the report is written with the rows as they are.
