@@ -183,7 +183,9 @@ TEST(Concurrency, EightProcessesKilledAtRandomCountEachLogWholeOrNotAtAll) {
   for (int i = 0; i < kRuns; ++i) {
     auto name = "ONLY" + std::to_string(i) + " (9)";
     bool counted = by_name.count(name) != 0;
-    if (completed[static_cast<std::size_t>(i)]) EXPECT_TRUE(counted) << name;
+    if (completed[static_cast<std::size_t>(i)]) {
+      EXPECT_TRUE(counted) << name;
+    }
     if (counted) {
       EXPECT_EQ(by_name[name], (std::pair<std::int32_t, std::int32_t>{0, 1})) << name;
       games += i + 1;
