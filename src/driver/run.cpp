@@ -119,11 +119,18 @@ void step3_write(RunState& run) {
 void step4_report(RunState& run) {
   Console& c = run.console;
   console_write(c, "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).");
+  // The tallies have done their work in step 3; the report is built from the
+  // new store alone, so their memory goes before the report's is taken.
+  run.log_tallies = LogTallies{};
+  run.stored_tallies = StoredTallies{};
   // The report shows exactly the totals of the new store, read back from it.
-  std::vector<StoreTriple> triples;
-  read_new_store_back(run, triples);
-  ReportOutcome report = build_report(run.bbs_name, run.start_date,
-                                      date_text_of_today(run.env->clock), triples, run.toolkit);
+  ReportOutcome report;
+  {
+    ReportRowTable table;
+    read_new_store_rows(run, table);
+    report = build_report_from_rows(run.bbs_name, run.start_date,
+                                    date_text_of_today(run.env->clock), table, run.toolkit);
+  }
   if (report.sort_result != 0) {
     // Not a reason to stop: the report is written with the rows as they are.
     console_line(c, kSortFailureMessage);
@@ -131,7 +138,9 @@ void step4_report(RunState& run) {
     console_beep(c);
   }
   write_run_file(run, "QUILLBOX.TXT", report.files.txt);
+  report.files.txt = std::string{};
   write_run_file(run, "QUILLBOX.ANS", report.files.ans);
+  report.files.ans = std::string{};
   // Every new file is complete: put them in place, the store last. Until
   // here QUILLBOX.DAT is as it was when the run began.
   commit_run_files(run);

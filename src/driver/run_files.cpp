@@ -56,7 +56,7 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
   return done.temp;
 }
 
-void read_new_store_back(RunState& run, std::vector<StoreTriple>& triples) {
+void read_new_store_rows(RunState& run, ReportRowTable& table) {
   TextReader reader;
   if (!open_reader(reader, run.new_store_path, kStoreFileName)) {
     throw RunStop{kExitIoError,
@@ -65,7 +65,9 @@ void read_new_store_back(RunState& run, std::vector<StoreTriple>& triples) {
                    kNotChanged}};
   }
   try {
-    read_store_back(reader, triples);
+    skip_store_header(reader);
+    StoreTriple triple;
+    while (read_store_triple(reader, triple)) add_report_row(table, triple);
   } catch (...) {
     close_reader(reader);
     throw;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "driver/run_state.h"
+#include "report/report_rows.h"
 #include "store/store_triple.h"
 
 namespace quillbox {
@@ -35,10 +36,10 @@ void lock_run_files(RunState& run);
 // holds it until the commit.
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content);
 
-// The triples of the new QUILLBOX.DAT that step 3 wrote, in file order, for
-// the report; its header lines are skipped. Throws RunStop (74) when the new
-// file cannot be read back.
-void read_new_store_back(RunState& run, std::vector<StoreTriple>& triples);
+// The report rows of the new QUILLBOX.DAT that step 3 wrote, one per triple
+// in file order, added to `table`; its header lines are skipped. Throws
+// RunStop (74) when the new file cannot be read back.
+void read_new_store_rows(RunState& run, ReportRowTable& table);
 
 void commit_run_files(RunState& run);
 

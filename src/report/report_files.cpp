@@ -92,6 +92,17 @@ void append_row_line(ReportFiles& files, std::string_view row, const RowFields& 
 
 void append_row_lines(ReportFiles& files, const ReportRowTable& table) {
   std::vector<RowFields> fields = report_row_fields(table);
+  // Room for every row line at once, so the files' text does not grow by
+  // doubling (which, with tens of thousands of rows, held up to twice it).
+  std::size_t txt = files.txt.size() + 16;
+  std::size_t ans = files.ans.size() + 16;
+  for (std::size_t i = 1; i <= table.row_count; ++i) {
+    txt += kRowIndent.size() + kTxtCyan.size() + table.rows[i].size() + 2;
+    ans += kRowIndent.size() + kAnsCyan.size() + kAnsYellow.size() + kAnsGreen.size() +
+           table.rows[i].size() + 2;
+  }
+  files.txt.reserve(txt);
+  files.ans.reserve(ans);
   for (std::size_t i = 1; i <= table.row_count; ++i) {
     append_row_line(files, table.rows[i], fields[i - 1]);
   }

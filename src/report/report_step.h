@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "report/report_files.h"
+#include "report/report_rows.h"
 #include "store/store_triple.h"
 #include "toolkit/toolkit_settings.h"
 
@@ -26,6 +27,12 @@ struct ReportOutcome {
 ReportOutcome build_report(std::string_view bbs_name, std::string_view start_date,
                            std::string_view today_text, const std::vector<StoreTriple>& triples,
                            ToolkitSettings& settings);
+
+// The same from rows already built (add_report_row), so that a caller
+// reading the store need not hold every triple as well; sorts `table`.
+ReportOutcome build_report_from_rows(std::string_view bbs_name, std::string_view start_date,
+                                     std::string_view today_text, ReportRowTable& table,
+                                     ToolkitSettings& settings);
 
 // The console line of a failed sort.
 constexpr std::string_view kSortFailureMessage = "Error sorting conferences!";

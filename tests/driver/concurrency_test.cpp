@@ -85,24 +85,30 @@ TEST(Concurrency, EightFirstRunsInOneProcessAddEveryCountOnce) {
   testing::expect_no_temp_files(dir);
 }
 
+// Starts the built binary on `log` in `dir`, standard input and output on
+// /dev/null; the child's pid, or -1.
+pid_t start_binary(const TempDir& dir, std::string log) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0 || ::chdir(dir.path.c_str()) != 0) ::_exit(127);
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    char* argv[] = {const_cast<char*>(QUILLBOX_BINARY), log.data(), nullptr};
+    ::execv(QUILLBOX_BINARY, argv);
+    ::_exit(127);
+  }
+  return pid;
+}
+
 TEST(Concurrency, EightProcessesAddEveryCountOnce) {
   TempDir dir;
   dir.write("QUILLBOX.DAT", crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 100", " 0"}));
   for (int i = 0; i < kRuns; ++i) dir.write("LOG" + std::to_string(i), log_number(i));
   std::vector<pid_t> children;
   for (int i = 0; i < kRuns; ++i) {
-    std::string arg = "LOG" + std::to_string(i);
-    pid_t pid = ::fork();
+    pid_t pid = start_binary(dir, "LOG" + std::to_string(i));
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int null_fd = ::open("/dev/null", O_RDWR);
-      if (null_fd < 0 || ::chdir(dir.path.c_str()) != 0) ::_exit(127);
-      ::dup2(null_fd, 0);
-      ::dup2(null_fd, 1);
-      char* argv[] = {const_cast<char*>(QUILLBOX_BINARY), arg.data(), nullptr};
-      ::execv(QUILLBOX_BINARY, argv);
-      ::_exit(127);
-    }
     children.push_back(pid);
   }
   for (pid_t pid : children) {
@@ -142,18 +148,8 @@ TEST(Concurrency, EightProcessesKilledAtRandomCountEachLogWholeOrNotAtAll) {
   }
   std::vector<pid_t> children;
   for (int i = 0; i < kRuns; ++i) {
-    std::string arg = "LOG" + std::to_string(i);
-    pid_t pid = ::fork();
+    pid_t pid = start_binary(dir, "LOG" + std::to_string(i));
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int null_fd = ::open("/dev/null", O_RDWR);
-      if (null_fd < 0 || ::chdir(dir.path.c_str()) != 0) ::_exit(127);
-      ::dup2(null_fd, 0);
-      ::dup2(null_fd, 1);
-      char* argv[] = {const_cast<char*>(QUILLBOX_BINARY), arg.data(), nullptr};
-      ::execv(QUILLBOX_BINARY, argv);
-      ::_exit(127);
-    }
     children.push_back(pid);
   }
   for (int i = 0; i < kRuns; i += 2) {
