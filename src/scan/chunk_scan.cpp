@@ -110,8 +110,9 @@ void count_piece(Scan& s) {
   while (start < end && trimmed[start] == ' ') ++start;
   while (end > start && trimmed[end - 1] == ' ') --end;
   s.cleaned.assign(trimmed.substr(start, end - start));
-  for (char& c : s.cleaned) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  char* text = s.cleaned.data();
+  for (std::size_t k = 0, n = s.cleaned.size(); k < n; ++k) {
+    if (text[k] >= 'a' && text[k] <= 'z') text[k] = static_cast<char>(text[k] - ('a' - 'A'));
   }
   LineEvent event = classify_cleaned_line(s.cleaned, s.name);
   std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
@@ -148,6 +149,21 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
       }
       m.in_piece = true;
       m.piece.clear();
+    }
+    // The bytes up to the next CR, Ctrl-Z or NUL go into the piece at once.
+    const std::size_t stop = std::min(s.n, i + (kMaxLineLength - m.piece.size()));
+    std::size_t j = i;
+    while (j < stop && b[j] != '\r' && b[j] != 26 && b[j] != 0) ++j;
+    if (j > i) {
+      m.piece.append(reinterpret_cast<const char*>(b) + i, j - i);
+      m.prev_lone_lf = (b[j - 1] == '\n');
+      i = j;
+      if (m.piece.size() == kMaxLineLength) {
+        m.in_piece = false;
+        count_piece(s);
+        if (s.stopped) return MachineStop::kStopped;
+      }
+      continue;
     }
     if (c == '\r') {
       if (!m.prev_lone_lf) {

@@ -107,9 +107,12 @@ inline constexpr TextForm kQmailText = {"via qmail", {32, 32, 32, 0, 32, 32, 32,
 inline bool text_at(const unsigned char* raw, const TextForm& f) {
   std::size_t middle = f.size - 8 < 8 ? f.size - 8 : 8;
   std::size_t last = f.size - 8;
-  return ((word_at(raw) | word_at(f.fold)) == word_at(f.small)) &
-         ((word_at(raw + middle) | word_at(f.fold + middle)) == word_at(f.small + middle)) &
-         ((word_at(raw + last) | word_at(f.fold + last)) == word_at(f.small + last));
+  // All three words are compared, without a branch between them.
+  const int first_ok = (word_at(raw) | word_at(f.fold)) == word_at(f.small);
+  const int middle_ok =
+      (word_at(raw + middle) | word_at(f.fold + middle)) == word_at(f.small + middle);
+  const int last_ok = (word_at(raw + last) | word_at(f.fold + last)) == word_at(f.small + last);
+  return (first_ok & middle_ok & last_ok) != 0;
 }
 
 // The first `have` bytes of the text at `raw`.

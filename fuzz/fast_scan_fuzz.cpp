@@ -1,0 +1,98 @@
+// The fast caller-log scan against the plain scanner (scan_reader): the same
+// entries, in the same order, with the same counts, for every log.
+//
+// The first byte picks the fast scan's tuning: blocks from 16 bytes up, one
+// to four threads, stretches from 1 byte up, the portable or the best kernel,
+// so that block and stretch boundaries fall everywhere; the rest is the log,
+// scanned from memory and from a file read at offsets.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "platform/text_reader.h"
+#include "scan/fast_scan.h"
+#include "scan/scanner.h"
+#include "scan/tallies.h"
+#include "toolkit/run_stop.h"
+
+namespace {
+
+struct Outcome {
+  std::vector<quillbox::ConferenceTally> entries;
+  int status = 0;  // the RunStop status, 0 when the scan ended normally
+};
+
+bool same(const Outcome& a, const Outcome& b) {
+  if (a.status != b.status || a.entries.size() != b.entries.size()) return false;
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    const quillbox::ConferenceTally& x = a.entries[i];
+    const quillbox::ConferenceTally& y = b.entries[i];
+    if (x.name != y.name || x.joins != y.joins || x.messages != y.messages) return false;
+  }
+  return true;
+}
+
+Outcome plain(const std::string& log) {
+  Outcome o;
+  quillbox::TextReader reader;
+  quillbox::open_reader_memory(reader, log, "LOG");
+  quillbox::LogTallies tallies;
+  try {
+    quillbox::scan_reader(reader, tallies);
+  } catch (const quillbox::RunStop& stop) {
+    o.status = stop.status;
+  }
+  o.entries = tallies.entries;
+  return o;
+}
+
+Outcome fast(const quillbox::ScanSource& source, const quillbox::FastScanOptions& options) {
+  Outcome o;
+  quillbox::LogTallies tallies;
+  try {
+    quillbox::fast_scan(source, options, "LOG", tallies);
+  } catch (const quillbox::RunStop& stop) {
+    o.status = stop.status;
+  }
+  o.entries = tallies.entries;
+  return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t tuning = data[0];
+  const std::string log(reinterpret_cast<const char*>(data) + 1, size - 1);
+  static const std::size_t kBlocks[] = {16, 17, 63, 64, 65, 200, 4096, 1 << 18};
+  static const std::int64_t kStretches[] = {1, 33, 1024, 4 << 20};
+  quillbox::FastScanOptions options;
+  options.block_size = kBlocks[tuning % 8];
+  options.threads = 1 + (tuning >> 3) % 4;
+  options.min_stretch = kStretches[(tuning >> 5) % 4];
+  options.kernel = (tuning & 0x80) ? quillbox::EventKernel::kPortable : quillbox::EventKernel::kBest;
+
+  const Outcome expected = plain(log);
+
+  quillbox::ScanSource memory;
+  memory.memory = log.data();
+  memory.memory_size = static_cast<std::int64_t>(log.size());
+  FUZZ_CHECK(same(fast(memory, options), expected));
+
+  char path[] = "/tmp/quillbox-fuzz-fast-scan-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return 0;
+  FUZZ_CHECK(write(fd, log.data(), log.size()) == static_cast<ssize_t>(log.size()));
+  quillbox::ScanSource file;
+  file.fd = fd;
+  file.seekable = true;
+  const Outcome from_file = fast(file, options);
+  close(fd);
+  unlink(path);
+  FUZZ_CHECK(same(from_file, expected));
+  return 0;
+}
