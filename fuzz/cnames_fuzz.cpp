@@ -23,30 +23,13 @@ namespace {
 
 constexpr std::size_t kRecordLines = 33;
 
-std::vector<std::string> lines_of(const std::string& bytes) {
-  quillbox::TextReader reader;
-  quillbox::open_reader_memory(reader, bytes, "CNAMES");
-  std::vector<std::string> lines;
-  std::string line;
-  while (!quillbox::reader_at_end(reader)) {
-    FUZZ_CHECK(quillbox::read_line(reader, line));
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool reads_back(const std::string& line) {
-  std::vector<std::string> back = lines_of(line + "\r\n");
-  return back.size() == 1 && back[0] == line;
-}
-
 enum Outcome { kRead, kPastEnd, kTooLong };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> lines = lines_of(bytes);
+  const std::vector<std::string> lines = quillbox::fuzz::reader_lines(bytes, "CNAMES");
   // A line longer than a text line holds is refused, whatever else the file holds.
   const bool cut = quillbox::fuzz::long_lines(quillbox::fuzz::logical_lines(bytes)) != 0;
 
@@ -64,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string name;
         for (char c : line) name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
         name += " (" + std::to_string(number) + ")";
-        if (!reads_back(name)) {
+        if (!quillbox::fuzz::reads_back(name)) {
           outcome = kTooLong;
           break;
         }

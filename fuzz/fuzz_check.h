@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_reader.h"
+
 namespace quillbox::fuzz {
 
 [[noreturn]] inline void property_failed(const char* what, const char* file, int line) {
@@ -37,3 +39,26 @@ inline std::vector<std::string> split_input(std::string_view input, char separat
 
 #define FUZZ_CHECK(condition) \
   ((condition) ? (void)0 : ::quillbox::fuzz::property_failed(#condition, __FILE__, __LINE__))
+
+namespace quillbox::fuzz {
+
+// Every line the text-line reader gives for `bytes`.
+inline std::vector<std::string> reader_lines(const std::string& bytes, const std::string& name) {
+  quillbox::TextReader reader;
+  quillbox::open_reader_memory(reader, bytes, name);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!quillbox::reader_at_end(reader)) {
+    FUZZ_CHECK(quillbox::read_line(reader, line));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A line written with CR LF reads back as itself, alone.
+inline bool reads_back(const std::string& line) {
+  std::vector<std::string> back = reader_lines(line + "\r\n", "LINE");
+  return back.size() == 1 && back[0] == line;
+}
+
+}  // namespace quillbox::fuzz

@@ -24,24 +24,6 @@ namespace {
 
 using quillbox::ConferenceTally;
 
-std::vector<std::string> lines_of(const std::string& bytes) {
-  quillbox::TextReader reader;
-  quillbox::open_reader_memory(reader, bytes, "QUILLBOX.DAT");
-  std::vector<std::string> lines;
-  std::string line;
-  while (!quillbox::reader_at_end(reader)) {
-    FUZZ_CHECK(quillbox::read_line(reader, line));
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// A line written with CR LF reads back as itself, alone.
-bool reads_back(const std::string& line) {
-  std::vector<std::string> back = lines_of(line + "\r\n");
-  return back.size() == 1 && back[0] == line;
-}
-
 std::int32_t clamp_sum(std::int32_t a, std::int32_t b) {
   std::int64_t sum = std::int64_t{a} + b;
   if (sum > INT32_MAX) return INT32_MAX;
@@ -85,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& store = parts[0];
   const std::string& log = parts[1];
 
-  std::vector<std::string> lines = lines_of(store);
+  std::vector<std::string> lines = quillbox::fuzz::reader_lines(store, "QUILLBOX.DAT");
   // A line longer than a store line is refused, whatever else the file holds.
   const bool cut = quillbox::fuzz::long_lines(quillbox::fuzz::logical_lines(store)) != 0;
   const bool whole = !cut && lines.size() >= 2 && (lines.size() - 2) % 3 == 0;
@@ -125,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quillbox::scan_reader(reader, log_tallies);
   }
   std::vector<ConferenceTally> expected = merged_by_hand(log_tallies, stored.entries);
+  using quillbox::fuzz::reads_back;
   bool writable = reads_back(bbs_name) && reads_back(start_date);
   for (const ConferenceTally& t : expected) writable = writable && reads_back(t.name);
 

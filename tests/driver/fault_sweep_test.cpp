@@ -22,6 +22,7 @@ namespace {
 
 using testing::cnames_file;
 using testing::crlf;
+using testing::check_old_or_new;
 using testing::Files;
 using testing::run_in;
 using testing::RunOptions;
@@ -103,10 +104,6 @@ TEST_P(EveryFileCall, FailingInTurnLeavesEachFileOldOrNew) {
   ASSERT_GE(counted.fsyncs, 2);                    // the file and its directory
   ASSERT_GE(counted.renames, 1);
 
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : old_files) names.insert(name);
-  for (const auto& [name, bytes] : new_files) names.insert(name);
-
   int points = 0;
   for (const Call& call : kCalls) {
     for (int n = 1; n <= counted.*(call.count); ++n, ++points) {
@@ -119,15 +116,7 @@ TEST_P(EveryFileCall, FailingInTurnLeavesEachFileOldOrNew) {
       auto result = run_in(dir, {"LOG"}, options_for(s, &plan));
       const Files after = snapshot(dir);
       EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
-      for (const std::string& name : names) {
-        auto now = after.find(name);
-        auto was = old_files.find(name);
-        auto will = new_files.find(name);
-        bool is_old = now == after.end() ? was == old_files.end()
-                                         : was != old_files.end() && now->second == was->second;
-        bool is_new = now != after.end() && will != new_files.end() && now->second == will->second;
-        EXPECT_TRUE(is_old || is_new) << name << " is neither its old nor its new content";
-      }
+      check_old_or_new(after, old_files, new_files);
       const bool store_new = after.count("QUILLBOX.DAT") != 0 &&
                              after.at("QUILLBOX.DAT") == new_files.at("QUILLBOX.DAT");
       if (call.status == kExitOk) {

@@ -29,6 +29,7 @@ namespace quillbox {
 namespace {
 
 using testing::crlf;
+using testing::check_old_or_new;
 using testing::Files;
 using testing::run_in;
 using testing::snapshot;
@@ -113,21 +114,6 @@ std::vector<rlim_t> limits_for(const Files& old_files, const Files& new_files) {
   for (rlim_t l = 0; l <= store + 1; ++l) limits.insert(l);
   for (rlim_t l = store; l <= largest + 1; l += 16) limits.insert(l);
   return {limits.begin(), limits.end()};
-}
-
-void check_old_or_new(const Files& after, const Files& old_files, const Files& new_files) {
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : old_files) names.insert(name);
-  for (const auto& [name, bytes] : new_files) names.insert(name);
-  for (const std::string& name : names) {
-    auto now = after.find(name);
-    auto was = old_files.find(name);
-    auto will = new_files.find(name);
-    bool is_old = now == after.end() ? was == old_files.end()
-                                     : was != old_files.end() && now->second == was->second;
-    bool is_new = now != after.end() && will != new_files.end() && now->second == will->second;
-    EXPECT_TRUE(is_old || is_new) << name << " is neither its old nor its new content";
-  }
 }
 
 // The binary takes today's date from the system; so do the in-process runs

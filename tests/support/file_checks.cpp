@@ -1,5 +1,9 @@
 #include "support/file_checks.h"
 
+#include <gtest/gtest.h>
+
+#include <set>
+
 #include <filesystem>
 
 #include "platform/file_writer.h"
@@ -22,6 +26,21 @@ std::vector<std::string> temp_files(const TempDir& dir) {
     if (is_temp_file_name(name)) found.push_back(name);
   }
   return found;
+}
+
+void check_old_or_new(const Files& after, const Files& old_files, const Files& new_files) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : old_files) names.insert(name);
+  for (const auto& [name, bytes] : new_files) names.insert(name);
+  for (const std::string& name : names) {
+    auto now = after.find(name);
+    auto was = old_files.find(name);
+    auto will = new_files.find(name);
+    bool is_old = now == after.end() ? was == old_files.end()
+                                     : was != old_files.end() && now->second == was->second;
+    bool is_new = now != after.end() && will != new_files.end() && now->second == will->second;
+    EXPECT_TRUE(is_old || is_new) << name << " is neither its old nor its new content";
+  }
 }
 
 }  // namespace quillbox::testing

@@ -14,6 +14,10 @@ namespace quillbox::testing {
 using Files = std::map<std::string, std::string>;
 Files snapshot(const TempDir& dir);
 
+// Fails the test for every file of `old_files` or `new_files` whose content
+// in `after` is neither its old content (or absence) nor its new content.
+void check_old_or_new(const Files& after, const Files& old_files, const Files& new_files);
+
 // The names in the directory that the file writer gives its temporary files.
 std::vector<std::string> temp_files(const TempDir& dir);
 
