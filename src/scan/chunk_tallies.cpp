@@ -58,15 +58,9 @@ struct Place {
   NameWords words;
 };
 
-Place find_place(ChunkTallies& t, const char* name, std::size_t size) {
-  Place place{nullptr, 0, 0, {}};
+// `place` holds the name's hash, and its words when it is short.
+void find_place(ChunkTallies& t, const char* name, std::size_t size, Place& place) {
   bool is_short = size <= kShortName;
-  if (is_short) {
-    place.words = short_name_words(name, size);
-    place.hash = hash_short_name(place.words);
-  } else {
-    place.hash = hash_long_name(name, size);
-  }
   if (t.slots.empty()) grow(t);
   std::size_t mask = t.slots.size() - 1;
   std::size_t at = place.hash & mask;
@@ -80,12 +74,23 @@ Place find_place(ChunkTallies& t, const char* name, std::size_t size) {
                                  std::memcmp(t.long_names.data() + e.name_at, name, size) == 0;
       if (same) {
         place.entry = &e;
-        return place;
+        return;
       }
     }
     at = (at + 1) & mask;
   }
   place.slot = at;
+}
+
+Place find_place(ChunkTallies& t, const char* name, std::size_t size) {
+  Place place{nullptr, 0, 0, {}};
+  if (size <= kShortName) {
+    place.words = short_name_words(name, size);
+    place.hash = hash_short_name(place.words);
+  } else {
+    place.hash = hash_long_name(name, size);
+  }
+  find_place(t, name, size, place);
   return place;
 }
 
@@ -117,6 +122,15 @@ void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind 
   if (size == 0) return;
   Place place = find_place(t, name, size);
   ChunkTally& entry = place.entry != nullptr ? *place.entry : add_entry(t, place, name, size);
+  count_one(entry, kind);
+}
+
+void chunk_tally_short(ChunkTallies& t, const NameWords& w, std::uint32_t hash, std::size_t size,
+                       TallyKind kind) {
+  Place place{nullptr, 0, hash, w};
+  find_place(t, reinterpret_cast<const char*>(w.data()), size, place);
+  ChunkTally& entry =
+      place.entry != nullptr ? *place.entry : add_entry(t, place, reinterpret_cast<const char*>(w.data()), size);
   count_one(entry, kind);
 }
 

@@ -82,11 +82,28 @@ inline NameWords short_name_words(const char* p, std::size_t size) {
           name_word(p + 16) & kNameMasks.words[size][2], name_word(p + 24) & kNameMasks.words[size][3]};
 }
 
+// The high and low halves of a 128-bit product folded into one word.
+inline std::uint64_t fold_product(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;
+  Wide p = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+#else
+  std::uint64_t a_lo = a & 0xFFFFFFFFu, a_hi = a >> 32, b_lo = b & 0xFFFFFFFFu, b_hi = b >> 32;
+  std::uint64_t lo_lo = a_lo * b_lo, hi_lo = a_hi * b_lo, lo_hi = a_lo * b_hi, hi_hi = a_hi * b_hi;
+  std::uint64_t cross = (lo_lo >> 32) + (hi_lo & 0xFFFFFFFFu) + lo_hi;
+  std::uint64_t high = hi_hi + (hi_lo >> 32) + (cross >> 32);
+  return ((cross << 32) | (lo_lo & 0xFFFFFFFFu)) ^ high;
+#endif
+}
+
 inline std::uint32_t hash_short_name(const NameWords& w) {
-  // The words folded by rotations into one, then mixed by one multiply.
-  std::uint64_t x = w[0] ^ std::rotl(w[1], 19) ^ std::rotl(w[2], 37) ^ std::rotl(w[3], 53);
-  x *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::uint32_t>(x >> 32);
+  // Two full products, so that every bit of every word reaches the low bits
+  // that pick the slot: conference names differ mostly in a few digits, and
+  // a weaker mix piles them onto a few slots.
+  std::uint64_t x = fold_product(w[0] ^ 0x243F6A8885A308D3ull, w[1] ^ 0x13198A2E03707344ull) ^
+                    fold_product(w[2] ^ 0xA4093822299F31D0ull, w[3] ^ 0x082EFA98EC4E6C89ull);
+  return static_cast<std::uint32_t>(x ^ (x >> 32));
 }
 
 // The entry of the short name with words `w`, or null.
@@ -116,6 +133,11 @@ inline void count_one(ChunkTally& entry, TallyKind kind) {
 // appending a new entry when there is none; kNameSpare bytes past the name
 // must be readable. An empty name counts nothing.
 void chunk_tally(ChunkTallies& tallies, const char* name, std::size_t size, TallyKind kind);
+
+// The same for a short name of `size` bytes (1 to kShortName) given as its
+// words `w`, zero past its end, with `hash` = hash_short_name(w).
+void chunk_tally_short(ChunkTallies& tallies, const NameWords& w, std::uint32_t hash, std::size_t size,
+                       TallyKind kind);
 
 // The name of entry number `entry`.
 std::string_view chunk_name(const ChunkTallies& tallies, std::size_t entry);

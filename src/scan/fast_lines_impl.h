@@ -387,7 +387,8 @@ struct GeneralLine {
 // keeps more in registers without it.
 __attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block, std::size_t floor,
                                                          std::size_t i, std::size_t j, bool joined,
-                                                         ChunkTallies& tallies, char* name_room) {
+                                                         ChunkTallies& tallies, TallyQueue& queue,
+                                                         char* name_room) {
   const unsigned char* b = block.data;
   const std::size_t n = block.n;
   const TextForm& text = joined ? kJoinedText : kLeftText;
@@ -414,13 +415,16 @@ __attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block
   if (shape.special) return stop(machine_at(b, floor));
   bool join = false;
   std::size_t size = cut_name(b + floor, shape, name_room, join);
-  chunk_tally(tallies, name_room, size, join ? TallyKind::kJoin : TallyKind::kMessage);
-  if (tallies.entries.size() > kMaxTallies) return stop({FastStop::kFull});
+  if (size != 0) {
+    if (flush_tallies(queue, tallies)) return stop({FastStop::kFull});
+    chunk_tally(tallies, name_room, size, join ? TallyKind::kJoin : TallyKind::kMessage);
+    if (tallies.entries.size() > kMaxTallies) return stop({FastStop::kFull});
+  }
   return {{FastStop::kCarry, kNone}, floor + shape.end};
 }
 
-inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
-                     char* name_room) {
+inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size_t p,
+                            ChunkTallies& tallies, TallyQueue& queue, char* name_room) {
   const unsigned char* b = block.data;
   const std::size_t n = block.n;
   const bool at_eof = block.at_eof;
@@ -523,19 +527,18 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
       if (e != kNone && events_after == 0 && e - floor < 64 &&
           quick_line(b + floor, e - floor, joined, name_room, size) == Quick::kCounted) {
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
-        ChunkTally* entry = nullptr;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
           NameWords words = short_name_words(name_room, size);
-          entry = find_short_name(tallies, words, hash_short_name(words));
-        }
-        if (entry != nullptr) {
-          count_one(*entry, kind);
-        } else {
+          if (queue_tally(queue, tallies, words, hash_short_name(words), size, kind)) {
+            return {FastStop::kFull};
+          }
+        } else if (size != 0) {
+          if (flush_tallies(queue, tallies)) return {FastStop::kFull};
           chunk_tally(tallies, name_room, size, kind);
           if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
         }
       } else {
-        GeneralLine general = general_line(block, floor, i, j, joined, tallies, name_room);
+        GeneralLine general = general_line(block, floor, i, j, joined, tallies, queue, name_room);
         if (general.stop.kind != FastStop::kCarry || general.stop.at != kNone) return general.stop;
         e = general.end;
       }
@@ -565,4 +568,13 @@ inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, C
       have_next = false;
     }
   }
+}
+
+// The scan of one buffer; every name it queued is counted before it returns.
+inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
+                     char* name_room) {
+  TallyQueue queue;
+  FastStop stop = scan_events(block, floor, p, tallies, queue, name_room);
+  if (flush_tallies(queue, tallies)) return {FastStop::kFull};
+  return stop;
 }

@@ -1,0 +1,96 @@
+// Short names waiting to be counted into a chunk's tallies.
+//
+// With many distinct conferences the table no longer fits in the processor's
+// caches, and looking a name up stalls on memory twice: for its index slot,
+// then for its entry. The scan therefore queues each short name it cuts and
+// counts it some names later: when a name is queued its slot is fetched
+// ahead, when it is half-way along the queue its entry is, so that by the
+// time it is counted both are at hand. Names are counted strictly in the
+// order they were queued, so first-occurrence order is kept. The caller must
+// flush the queue before it counts any name by another way, and before it
+// reads the tallies.
+#pragma once
+
+#include <cstdint>
+
+#include "scan/chunk_tallies.h"
+
+namespace quillbox {
+
+struct QueuedName {
+  NameWords words;
+  std::uint32_t hash;
+  std::uint32_t size;  // 1 to kShortName
+  TallyKind kind;
+};
+
+struct TallyQueue {
+  static constexpr unsigned kDepth = 32;  // names held before the oldest is counted
+  static constexpr unsigned kLead = 16;    // names behind one when its entry is fetched
+  QueuedName items[kDepth];
+  unsigned head = 0;
+  unsigned count = 0;
+};
+
+inline void fetch_ahead(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// Counts one queued name. True when the tallies then hold more than
+// kMaxTallies names.
+inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
+  ChunkTally* entry = find_short_name(t, q.words, q.hash);
+  if (entry != nullptr) {
+    count_one(*entry, q.kind);
+    return false;
+  }
+  chunk_tally_short(t, q.words, q.hash, q.size, q.kind);
+  return t.entries.size() > kMaxTallies;
+}
+
+// Queues the short name with words `w` (hash_short_name(w)), counting the
+// oldest one when the queue is full. True when the tallies then hold more
+// than kMaxTallies names.
+inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
+                        std::size_t size, TallyKind kind) {
+  if (!t.slots.empty()) {
+    std::size_t mask = t.slots.size() - 1;
+    fetch_ahead(&t.slots[hash & mask]);
+    if (q.count >= TallyQueue::kLead) {
+      std::uint32_t ahead = q.items[(q.head + q.count - TallyQueue::kLead) % TallyQueue::kDepth].hash;
+      std::uint64_t slot = t.slots[ahead & mask];
+      if (slot != 0 && (slot >> 32) == ahead) {
+        const char* entry = reinterpret_cast<const char*>(&t.entries[static_cast<std::uint32_t>(slot) - 1]);
+        fetch_ahead(entry);
+        fetch_ahead(entry + sizeof(ChunkTally) - 1);
+      }
+    }
+  }
+  bool full = false;
+  if (q.count == TallyQueue::kDepth) {
+    full = count_queued(t, q.items[q.head]);
+    q.head = (q.head + 1) % TallyQueue::kDepth;
+    --q.count;
+  }
+  q.items[(q.head + q.count) % TallyQueue::kDepth] =
+      QueuedName{w, hash, static_cast<std::uint32_t>(size), kind};
+  ++q.count;
+  return full;
+}
+
+// Counts every queued name, in order. True when the tallies then hold more
+// than kMaxTallies names.
+inline bool flush_tallies(TallyQueue& q, ChunkTallies& t) {
+  bool full = false;
+  for (; q.count != 0; --q.count) {
+    full = count_queued(t, q.items[q.head]) || full;
+    q.head = (q.head + 1) % TallyQueue::kDepth;
+  }
+  return full || t.entries.size() > kMaxTallies;
+}
+
+}  // namespace quillbox
