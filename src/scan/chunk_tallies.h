@@ -107,7 +107,7 @@ inline std::uint32_t hash_short_name(const NameWords& w) {
 }
 
 // The entry of the short name with words `w`, or null.
-inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uint32_t hash) {
+__attribute__((always_inline)) inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uint32_t hash) {
   if (t.slots.empty()) return nullptr;
   std::size_t mask = t.slots.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -123,9 +123,8 @@ inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uin
 }
 
 inline void count_one(ChunkTally& entry, TallyKind kind) {
-  // Chosen by arithmetic, not by a branch: the kind of a line is anyone's guess.
-  std::int32_t* counts[2] = {&entry.joins, &entry.messages};
-  std::int32_t& count = *counts[static_cast<int>(kind == TallyKind::kMessage)];
+  // Chosen by a select, not by a branch: the kind of a line is anyone's guess.
+  std::int32_t& count = kind == TallyKind::kMessage ? entry.messages : entry.joins;
   count += count < 2147483647 ? 1 : 0;
 }
 

@@ -71,6 +71,7 @@ struct Lanes {
     for (std::uint64_t& x : v.w) x |= kOnes * bits;
     return v;
   }
+  static NameWords short_words(const char* p, std::size_t size) { return short_name_words(p, size); }
   static std::uint64_t bits(V v) {
     std::uint64_t out = 0;
     for (int k = 0; k < 8; ++k) {
@@ -88,13 +89,13 @@ struct Lanes {
 
 #ifdef QUILLBOX_X86_VECTORS
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,bmi,bmi2")
 #endif
 
-// AVX2: two registers of 32 bytes.
+// AVX2 (with BMI1 and BMI2): two registers of 32 bytes.
 namespace vector {
 
 struct Lanes {
@@ -128,6 +129,16 @@ struct Lanes {
     __m256i k = _mm256_set1_epi8(static_cast<char>(bits));
     return {_mm256_or_si256(v.lo, k), _mm256_or_si256(v.hi, k)};
   }
+  // The words of a short name just stored at p, read in one load as wide
+  // as the store, so that the processor forwards the stored bytes at once.
+  static NameWords short_words(const char* p, std::size_t size) {
+    __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kNameMasks.words[size])));
+    __m128i lo = _mm256_castsi256_si128(v);
+    __m128i hi = _mm256_extracti128_si256(v, 1);
+    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+  }
   static std::uint64_t bits(V v) {
     std::uint32_t lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.lo));
     std::uint32_t hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.hi));
@@ -152,8 +163,10 @@ FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, Chu
 
 namespace {
 bool detect_avx2() {
+  // The kernel also uses the bit-manipulation instructions that every
+  // processor with AVX2 has in practice; both are checked.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 const bool kHaveAvx2 = detect_avx2();
 }  // namespace

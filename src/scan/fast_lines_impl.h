@@ -14,8 +14,11 @@ inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // Where quick_line() writes what it does not need, within the name room.
 inline constexpr std::size_t kScratchAt = 192;
 
+// The bits below bit `count`: all of them from 64 on. Without a branch,
+// for it is taken at nearly every step of the scan.
 inline std::uint64_t below(std::size_t count) {
-  return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  std::uint64_t all = std::uint64_t{0} - static_cast<std::uint64_t>(count >= 64);
+  return ((std::uint64_t{1} << (count & 63)) - 1) | all;
 }
 
 inline std::size_t top_bit(std::uint64_t x) {
@@ -65,13 +68,17 @@ struct Window {
   std::uint64_t events;
 };
 
-inline Window window_at(const unsigned char* b, std::size_t at, std::size_t n) {
-  Window w{Lanes::bits(Lanes::eq(Lanes::load(b + at), '\r')), Lanes::bits(event_lanes(b + at))};
+inline Window window_of(const unsigned char* b, std::size_t at, std::size_t n, Lanes::V events) {
+  Window w{Lanes::bits(Lanes::eq(Lanes::load(b + at), '\r')), Lanes::bits(events)};
   if (n - at < 64) {
     w.cr &= below(n - at);
     w.events &= below(n - at);
   }
   return w;
+}
+
+inline Window window_at(const unsigned char* b, std::size_t at, std::size_t n) {
+  return window_of(b, at, n, event_lanes(b + at));
 }
 
 // The last CR in [floor, x), looking back from x, or kNone.
@@ -278,7 +285,7 @@ enum class Quick { kCounted, kGeneral };
 // the line's only one that matters, for the join rule comes first. Else the
 // text is "MESSAGE LEFT" and, with no other event in the line, the line
 // holds no "CONFERENCE JOINED".
-inline Quick quick_line(const unsigned char* line, std::size_t len, bool joined, char* name,
+__attribute__((always_inline)) inline Quick quick_line(const unsigned char* line, std::size_t len, bool joined, char* name,
                         std::size_t& name_size) {
   Lanes::V v = Lanes::load(line);
   std::uint64_t in_line = below(len);
@@ -308,7 +315,7 @@ inline Quick quick_line(const unsigned char* line, std::size_t len, bool joined,
   std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
   bool qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
                text_at(line + q_start, kQmailText);
-  if (!qmail && (qs & (qs - 1)) != 0) return Quick::kGeneral;
+  if (static_cast<int>(!qmail) & static_cast<int>((qs & (qs - 1)) != 0)) return Quick::kGeneral;
   auto position = [&](std::size_t at) -> std::size_t { return at < len ? at - first + 1 : 0; };
   std::size_t p = position(colon);
   if (qmail) {
@@ -463,9 +470,10 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       }
       while (events == 0) {
         base += 64;
-        while (base < n && !Lanes::any(event_lanes(b + base))) base += 64;
+        Lanes::V found{};
+        while (base < n && !Lanes::any(found = event_lanes(b + base))) base += 64;
         if (base >= n) return carry_tail();
-        w = window_at(b, base, n);
+        w = window_of(b, base, n, found);
         events = w.events;
       }
     }
@@ -477,12 +485,13 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       std::size_t c = crs != 0 ? base + top_bit(crs) : last_cr_before(b, std::max(floor, block.plain), std::max(floor, base));
       if (c != kNone) floor = after_cr(c);
     }
-    unsigned char c = b[i];
-    if (c == 0 || c == 26 || c == '\n') return machine_at(b, floor);
+    // An event that is no E is a NUL, a Ctrl-Z or a lone LF.
+    if ((b[i] | 0x20) != 'e') return machine_at(b, floor);
 
     // A possible middle of one of the two texts: is the whole text there?
     bool joined = (b[i + 2] | 0x20) == 'j';
-    const TextForm& text = joined ? kJoinedText : kLeftText;
+    static constexpr const TextForm* kTexts[2] = {&kLeftText, &kJoinedText};
+    const TextForm& text = *kTexts[joined];
     if (i < floor + text.stop_at) {
       p = i + 1;
       goto next_place;
@@ -498,7 +507,9 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         if (n - floor > kMaxLineLength) return machine_at(b, floor);
         return {FastStop::kCarry, floor, i, false};
       }
-      if (!(joined ? text_at(b + j, kJoinedText) : text_at(b + j, kLeftText))) {
+      // One comparison for either text, the form picked by address: which
+      // text a line holds is anyone's guess.
+      if (!text_at(b + j, text)) {
         p = i + 1;
         goto next_place;
       }
@@ -528,7 +539,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
           quick_line(b + floor, e - floor, joined, name_room, size) == Quick::kCounted) {
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
-          NameWords words = short_name_words(name_room, size);
+          NameWords words = Lanes::short_words(name_room, size);
           if (queue_tally(queue, tallies, words, hash_short_name(words), size, kind)) {
             return {FastStop::kFull};
           }

@@ -42,7 +42,7 @@ inline void fetch_ahead(const void* p) {
 
 // Counts one queued name. True when the tallies then hold more than
 // kMaxTallies names.
-inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
+__attribute__((always_inline)) inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
   ChunkTally* entry = find_short_name(t, q.words, q.hash);
   if (entry != nullptr) {
     count_one(*entry, q.kind);
@@ -52,22 +52,47 @@ inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
   return t.entries.size() > kMaxTallies;
 }
 
-// Queues the short name with words `w` (hash_short_name(w)), counting the
-// oldest one when the queue is full. True when the tallies then hold more
+// Counts every queued name, in order. True when the tallies then hold more
 // than kMaxTallies names.
-inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
+inline bool flush_tallies(TallyQueue& q, ChunkTallies& t) {
+  bool full = false;
+  for (; q.count != 0; --q.count) {
+    full = count_queued(t, q.items[q.head]) || full;
+    q.head = (q.head + 1) % TallyQueue::kDepth;
+  }
+  return full || t.entries.size() > kMaxTallies;
+}
+
+// An index of at most this many slots, with its entries, stays in the
+// processor's nearest caches: its names are counted at once, as waiting
+// would only cost time.
+inline constexpr std::size_t kCachedSlots = 2048;
+
+// Queues the short name with words `w` (hash_short_name(w)), counting the
+// oldest one when the queue is full; while the table is small, counts it at
+// once. True when the tallies then hold more than kMaxTallies names.
+__attribute__((always_inline)) inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
                         std::size_t size, TallyKind kind) {
-  if (!t.slots.empty()) {
-    std::size_t mask = t.slots.size() - 1;
-    fetch_ahead(&t.slots[hash & mask]);
-    if (q.count >= TallyQueue::kLead) {
-      std::uint32_t ahead = q.items[(q.head + q.count - TallyQueue::kLead) % TallyQueue::kDepth].hash;
-      std::uint64_t slot = t.slots[ahead & mask];
-      if (slot != 0 && (slot >> 32) == ahead) {
-        const char* entry = reinterpret_cast<const char*>(&t.entries[static_cast<std::uint32_t>(slot) - 1]);
-        fetch_ahead(entry);
-        fetch_ahead(entry + sizeof(ChunkTally) - 1);
-      }
+  if (t.slots.size() <= kCachedSlots) {
+    // (A table never shrinks, so nothing waits here; flushed to be sure.)
+    if (q.count != 0 && flush_tallies(q, t)) return true;
+    ChunkTally* entry = find_short_name(t, w, hash);
+    if (entry != nullptr) {
+      count_one(*entry, kind);
+      return false;
+    }
+    chunk_tally_short(t, w, hash, size, kind);
+    return t.entries.size() > kMaxTallies;
+  }
+  std::size_t mask = t.slots.size() - 1;
+  fetch_ahead(&t.slots[hash & mask]);
+  if (q.count >= TallyQueue::kLead) {
+    std::uint32_t ahead = q.items[(q.head + q.count - TallyQueue::kLead) % TallyQueue::kDepth].hash;
+    std::uint64_t slot = t.slots[ahead & mask];
+    if (slot != 0 && (slot >> 32) == ahead) {
+      const char* entry = reinterpret_cast<const char*>(&t.entries[static_cast<std::uint32_t>(slot) - 1]);
+      fetch_ahead(entry);
+      fetch_ahead(entry + sizeof(ChunkTally) - 1);
     }
   }
   bool full = false;
@@ -80,17 +105,6 @@ inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std:
       QueuedName{w, hash, static_cast<std::uint32_t>(size), kind};
   ++q.count;
   return full;
-}
-
-// Counts every queued name, in order. True when the tallies then hold more
-// than kMaxTallies names.
-inline bool flush_tallies(TallyQueue& q, ChunkTallies& t) {
-  bool full = false;
-  for (; q.count != 0; --q.count) {
-    full = count_queued(t, q.items[q.head]) || full;
-    q.head = (q.head + 1) % TallyQueue::kDepth;
-  }
-  return full || t.entries.size() > kMaxTallies;
 }
 
 }  // namespace quillbox
