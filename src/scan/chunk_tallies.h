@@ -107,7 +107,7 @@ inline std::uint32_t hash_short_name(const NameWords& w) {
 }
 
 // The entry of the short name with words `w`, or null.
-__attribute__((always_inline)) inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uint32_t hash) {
+inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uint32_t hash) {
   if (t.slots.empty()) return nullptr;
   std::size_t mask = t.slots.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {

@@ -42,7 +42,7 @@ inline void fetch_ahead(const void* p) {
 
 // Counts one queued name. True when the tallies then hold more than
 // kMaxTallies names.
-__attribute__((always_inline)) inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
+inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
   ChunkTally* entry = find_short_name(t, q.words, q.hash);
   if (entry != nullptr) {
     count_one(*entry, q.kind);
@@ -71,7 +71,7 @@ inline constexpr std::size_t kCachedSlots = 2048;
 // Queues the short name with words `w` (hash_short_name(w)), counting the
 // oldest one when the queue is full; while the table is small, counts it at
 // once. True when the tallies then hold more than kMaxTallies names.
-__attribute__((always_inline)) inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
+inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
                         std::size_t size, TallyKind kind) {
   if (t.slots.size() <= kCachedSlots) {
     // (A table never shrinks, so nothing waits here; flushed to be sure.)
