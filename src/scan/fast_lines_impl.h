@@ -430,6 +430,56 @@ __attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block
   return {{FastStop::kCarry, kNone}, floor + shape.end};
 }
 
+// The CRs and events of a stretch of the buffer, taken a window at a time
+// before any of its events is looked at, so that marking them takes no
+// branch that depends on the bytes and looking at them finds a line's
+// start and end in the masks of its window and the one before or after.
+inline constexpr std::size_t kRangeWindows = 32;
+inline constexpr std::size_t kRangeBytes = 64 * kRangeWindows;
+inline constexpr std::uint32_t kNoEvent = 0xFFFFFFFFu;
+
+struct RangeMarks {
+  std::size_t start = 0;  // where the first window begins
+  // cr[k + 1]: the CRs of window k (the last one marked only to look
+  // ahead); cr[0]: those of the window before the stretch, zero when the
+  // stretch does not follow one just marked. Zero after the windows marked.
+  std::uint64_t cr[kRangeWindows + 3];
+  bool before_known = false;
+  // The events, as offsets from `start`, in order, ending with kNoEvent.
+  std::uint32_t events[(kRangeWindows + 1) * 64 + 1];
+};
+
+// Marks the windows from `start` (a stretch and one window more, none at or
+// past n). `lf_first`: an LF at `start` is an event, whatever precedes it.
+inline void mark_range(const unsigned char* b, std::size_t n, std::size_t start, bool lf_first,
+                       RangeMarks& r) {
+  r.start = start;
+  std::size_t m = 0;
+  std::size_t k = 0;
+  for (; k <= kRangeWindows && start + 64 * k < n; ++k) {
+    std::size_t at = start + 64 * k;
+    Window w = window_of(b, at, n, event_lanes(b + at));
+    r.cr[k + 1] = w.cr;
+    std::uint64_t events = w.events;
+    std::uint32_t offset = static_cast<std::uint32_t>(64 * k);
+    // Nearly every window holds no event or one: the first is written
+    // whether or not it is there, and counted only when it is.
+    r.events[m] = offset + static_cast<std::uint32_t>(low_bit(events));
+    m += events != 0;
+    events &= events - 1;
+    for (; events != 0; events &= events - 1) {
+      r.events[m++] = offset + static_cast<std::uint32_t>(low_bit(events));
+    }
+  }
+  if (lf_first && b[start] == '\n' && (m == 0 || r.events[0] != 0)) {
+    std::memmove(r.events + 1, r.events, m * sizeof r.events[0]);
+    r.events[0] = 0;
+    ++m;
+  }
+  r.cr[k + 1] = 0;
+  r.events[m] = kNoEvent;
+}
+
 inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size_t p,
                             ChunkTallies& tallies, TallyQueue& queue, char* name_room) {
   const unsigned char* b = block.data;
@@ -451,58 +501,56 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
     return {FastStop::kCarry, floor, std::max(floor, undecided_tail(b, floor, n)), skip};
   };
   if (p >= n) return carry_tail();
-  std::size_t base = p;  // the window being looked at, holding p
-  Window w = window_at(b, base, n);
+  RangeMarks r;
+  r.cr[0] = 0;
+  r.before_known = false;
   // At the start the byte before p counts as not a CR: it may be a CR that
   // is a character of its line, after which an LF is one too.
-  if (b[p] == '\n') w.events |= 1;
-  Window next_window{};
-  bool have_next = false;  // next_window is the window at base + 64
+  mark_range(b, n, p, true, r);
   for (;;) {
-    std::uint64_t events = w.events & ~below(p - base);
-    if (events == 0) {
-      // Skip the windows without events, testing them whole.
-      if (have_next) {
-        base += 64;
-        w = next_window;
-        have_next = false;
-        events = w.events;
+    for (std::size_t at = 0;; ++at) {
+      std::uint32_t offset = r.events[at];
+      if (offset >= kRangeBytes) break;  // the end, or the window looked ahead to
+      std::size_t i = r.start + offset;
+      if (i < p) continue;
+      std::size_t k = offset / 64;
+      std::size_t bit = offset % 64;
+      std::size_t window = r.start + 64 * k;
+      {
+        // The lines before the one holding i hold no event: they count
+        // nothing. Its start follows the last CR before i, in i's window or
+        // the one before; further back only for a long line.
+        std::size_t lo = std::max(floor, block.plain);
+        std::uint64_t here = r.cr[k + 1] & below(bit);
+        std::uint64_t before = r.cr[k];
+        std::size_t c;
+        if ((here | before) != 0) {
+          c = pick(here != 0, window + top_bit(here | 1), window - 64 + top_bit(before | 1));
+          if (c < lo) c = kNone;
+        } else {
+          // Back from the first window whose CRs are not in the masks.
+          std::size_t from = k != 0 || r.before_known ? window - 64 : window;
+          c = from > lo ? last_cr_before(b, lo, from) : kNone;
+        }
+        if (c != kNone) floor = after_cr(c);
       }
-      while (events == 0) {
-        base += 64;
-        Lanes::V found{};
-        while (base < n && !Lanes::any(found = event_lanes(b + base))) base += 64;
-        if (base >= n) return carry_tail();
-        w = window_of(b, base, n, found);
-        events = w.events;
-      }
-    }
-    std::size_t bit = low_bit(events);
-    std::size_t i = base + bit;
-    {
-      // The lines before the one holding i hold no event: they count nothing.
-      std::uint64_t crs = w.cr & below(bit) & ~below(floor > base ? floor - base : 0);
-      std::size_t c = crs != 0 ? base + top_bit(crs) : last_cr_before(b, std::max(floor, block.plain), std::max(floor, base));
-      if (c != kNone) floor = after_cr(c);
-    }
-    // An event that is no E is a NUL, a Ctrl-Z or a lone LF.
-    if ((b[i] | 0x20) != 'e') return machine_at(b, floor);
+      // An event that is no E is a NUL, a Ctrl-Z or a lone LF.
+      if ((b[i] | 0x20) != 'e') return machine_at(b, floor);
 
-    // A possible middle of one of the two texts: is the whole text there?
-    bool joined = (b[i + 2] | 0x20) == 'j';
-    static constexpr const TextForm* kTexts[2] = {&kLeftText, &kJoinedText};
-    const TextForm& text = *kTexts[joined];
-    if (i < floor + text.stop_at) {
-      p = i + 1;
-      goto next_place;
-    }
-    {
+      // A possible middle of one of the two texts: is the whole text there?
+      bool joined = (b[i + 2] | 0x20) == 'j';
+      static constexpr const TextForm* kTexts[2] = {&kLeftText, &kJoinedText};
+      const TextForm& text = *kTexts[joined];
+      if (i < floor + text.stop_at) {
+        p = i + 1;
+        continue;
+      }
       std::size_t j = i - text.stop_at;
       std::size_t have = std::min(text.size, n - j);
       if (have < text.size) {
         if (at_eof || !text_start_at(b + j, text, have)) {
           p = i + 1;
-          goto next_place;
+          continue;
         }
         if (n - floor > kMaxLineLength) return machine_at(b, floor);
         return {FastStop::kCarry, floor, i, false};
@@ -511,31 +559,19 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       // text a line holds is anyone's guess.
       if (!text_at(b + j, text)) {
         p = i + 1;
-        goto next_place;
+        continue;
       }
 
       // The quick path: the line's CR in this window or the next, no other
       // event before it, at most 64 bytes from the line start.
-      std::uint64_t later = ~below(bit + 1);
-      std::uint64_t cr_after = w.cr & later;
-      std::uint64_t events_after = w.events & later;
-      std::size_t e = kNone;
-      if (cr_after != 0) {
-        e = base + low_bit(cr_after);
-        events_after &= below(e - base);
-      } else if (base + 64 < n) {
-        if (!have_next) {
-          next_window = window_at(b, base + 64, n);
-          have_next = true;
-        }
-        if (next_window.cr != 0) {
-          std::size_t k = low_bit(next_window.cr);
-          e = base + 64 + k;
-          events_after |= next_window.events & below(k);
-        }
-      }
+      std::uint64_t here = r.cr[k + 1] & ~below(bit + 1);
+      std::uint64_t after = r.cr[k + 2];
+      // (With no CR in either, e lies two windows on: too far for the quick path.)
+      std::size_t e = pick(here != 0, window + low_bit(here), window + 64 + low_bit(after));
+      std::uint32_t next_event = r.events[at + 1];
+      bool alone = next_event == kNoEvent || r.start + next_event > e;
       std::size_t size = 0;
-      if (e != kNone && events_after == 0 && e - floor < 64 &&
+      if (e < n && e - floor < 64 && alone &&
           quick_line(b + floor, e - floor, joined, name_room, size) == Quick::kCounted) {
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
@@ -562,21 +598,20 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         return {FastStop::kMachine, next, 0, true};
       }
       floor = p = next;
-      if (p >= n) {
-        return {FastStop::kCarry, n, n, false};
-      }
+      if (p >= n) return {FastStop::kCarry, n, n, false};
     }
-  next_place:
-    // Keep p inside the window being looked at.
-    if (p - base >= 64) {
-      if (have_next && p - base < 128) {
-        w = next_window;
-        base += 64;
-      } else {
-        base = p;
-        w = window_at(b, base, n);
-      }
-      have_next = false;
+    // The next stretch: straight on, or from p when a line took the scan
+    // past the stretch's end.
+    std::size_t next_start = r.start + kRangeBytes;
+    if (next_start >= n) return carry_tail();
+    if (p > next_start) {
+      r.cr[0] = 0;
+      r.before_known = false;
+      mark_range(b, n, p, false, r);
+    } else {
+      r.cr[0] = r.cr[kRangeWindows];
+      r.before_known = true;
+      mark_range(b, n, next_start, false, r);
     }
   }
 }
