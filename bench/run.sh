@@ -6,7 +6,9 @@
 # in alternation, BENCH_ROUNDS times each: `wc -l`, `grep -c -i` for the two
 # texts, the awk peer (bench/scan.awk) on a slice of the log, and the real
 # binary on an existing store in a BBS directory, once on the log with 40
-# conferences and once on the one with 30,000. It prints one table of the
+# conferences and once on the one with 30,000 (then once more on the store
+# that run wrote, which holds the 30,000 rows: the peak memory counts it
+# too). It prints one table of the
 # medians, their ratios against the goals, and the peak resident memory.
 # This is done twice: with the default thread count on every processor, and
 # with QUILLBOX_THREADS=2 with every command bound to two processors.
@@ -89,7 +91,7 @@ run_set() {
   local label=$1 cpus=$2 threads=$3
   local bind=()
   [ -n "$cpus" ] && bind=(-c "$cpus")
-  local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() m_q40=() m_q30=()
+  local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() t_q30b=() m_q40=() m_q30=()
   local r out
   for ((r = 0; r < rounds; r++)); do
     out=$("$measure" "${bind[@]}" wc -l "$log40"); t_wc+=("${out%% *}")
@@ -102,6 +104,10 @@ run_set() {
     cp "$store" "$data/bbs30000/QUILLBOX.DAT"
     out=$("$measure" "${bind[@]}" -d "$data/bbs30000" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
     t_q30+=("${out%% *}"); m_q30+=("$(echo "$out" | cut -d' ' -f2)")
+    # The next night: the same log again onto the store that now holds the
+    # 30,000 rows (the store is read, merged and written back in full).
+    out=$("$measure" "${bind[@]}" -d "$data/bbs30000" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
+    t_q30b+=("${out%% *}"); m_q30+=("$(echo "$out" | cut -d' ' -f2)")
   done
   local wc grep awk_slice q40 q30 rss40 rss30
   wc=$(printf '%s\n' "${t_wc[@]}" | median)
@@ -109,9 +115,10 @@ run_set() {
   awk_slice=$(printf '%s\n' "${t_awk[@]}" | median)
   q40=$(printf '%s\n' "${t_q40[@]}" | median)
   q30=$(printf '%s\n' "${t_q30[@]}" | median)
+  q30b=$(printf '%s\n' "${t_q30b[@]}" | median)
   rss40=$(printf '%s\n' "${m_q40[@]}" | sort -n | tail -1)
   rss30=$(printf '%s\n' "${m_q30[@]}" | sort -n | tail -1)
-  awk -v label="$label" -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" \
+  awk -v label="$label" -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" -v q30b="$q30b" \
       -v rss40="$rss40" -v rss30="$rss30" -v sb="$slice_bytes" -v lb="$log_bytes" -v rounds="$rounds" '
     function row(what, value, goal, unit, ok) {
       printf "| %-52s | %10s | %8s | %-4s |\n", what, value, goal, ok ? "met" : "MISSED"
@@ -126,6 +133,7 @@ run_set() {
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", sprintf("awk peer (%d MiB slice x %.1f)", sb / 1048576, lb / sb), awk_full, "", ""
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 40 conferences", q40, "", ""
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences", q30, "", ""
+      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences, store holding them", q30b, "", ""
       row("full run / wc -l", sprintf("%.2f", q40 / wc), "<= 1.5", "", q40 / wc <= 1.5)
       row("full run / grep -c -i", sprintf("%.3f", q40 / grep), "<= 0.25", "", q40 / grep <= 0.25)
       row("full run / awk peer", sprintf("%.4f", q40 / awk_full), "<= 0.02", "", q40 / awk_full <= 0.02)

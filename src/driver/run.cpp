@@ -9,6 +9,7 @@
 #include "driver/run_files.h"
 #include "driver/run_state.h"
 #include "platform/file_lookup.h"
+#include "platform/os.h"
 #include "platform/text_reader.h"
 #include "report/report_step.h"
 #include "scan/scan_file.h"
@@ -123,6 +124,7 @@ void step4_report(RunState& run) {
   // new store alone, so their memory goes before the report's is taken.
   run.log_tallies = LogTallies{};
   run.stored_tallies = StoredTallies{};
+  os_release_free_memory();
   // The report shows exactly the totals of the new store, read back from it.
   ReportOutcome report;
   {

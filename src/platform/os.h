@@ -29,4 +29,9 @@ bool os_is_absolute(const std::string& name);
 // as well on every platform, since the BBS's own names are DOS names.
 char os_separator();
 
+// Hands memory the program has freed back to the operating system, where
+// the allocator would otherwise keep it (as glibc does in each scan
+// thread's arena), so that it no longer counts as resident.
+void os_release_free_memory();
+
 }  // namespace quillbox

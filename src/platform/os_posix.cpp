@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 
@@ -65,6 +69,12 @@ bool os_is_absolute(const std::string& name) {
 }
 
 char os_separator() { return '/'; }
+
+void os_release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace quillbox
 #endif

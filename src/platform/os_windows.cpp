@@ -140,5 +140,8 @@ bool os_is_absolute(const std::string& name) {
 
 char os_separator() { return '\\'; }
 
+// The C runtime's heap gives freed blocks back on its own.
+void os_release_free_memory() {}
+
 }  // namespace quillbox
 #endif

@@ -43,6 +43,9 @@ void scan_callers_log(const std::string& path, const std::string& shown_name,
     throw;
   }
   os_close(fd);
+  // The scan threads' tables are gone; their memory goes back now, before
+  // the store and the report take theirs.
+  os_release_free_memory();
 }
 
 }  // namespace quillbox
