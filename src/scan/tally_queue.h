@@ -68,43 +68,25 @@ inline bool flush_tallies(TallyQueue& q, ChunkTallies& t) {
 // would only cost time.
 inline constexpr std::size_t kCachedSlots = 2048;
 
+// The queue's part of queue_tally(), for a table past kCachedSlots.
+bool queue_tally_waiting(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
+                         std::size_t size, TallyKind kind);
+
 // Queues the short name with words `w` (hash_short_name(w)), counting the
 // oldest one when the queue is full; while the table is small, counts it at
 // once. True when the tallies then hold more than kMaxTallies names.
 inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
                         std::size_t size, TallyKind kind) {
-  if (t.slots.size() <= kCachedSlots) {
-    // (A table never shrinks, so nothing waits here; flushed to be sure.)
-    if (q.count != 0 && flush_tallies(q, t)) return true;
-    ChunkTally* entry = find_short_name(t, w, hash);
-    if (entry != nullptr) {
-      count_one(*entry, kind);
-      return false;
-    }
-    chunk_tally_short(t, w, hash, size, kind);
-    return t.entries.size() > kMaxTallies;
+  if (t.slots.size() > kCachedSlots) return queue_tally_waiting(q, t, w, hash, size, kind);
+  // (A table never shrinks, so nothing waits here; flushed to be sure.)
+  if (q.count != 0 && flush_tallies(q, t)) return true;
+  ChunkTally* entry = find_short_name(t, w, hash);
+  if (entry != nullptr) {
+    count_one(*entry, kind);
+    return false;
   }
-  std::size_t mask = t.slots.size() - 1;
-  fetch_ahead(&t.slots[hash & mask]);
-  if (q.count >= TallyQueue::kLead) {
-    std::uint32_t ahead = q.items[(q.head + q.count - TallyQueue::kLead) % TallyQueue::kDepth].hash;
-    std::uint64_t slot = t.slots[ahead & mask];
-    if (slot != 0 && (slot >> 32) == ahead) {
-      const char* entry = reinterpret_cast<const char*>(&t.entries[static_cast<std::uint32_t>(slot) - 1]);
-      fetch_ahead(entry);
-      fetch_ahead(entry + sizeof(ChunkTally) - 1);
-    }
-  }
-  bool full = false;
-  if (q.count == TallyQueue::kDepth) {
-    full = count_queued(t, q.items[q.head]);
-    q.head = (q.head + 1) % TallyQueue::kDepth;
-    --q.count;
-  }
-  q.items[(q.head + q.count) % TallyQueue::kDepth] =
-      QueuedName{w, hash, static_cast<std::uint32_t>(size), kind};
-  ++q.count;
-  return full;
+  chunk_tally_short(t, w, hash, size, kind);
+  return t.entries.size() > kMaxTallies;
 }
 
 }  // namespace quillbox
