@@ -102,8 +102,9 @@ void read_new_store_rows(RunState& run, ReportRowTable& table) {
   try {
     reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
     skip_store_header(reader);
-    StoreTriple triple;
-    while (read_store_triple(reader, triple)) add_report_row(table, triple);
+    // The rows take the count lines without their blanks.
+    StoreTriple lines;
+    while (read_store_triple_lines(reader, lines)) add_report_row(table, lines);
   } catch (...) {
     close_reader(reader);
     throw;

@@ -229,15 +229,19 @@ void skip_store_header(TextReader& reader) {
   read_record_line(reader, line, 1);
 }
 
-bool read_store_triple(TextReader& reader, StoreTriple& triple) {
+bool read_store_triple_lines(TextReader& reader, StoreTriple& lines) {
   if (reader_at_end(reader)) return false;
   long record_line = reader.lines_read + 1;
-  std::string line;
-  read_record_line(reader, triple.name, record_line);
-  read_record_line(reader, line, record_line);
-  triple.joins.assign(trim_blanks(line));
-  read_record_line(reader, line, record_line);
-  triple.messages.assign(trim_blanks(line));
+  read_record_line(reader, lines.name, record_line);
+  read_record_line(reader, lines.joins, record_line);
+  read_record_line(reader, lines.messages, record_line);
+  return true;
+}
+
+bool read_store_triple(TextReader& reader, StoreTriple& triple) {
+  if (!read_store_triple_lines(reader, triple)) return false;
+  trim_blanks_in_place(triple.joins);
+  trim_blanks_in_place(triple.messages);
   return true;
 }
 

@@ -172,8 +172,16 @@ std::int32_t key_start(std::int16_t key_column) {
 
 // The big-endian value of the 8 bytes at `p`.
 std::uint64_t big_endian_word(const unsigned char* p) {
-  std::uint64_t value = 0;
-  for (int n = 0; n < 8; ++n) value = (value << 8) | p[n];
+  std::uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_bswap64(value);
+#else
+    value = 0;
+    for (int n = 0; n < 8; ++n) value = (value << 8) | p[n];
+#endif
+  }
   return value;
 }
 
