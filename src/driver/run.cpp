@@ -114,7 +114,31 @@ void step3_write(RunState& run) {
   std::string content =
       store_content(run.bbs_name, run.start_date, run.log_tallies, run.stored_tallies);
   run.new_store_path = write_run_file(run, kStoreFileName, content);
+  run.new_store_bytes = content.size();
+  run.new_store_triples = run.log_tallies.entries.size() + run.stored_tallies.entries.size();
   console_line(run.console);
+}
+
+// Writes one report file of the sorted rows a part at a time, so that
+// neither file is ever held whole.
+void write_report_file(RunState& run, const std::string& name, ReportForm form,
+                       const ReportRowTable& table, std::string_view today_text) {
+  RunFileWriter file;
+  begin_run_file(run, file, name);
+  try {
+    append_heading(file.pending, form, run.bbs_name, run.start_date, today_text);
+    std::size_t place = 1;
+    for (;;) {
+      place = append_row_lines(file.pending, form, table, place, kTempWriteChunk);
+      write_run_file_part(file);
+      if (place > table.row_count) break;
+    }
+    append_closing_line(file.pending, form);
+    end_run_file(run, file);
+  } catch (...) {
+    abandon_run_file(file);
+    throw;
+  }
 }
 
 void step4_report(RunState& run) {
@@ -126,23 +150,19 @@ void step4_report(RunState& run) {
   run.stored_tallies = StoredTallies{};
   os_release_free_memory();
   // The report shows exactly the totals of the new store, read back from it.
-  ReportOutcome report;
-  {
-    ReportRowTable table;
-    read_new_store_rows(run, table);
-    report = build_report_from_rows(run.bbs_name, run.start_date,
-                                    date_text_of_today(run.env->clock), table, run.toolkit);
-  }
-  if (report.sort_result != 0) {
+  ReportRowTable table;
+  read_new_store_rows(run, table);
+  const std::string today_text = date_text_of_today(run.env->clock);
+  const std::int16_t sort_result = sort_report_rows(table, run.toolkit);
+  if (sort_result != 0) {
     // Not a reason to stop: the report is written with the rows as they are.
     console_line(c, kSortFailureMessage);
     console_beep(c);
     console_beep(c);
   }
-  write_run_file(run, "QUILLBOX.TXT", report.files.txt);
-  report.files.txt = std::string{};
-  write_run_file(run, "QUILLBOX.ANS", report.files.ans);
-  report.files.ans = std::string{};
+  write_report_file(run, "QUILLBOX.TXT", ReportForm::kTxt, table, today_text);
+  write_report_file(run, "QUILLBOX.ANS", ReportForm::kAns, table, today_text);
+  table = ReportRowTable{};
   // Every new file is complete: put them in place, the store last. Until
   // here QUILLBOX.DAT is as it was when the run began.
   commit_run_files(run);

@@ -56,6 +56,41 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
   return done.temp;
 }
 
+void begin_run_file(RunState& run, RunFileWriter& file, const std::string& name) {
+  FileError error;
+  std::string target = path_for_writing(run.env->directory, name);
+  file.pending.clear();
+  file.pending.reserve(2 * kTempWriteChunk);
+  if (!temp_begin(file.temp, target, name, run.env->faults, error)) {
+    temp_abandon(file.temp);
+    throw RunStop{error.status, {error.message, kNotChanged}};
+  }
+}
+
+void write_run_file_part(RunFileWriter& file) {
+  if (file.pending.size() < kTempWriteChunk) return;
+  FileError error;
+  if (!temp_write_part(file.temp, file.pending, error)) {
+    throw RunStop{error.status, {error.message, kNotChanged}};
+  }
+}
+
+std::string end_run_file(RunState& run, RunFileWriter& file) {
+  FileError error;
+  PendingFile done;
+  if (!temp_write(file.temp, file.pending, error) || !temp_end(file.temp, done, error)) {
+    throw RunStop{error.status, {error.message, kNotChanged}};
+  }
+  file.pending = std::string{};
+  run.pending_files.push_back(done);
+  return done.temp;
+}
+
+void abandon_run_file(RunFileWriter& file) {
+  temp_abandon(file.temp);
+  file.pending = std::string{};
+}
+
 void read_new_store_rows(RunState& run, ReportRowTable& table) {
   TextReader reader;
   if (!open_reader(reader, run.new_store_path, kStoreFileName)) {
@@ -65,9 +100,11 @@ void read_new_store_rows(RunState& run, ReportRowTable& table) {
                    kNotChanged}};
   }
   try {
+    reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
     skip_store_header(reader);
-    StoreTriple triple;
-    while (read_store_triple(reader, triple)) add_report_row(table, triple);
+    // The rows take the count lines without their blanks.
+    StoreTriple lines;
+    while (read_store_triple_lines(reader, lines)) add_report_row(table, lines);
   } catch (...) {
     close_reader(reader);
     throw;

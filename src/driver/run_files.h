@@ -36,6 +36,23 @@ void lock_run_files(RunState& run);
 // holds it until the commit.
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content);
 
+// The same for a content made a part at a time: begin_run_file() creates the
+// temporary file; the caller adds to `pending` and calls write_run_file_part()
+// after each addition, which writes whole write calls' worth and keeps the
+// rest; end_run_file() writes the rest, flushes the file to disk and returns
+// the temporary file, as write_run_file() does. The write calls are the ones
+// write_run_file() makes for the whole content. On any failure after
+// begin_run_file(), including one of the caller's own, the caller calls
+// abandon_run_file(), which removes the unfinished file.
+struct RunFileWriter {
+  TempWriter temp;
+  std::string pending;
+};
+void begin_run_file(RunState& run, RunFileWriter& file, const std::string& name);
+void write_run_file_part(RunFileWriter& file);
+std::string end_run_file(RunState& run, RunFileWriter& file);
+void abandon_run_file(RunFileWriter& file);
+
 // The report rows of the new QUILLBOX.DAT that step 3 wrote, one per triple
 // in file order, added to `table`; its header lines are skipped. Throws
 // RunStop (74) when the new file cannot be read back.

@@ -13,7 +13,6 @@
 namespace quillbox {
 namespace {
 
-constexpr std::size_t kWriteChunk = 1 << 16;
 constexpr int kMaxNameTries = 100;
 const char kTempSuffix[] = ".tmp";
 const char kProgramPrefix[] = "QUILLBOX.";
@@ -111,29 +110,64 @@ bool temp_begin(TempWriter& writer, const std::string& target, const std::string
   return fail(error, kExitCantCreate, what);
 }
 
+namespace {
+
+// A failed write call, with the system's reason as errno tells it.
+long write_failed(TempWriter& writer, FileError& error) {
+  const int reason = errno;
+  std::string what = "Cannot write the new (" + writer.file.shown + ")";
+  errno = reason;
+  fail(error, kExitIoError, what);
+  return -1;
+}
+
+// One write call for the front of `bytes` (at most kTempWriteChunk of them): the
+// number of bytes it took, 0 when it was interrupted, -1 when it failed.
+long temp_write_once(TempWriter& writer, std::string_view bytes, FileError& error) {
+  std::size_t ask = std::min(bytes.size(), kTempWriteChunk);
+  if (injected(writer.faults, &FaultPlan::fail_write, &FaultPlan::writes)) {
+    return write_failed(writer, error);
+  }
+  FaultPlan* plan = writer.faults;
+  if (plan != nullptr && plan->short_write != 0 && plan->writes == plan->short_write) {
+    ask = std::max<std::size_t>(1, ask / 2);
+  }
+  long n = os_write(writer.fd, bytes.data(), ask);
+  if (n < 0) {
+    if (errno == EINTR) return 0;
+    return write_failed(writer, error);
+  }
+  if (n == 0) {
+    errno = ENOSPC;  // a write that takes nothing will not take more later
+    return write_failed(writer, error);
+  }
+  return n;
+}
+
+}  // namespace
+
 bool temp_write(TempWriter& writer, std::string_view bytes, FileError& error) {
-  const std::string what = "Cannot write the new (" + writer.file.shown + ")";
   while (!bytes.empty()) {
-    std::size_t ask = std::min(bytes.size(), kWriteChunk);
-    if (injected(writer.faults, &FaultPlan::fail_write, &FaultPlan::writes)) {
-      return fail(error, kExitIoError, what);
-    }
-    FaultPlan* plan = writer.faults;
-    if (plan != nullptr && plan->short_write != 0 && plan->writes == plan->short_write) {
-      ask = std::max<std::size_t>(1, ask / 2);
-    }
-    long n = os_write(writer.fd, bytes.data(), ask);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(error, kExitIoError, what);
-    }
-    if (n == 0) {
-      errno = ENOSPC;  // a write that takes nothing will not take more later
-      return fail(error, kExitIoError, what);
-    }
+    long n = temp_write_once(writer, bytes, error);
+    if (n < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+bool temp_write_part(TempWriter& writer, std::string& pending, FileError& error) {
+  std::size_t done = 0;
+  bool ok = true;
+  while (pending.size() - done >= kTempWriteChunk) {
+    long n = temp_write_once(writer, std::string_view(pending).substr(done), error);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  pending.erase(0, done);
+  return ok;
 }
 
 bool temp_end(TempWriter& writer, PendingFile& done, FileError& error) {

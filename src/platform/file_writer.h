@@ -24,6 +24,9 @@
 
 namespace quillbox {
 
+// The most bytes one write call is given.
+constexpr std::size_t kTempWriteChunk = 1 << 16;
+
 // A complete new content waiting to take the place of `target`.
 struct PendingFile {
   std::string target;  // the path of the file to replace
@@ -47,8 +50,15 @@ struct TempWriter {
 // Creates the temporary file for `target`.
 bool temp_begin(TempWriter& writer, const std::string& target, const std::string& shown,
                 FaultPlan* faults, FileError& error);
-// Writes all of `bytes`, going on after short writes.
+// Writes all of `bytes`, going on after short writes, in write calls of at
+// most kTempWriteChunk bytes.
 bool temp_write(TempWriter& writer, std::string_view bytes, FileError& error);
+// Writes the front of `pending` while at least kTempWriteChunk bytes of it are
+// unwritten, and removes what was written from it. For a content given a part
+// at a time, calling this after adding each part and temp_write() for what is
+// left at the end makes the same write calls as temp_write() would make for
+// the whole content at once, and holds only about two chunks.
+bool temp_write_part(TempWriter& writer, std::string& pending, FileError& error);
 // Flushes the file to the disk and closes it; `done` then holds it.
 bool temp_end(TempWriter& writer, PendingFile& done, FileError& error);
 // Closes and removes an unfinished temporary file. Safe to call twice.

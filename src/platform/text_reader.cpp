@@ -1,7 +1,9 @@
 #include "platform/text_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 
@@ -12,6 +14,28 @@ namespace quillbox {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
+
+// The first place from `from` on, before `stop`, that holds a CR, a Ctrl-Z
+// or a NUL, the only bytes a line needs a decision for; `stop` when none
+// does. Eight bytes at a time: in each test word the lowest flagged byte is
+// the first that matches (flags above it may be false, never below).
+std::size_t find_line_stop(const char* data, std::size_t from, std::size_t stop) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    for (; from + 8 <= stop; from += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + from, sizeof w);
+      const std::uint64_t cr = w ^ (kOnes * '\r');
+      const std::uint64_t ctrl_z = w ^ (kOnes * 26);
+      const std::uint64_t hit =
+          (((w - kOnes) & ~w) | ((cr - kOnes) & ~cr) | ((ctrl_z - kOnes) & ~ctrl_z)) & kHighs;
+      if (hit != 0) return from + static_cast<std::size_t>(std::countr_zero(hit)) / 8;
+    }
+  }
+  while (from < stop && data[from] != '\r' && data[from] != 26 && data[from] != '\0') ++from;
+  return from;
+}
 
 // Refills the block when it is used up. False when no byte is left.
 bool fill(TextReader& r) {
@@ -104,6 +128,32 @@ bool reader_at_end(TextReader& reader) { return !settle(reader); }
 bool read_line(TextReader& r, std::string& line) {
   line.clear();
   if (!settle(r)) return false;
+  // Nearly every line lies whole in the block and ends at a CR that is a
+  // line end (not after a lone LF), before any NUL or Ctrl-Z and short of
+  // the piece limit: it is taken at once, with the LF after its CR when
+  // that is in the block too. Anything else goes the long way below, which
+  // gives the same for such a line.
+  {
+    const char* data = r.block.data();
+    const std::size_t start = r.pos;
+    const std::size_t stop = std::min(r.len, start + kMaxLineLength);
+    std::size_t j = find_line_stop(data, start, stop);
+    const bool after_lone_lf = j > start ? data[j - 1] == '\n' : r.prev_lone_lf;
+    if (j < stop && data[j] == '\r' && !after_lone_lf && j - start < kMaxLineLength) {
+      line.assign(data + start, j - start);
+      ++j;
+      if (j < r.len && data[j] == '\n') {
+        ++j;
+      } else {
+        r.skip_lf = true;
+      }
+      r.pos = j;
+      r.prev_lone_lf = false;
+      r.continuing = false;
+      ++r.lines_read;
+      return true;
+    }
+  }
   for (;;) {
     if (!fill(r)) {
       r.ended = true;
@@ -117,8 +167,7 @@ bool read_line(TextReader& r, std::string& line) {
       // The bytes up to the next CR, Ctrl-Z or NUL go into the line in one
       // piece; only those three need a decision.
       const std::size_t stop = std::min(end, i + (kMaxLineLength - line.size()));
-      std::size_t j = i;
-      while (j < stop && data[j] != '\r' && data[j] != 26 && data[j] != '\0') ++j;
+      std::size_t j = find_line_stop(data, i, stop);
       if (j > i) {
         line.append(data + i, j - i);
         r.prev_lone_lf = (data[j - 1] == '\n');

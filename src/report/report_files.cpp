@@ -1,5 +1,7 @@
 #include "report/report_files.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "toolkit/text.h"
@@ -34,11 +36,33 @@ void put(std::string& file, std::initializer_list<std::string_view> parts) {
   file += kCrLf;
 }
 
-void put_centred(ReportFiles& files, std::string_view txt_code, std::string_view ans_code,
-                 std::string_view text) {
+// The colour codes of one file: the title, the period, the rule, and the
+// three columns.
+struct FormCodes {
+  std::string_view title;
+  std::string_view period;
+  std::string_view rule;
+  std::string_view name;
+  std::string_view messages;
+  std::string_view joins;
+};
+
+constexpr FormCodes kTxtCodes = {kTxtBlue, kTxtBlue, kTxtBlue, kTxtCyan, kTxtYellow, kTxtGreen};
+constexpr FormCodes kAnsCodes = {kAnsBlueBold, kAnsBlue, kAnsBlue, kAnsCyan, kAnsYellow, kAnsGreen};
+
+const FormCodes& codes_of(ReportForm form) {
+  return form == ReportForm::kTxt ? kTxtCodes : kAnsCodes;
+}
+
+void put_centred(std::string& file, std::string_view code, std::string_view text) {
   std::string blanks(static_cast<std::size_t>(centring_count(text.size())), ' ');
-  put(files.txt, {txt_code, blanks, text});
-  put(files.ans, {ans_code, blanks, text});
+  put(file, {code, blanks, text});
+}
+
+// Copies `part` to `at` and gives the place after it.
+char* copy_part(char* at, std::string_view part) {
+  std::memcpy(at, part.data(), part.size());
+  return at + part.size();
 }
 
 }  // namespace
@@ -61,56 +85,67 @@ std::string report_period(std::string_view start_date, std::string_view today_te
   return period;
 }
 
-ReportFiles report_heading(std::string_view bbs_name, std::string_view start_date,
-                           std::string_view today_text) {
-  ReportFiles files;
-  put(files.txt, {});
-  put(files.ans, {});
-  put_centred(files, kTxtBlue, kAnsBlueBold, report_title(bbs_name));
-  put_centred(files, kTxtBlue, kAnsBlue, report_period(start_date, today_text));
-  for (int i = 0; i < 2; ++i) {
-    put(files.txt, {});
-    put(files.ans, {});
-  }
+void append_heading(std::string& file, ReportForm form, std::string_view bbs_name,
+                    std::string_view start_date, std::string_view today_text) {
+  const FormCodes& codes = codes_of(form);
+  put(file, {});
+  put_centred(file, codes.title, report_title(bbs_name));
+  put_centred(file, codes.period, report_period(start_date, today_text));
+  put(file, {});
+  put(file, {});
   const std::string name_gap(kNameFieldWidth, ' ');
-  put(files.txt, {kRowIndent, name_gap, kTxtYellow, kMessagesHead1, kTxtGreen, kJoinsHead1});
-  put(files.ans, {kRowIndent, name_gap, kAnsYellow, kMessagesHead1, kAnsGreen, kJoinsHead1});
-  put(files.txt, {kRowIndent, kTxtCyan, kNameHead, kTxtYellow, kMessagesHead2, kTxtGreen,
-                  kJoinsHead2});
-  put(files.ans, {kRowIndent, kAnsCyan, kNameHead, kAnsYellow, kMessagesHead2, kAnsGreen,
-                  kJoinsHead2});
-  put(files.txt, {kRowIndent, kTxtBlue, kRule});
-  put(files.ans, {kRowIndent, kAnsBlue, kRule});
+  put(file, {kRowIndent, name_gap, codes.messages, kMessagesHead1, codes.joins, kJoinsHead1});
+  put(file, {kRowIndent, codes.name, kNameHead, codes.messages, kMessagesHead2, codes.joins,
+             kJoinsHead2});
+  put(file, {kRowIndent, codes.rule, kRule});
+}
+
+std::size_t append_row_lines(std::string& file, ReportForm form, const ReportRowTable& table,
+                             std::size_t place, std::size_t stop_size) {
+  const FormCodes& codes = codes_of(form);
+  // The fixed part of every line: indent, three codes, line end. In TXT the
+  // message and join codes are the row's own markers.
+  const std::size_t fixed = kRowIndent.size() + codes.name.size() + codes.messages.size() +
+                            codes.joins.size() + kCrLf.size();
+  for (; place <= table.row_count && file.size() < stop_size; ++place) {
+    const ReportRow& row = row_at_place(table, place);
+    const std::size_t name_field = std::max<std::size_t>(row.name_size, kNameFieldWidth);
+    const std::size_t messages_field =
+        std::max<std::size_t>(row.messages_size, kMessageFieldWidth);
+    const std::size_t start = file.size();
+    // Blanks throughout, then the parts that are not blanks on top: the
+    // indent and the fills stay blank.
+    file.append(fixed + name_field + messages_field + row.joins_size, ' ');
+    char* at = file.data() + start + kRowIndent.size();
+    at = copy_part(at, codes.name);
+    copy_part(at, row_name(table, row));
+    at = copy_part(at + name_field, codes.messages);
+    copy_part(at, row_messages(table, row));
+    at = copy_part(at + messages_field, codes.joins);
+    at = copy_part(at, row_joins(table, row));
+    copy_part(at, kCrLf);
+  }
+  return place;
+}
+
+void append_closing_line(std::string& file, ReportForm form) {
+  if (form == ReportForm::kTxt) {
+    put(file, {});
+  } else {
+    put(file, {kAnsReset});
+  }
+}
+
+ReportFiles report_files(std::string_view bbs_name, std::string_view start_date,
+                         std::string_view today_text, const ReportRowTable& table) {
+  ReportFiles files;
+  for (ReportForm form : {ReportForm::kTxt, ReportForm::kAns}) {
+    std::string& file = form == ReportForm::kTxt ? files.txt : files.ans;
+    append_heading(file, form, bbs_name, start_date, today_text);
+    append_row_lines(file, form, table, 1, std::string::npos);
+    append_closing_line(file, form);
+  }
   return files;
-}
-
-void append_row_line(ReportFiles& files, std::string_view row, const RowFields& fields) {
-  put(files.txt, {kRowIndent, kTxtCyan, row});
-  put(files.ans, {kRowIndent, kAnsCyan, fields.name, kAnsYellow, fields.messages, kAnsGreen,
-                  fields.joins});
-}
-
-void append_row_lines(ReportFiles& files, const ReportRowTable& table) {
-  std::vector<RowFields> fields = report_row_fields(table);
-  // Room for every row line at once, so the files' text does not grow by
-  // doubling (which, with tens of thousands of rows, held up to twice it).
-  std::size_t txt = files.txt.size() + 16;
-  std::size_t ans = files.ans.size() + 16;
-  for (std::size_t i = 1; i <= table.row_count; ++i) {
-    txt += kRowIndent.size() + kTxtCyan.size() + table.rows[i].size() + 2;
-    ans += kRowIndent.size() + kAnsCyan.size() + kAnsYellow.size() + kAnsGreen.size() +
-           table.rows[i].size() + 2;
-  }
-  files.txt.reserve(txt);
-  files.ans.reserve(ans);
-  for (std::size_t i = 1; i <= table.row_count; ++i) {
-    append_row_line(files, table.rows[i], fields[i - 1]);
-  }
-}
-
-void append_closing_line(ReportFiles& files) {
-  put(files.txt, {});
-  put(files.ans, {kAnsReset});
 }
 
 }  // namespace quillbox

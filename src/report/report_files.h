@@ -1,9 +1,11 @@
-// The two report files, built in memory line by line: QUILLBOX.TXT with
-// "@X" colour codes and QUILLBOX.ANS with ANSI colour sequences.
+// The two report files, built line by line: QUILLBOX.TXT with "@X" colour
+// codes and QUILLBOX.ANS with ANSI colour sequences.
 //
-// Every line goes to the TXT content first and then its twin to the ANS
-// content, and every line ends with CR LF. With the codes of a TXT line and
-// the sequences of its ANS line taken out, the two show the same text.
+// Each file is built on its own, and may be built a part at a time (the
+// heading, some rows, more rows, the closing line), so that a caller writing
+// it to disk need not hold it whole. Every line ends with CR LF. With the
+// codes of a TXT line and the sequences of its ANS line taken out, the two
+// show the same text.
 //
 // The report is: an empty line, the centred title, the centred period, two
 // empty lines, two column-head lines and a rule, one line per report row, and
@@ -25,6 +27,9 @@ struct ReportFiles {
   std::string ans;  // QUILLBOX.ANS
 };
 
+// Which of the two files a line is for.
+enum class ReportForm { kTxt, kAns };
+
 // The blanks that centre a text of `length` characters on an 80-column line:
 // half of 80 - length, a half going to the even number; 0 when the text is
 // longer than the line.
@@ -36,19 +41,24 @@ std::string report_title(std::string_view bbs_name);
 // The start date, "  THROUGH  " and today's date text.
 std::string report_period(std::string_view start_date, std::string_view today_text);
 
-// Lines 1 to 8 of both files: the title and period, the column heads, the rule.
-ReportFiles report_heading(std::string_view bbs_name, std::string_view start_date,
-                           std::string_view today_text);
+// Appends lines 1 to 8 of one file: the title and period, the column heads,
+// the rule.
+void append_heading(std::string& file, ReportForm form, std::string_view bbs_name,
+                    std::string_view start_date, std::string_view today_text);
 
-// Appends the line of one row to both files. `row` is the row's text, written
-// whole behind the name colour in TXT; `fields` are its three fields, which
-// the ANS line shows each behind its colour.
-void append_row_line(ReportFiles& files, std::string_view row, const RowFields& fields);
-
-// Appends the lines of rows 1 to the row count of `table`, in table order.
-void append_row_lines(ReportFiles& files, const ReportRowTable& table);
+// Appends the lines of the rows at places `place`, `place` + 1, ... of the
+// table, one at a time, until the last row or until `file` holds at least
+// `stop_size` bytes; returns the place after the last row appended. The TXT
+// line of a row holds its whole text behind the name colour; its ANS line
+// shows each of the row's three fields behind its colour.
+std::size_t append_row_lines(std::string& file, ReportForm form, const ReportRowTable& table,
+                             std::size_t place, std::size_t stop_size);
 
 // Appends the closing line: empty in TXT, the attribute reset in ANS.
-void append_closing_line(ReportFiles& files);
+void append_closing_line(std::string& file, ReportForm form);
+
+// Both files whole: heading, the rows in table order, closing line.
+ReportFiles report_files(std::string_view bbs_name, std::string_view start_date,
+                         std::string_view today_text, const ReportRowTable& table);
 
 }  // namespace quillbox

@@ -1,57 +1,61 @@
 #include "report/report_rows.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
 
 #include "scan/tallies.h"
-#include "toolkit/row_sort.h"
 #include "toolkit/text.h"
 
 namespace quillbox {
-namespace {
 
-// Blanks that fill `length` characters up to `width`; none when it is wider.
-std::string fill(std::size_t length, std::size_t width) {
-  return std::string(length < width ? width - length : 0, ' ');
+void reserve_report_rows(ReportRowTable& table, std::size_t rows, std::size_t text_bytes) {
+  table.text.reserve(table.text.size() + text_bytes);
+  table.rows.reserve(table.rows.size() + rows);
+  table.places.reserve(table.places.size() + rows);
 }
 
-}  // namespace
-
-std::string build_report_row(const StoreTriple& triple) {
-  std::string_view messages = trim_blanks(triple.messages);
-  std::string_view joins = trim_blanks(triple.joins);
-  RowFieldWidths widths = row_field_widths(triple);
-  std::string row;
-  row.reserve(widths.name + kMessageMarker.size() + widths.messages + kJoinMarker.size() +
-              joins.size());
-  row += triple.name;
-  row += fill(triple.name.size(), kNameFieldWidth);
-  row += kMessageMarker;
-  row += messages;
-  row += fill(messages.size(), kMessageFieldWidth);
-  row += kJoinMarker;
-  row += joins;
-  return row;
-}
-
-RowFieldWidths row_field_widths(const StoreTriple& triple) {
-  return RowFieldWidths{std::max(triple.name.size(), kNameFieldWidth),
-                        std::max(trim_blanks(triple.messages).size(), kMessageFieldWidth)};
+void add_report_row(ReportRowTable& table, std::string_view name, std::string_view joins,
+                    std::string_view messages) {
+  check_table_room(table.row_count + 1, "QUILLBOX.DAT");
+  messages = trim_blanks(messages);
+  joins = trim_blanks(joins);
+  const std::size_t at = table.text.size();
+  if (at + name.size() + messages.size() + joins.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::bad_alloc();
+  }
+  // The sort key: the row's first 25 characters, which are the name's,
+  // filled with blanks (the name field is at least 27 wide).
+  unsigned char key[kSortKeyLength];
+  std::memset(key, ' ', kSortKeyLength);
+  std::memcpy(key, name.data(), std::min(name.size(), kSortKeyLength));
+  const std::size_t number = table.row_count + 1;
+  table.places.push_back(pack_key(key, kSortKeyLength, static_cast<std::uint16_t>(number)));
+  table.text.append(name);
+  table.text.append(messages);
+  table.text.append(joins);
+  ReportRow row;
+  row.at = static_cast<std::uint32_t>(at);
+  row.name_size = static_cast<std::uint32_t>(name.size());
+  row.messages_size = static_cast<std::uint32_t>(messages.size());
+  row.joins_size = static_cast<std::uint32_t>(joins.size());
+  table.rows.push_back(row);
+  table.row_count = number;
 }
 
 void add_report_row(ReportRowTable& table, const StoreTriple& triple) {
-  check_table_room(table.row_count + 1, "QUILLBOX.DAT");
-  std::string row = build_report_row(triple);
-  RowFieldWidths widths = row_field_widths(triple);
-  if (widths.name != kNameFieldWidth || widths.messages != kMessageFieldWidth) {
-    table.wide_rows[row].push_back(widths);
-  }
-  table.rows.push_back(std::move(row));
-  ++table.row_count;
+  add_report_row(table, triple.name, triple.joins, triple.messages);
 }
 
 ReportRowTable build_report_rows(const std::vector<StoreTriple>& triples) {
   ReportRowTable table;
-  table.rows.reserve(triples.size() + 1);
+  std::size_t bytes = 0;
+  for (const StoreTriple& triple : triples) {
+    bytes += triple.name.size() + triple.joins.size() + triple.messages.size();
+  }
+  reserve_report_rows(table, triples.size(), bytes);
   for (const StoreTriple& triple : triples) add_report_row(table, triple);
   return table;
 }
@@ -64,34 +68,38 @@ std::int16_t sort_report_rows(ReportRowTable& table, ToolkitSettings& settings) 
   settings.compare_kind = 2;
   settings.descending = 0;
   settings.work_size = 0;
-  return row_sort(table.rows, 0, settings);
+  // The places are the table the row sort would sort as texts: index 0 is
+  // there and never used, and every row text holds the whole key window.
+  return row_sort_packed(table.places, 0, settings);
 }
 
-RowFields split_report_row(std::string_view row, RowFieldWidths widths) {
-  std::size_t messages_at = widths.name + kMessageMarker.size();
-  std::size_t joins_at = messages_at + widths.messages + kJoinMarker.size();
-  return RowFields{row.substr(0, widths.name), row.substr(messages_at, widths.messages),
-                   row.substr(joins_at)};
+const ReportRow& row_at_place(const ReportRowTable& table, std::size_t place) {
+  return table.rows[packed_position(table.places[place])];
 }
 
-std::vector<RowFields> report_row_fields(const ReportRowTable& table) {
-  std::vector<RowFields> fields;
-  fields.reserve(table.row_count);
-  // Notes of wide rows already handed out, per row text.
-  std::unordered_map<std::string_view, std::size_t> taken;
-  for (std::size_t i = 1; i <= table.row_count; ++i) {
-    const std::string& row = table.rows[i];
-    RowFieldWidths widths;
-    if (!table.wide_rows.empty()) {
-      auto wide = table.wide_rows.find(row);
-      if (wide != table.wide_rows.end()) {
-        std::size_t& next = taken[wide->first];
-        if (next < wide->second.size()) widths = wide->second[next++];
-      }
-    }
-    fields.push_back(split_report_row(row, widths));
-  }
-  return fields;
+std::string_view row_name(const ReportRowTable& table, const ReportRow& row) {
+  return std::string_view(table.text).substr(row.at, row.name_size);
+}
+
+std::string_view row_messages(const ReportRowTable& table, const ReportRow& row) {
+  return std::string_view(table.text).substr(row.at + row.name_size, row.messages_size);
+}
+
+std::string_view row_joins(const ReportRowTable& table, const ReportRow& row) {
+  return std::string_view(table.text)
+      .substr(std::size_t{row.at} + row.name_size + row.messages_size, row.joins_size);
+}
+
+std::string report_row_text(const ReportRowTable& table, std::size_t place) {
+  const ReportRow& row = row_at_place(table, place);
+  std::string text(row_name(table, row));
+  if (text.size() < kNameFieldWidth) text.resize(kNameFieldWidth, ' ');
+  text += kMessageMarker;
+  text += row_messages(table, row);
+  if (row.messages_size < kMessageFieldWidth) text.append(kMessageFieldWidth - row.messages_size, ' ');
+  text += kJoinMarker;
+  text += row_joins(table, row);
+  return text;
 }
 
 }  // namespace quillbox

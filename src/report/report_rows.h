@@ -1,26 +1,31 @@
-// Report rows: one fixed-column text per conference, and their sort.
+// Report rows: one per conference, and their sort.
 //
-// A row is the name followed by blanks up to 27 characters, "@X0E", the
-// message count followed by blanks up to 11 characters, "@X0A" and the join
-// count. The message count stands before the join count. Counts stay the text
-// the store holds; the name is taken exactly as given. For a name longer than
-// 27 characters or a message count longer than 11 no blank is added and the
-// field keeps every character, so the field is then wider than its column.
+// A row's text is the name followed by blanks up to 27 characters, "@X0E",
+// the message count followed by blanks up to 11 characters, "@X0A" and the
+// join count. The message count stands before the join count. Counts stay
+// the text the store holds; the name is taken exactly as given. For a name
+// longer than 27 characters or a message count longer than 11 no blank is
+// added and the field keeps every character, so the field is then wider than
+// its column.
 //
-// The row table holds the rows at indices 1 to the row count; index 0 is
-// never used. The sort moves rows only by exchanging them, so a row's fields
-// are found again from its text: at the fixed columns for a row whose fields
-// keep their widths, and from the widths noted for a wide row otherwise.
+// The table keeps each row's name, message count and join count one after
+// another in one text, and beside each row the packed sort key of its text
+// (its first 25 characters: the name, filled with blanks). Rows are numbered
+// from 1 in the order they were added; the table's places 1 to the row count
+// show them, each place holding a row's key and, in the key's position, the
+// row's number. Place 0 is never used. The sort exchanges keys only, as the
+// row sort exchanges texts, so it leaves the rows where the row sort would
+// leave their texts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "store/store_triple.h"
+#include "toolkit/row_sort.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace quillbox {
@@ -31,35 +36,32 @@ constexpr std::size_t kSortKeyLength = 25;
 constexpr std::string_view kMessageMarker = "@X0E";
 constexpr std::string_view kJoinMarker = "@X0A";
 
-// The widths of a row's name field (name and blanks) and messages field.
-struct RowFieldWidths {
-  std::size_t name = kNameFieldWidth;
-  std::size_t messages = kMessageFieldWidth;
-};
-
-// The three fields of a row, as views into its text.
-struct RowFields {
-  std::string_view name;      // the name with its blank fill
-  std::string_view messages;  // the message count with its blank fill
-  std::string_view joins;     // the join count; nothing follows it
+// Where a row's texts lie in the table's text: the name, then the messages,
+// then the joins, one after another from `at`. (At most 32,767 rows of three
+// lines of at most 32,767 characters keep every offset within 32 bits.)
+struct ReportRow {
+  std::uint32_t at = 0;
+  std::uint32_t name_size = 0;
+  std::uint32_t messages_size = 0;
+  std::uint32_t joins_size = 0;
 };
 
 struct ReportRowTable {
-  std::vector<std::string> rows = std::vector<std::string>(1);  // rows[0] is never used
+  std::string text;                                    // every row's three texts
+  std::vector<ReportRow> rows = std::vector<ReportRow>(1);  // rows[0] is never used
+  std::vector<PackedKey> places = std::vector<PackedKey>(1);  // places[0] is never used
   std::size_t row_count = 0;
-  // The field widths of every row whose name or message count is too long
-  // for its column, by the row's text; one entry per such row.
-  std::unordered_map<std::string, std::vector<RowFieldWidths>> wide_rows;
 };
 
-// The row for one store triple.
-std::string build_report_row(const StoreTriple& triple);
+// Sets aside room for `rows` rows whose texts take `text_bytes` bytes in all
+// (more is fine: room that is never filled costs no memory).
+void reserve_report_rows(ReportRowTable& table, std::size_t rows, std::size_t text_bytes);
 
-// The widths the row of `triple` gives its name and messages fields.
-RowFieldWidths row_field_widths(const StoreTriple& triple);
-
-// Appends the row of `triple` to the table as row row_count + 1. Throws
-// RunStop (65) when the table would pass the limit of the tally tables.
+// Appends a row as row row_count + 1, at place row_count + 1. The counts lose
+// the blanks at their start and end. Throws RunStop (65) when the table would
+// pass the limit of the tally tables.
+void add_report_row(ReportRowTable& table, std::string_view name, std::string_view joins,
+                    std::string_view messages);
 void add_report_row(ReportRowTable& table, const StoreTriple& triple);
 
 // The table of rows for `triples`, in their order.
@@ -71,13 +73,15 @@ ReportRowTable build_report_rows(const std::vector<StoreTriple>& triples);
 // the sort failed, leaving the rows in whatever order it reached.
 std::int16_t sort_report_rows(ReportRowTable& table, ToolkitSettings& settings);
 
-// Splits `row` into its fields with the given widths. The caller guarantees
-// that `row` was built with these widths.
-RowFields split_report_row(std::string_view row, RowFieldWidths widths);
+// The row at `place` (1 to the row count).
+const ReportRow& row_at_place(const ReportRowTable& table, std::size_t place);
 
-// The fields of every row of the table, in table order (rows 1 to the row
-// count). Wide rows take the widths noted for them; rows of the same text
-// are indistinguishable, so which of their notes each takes does not matter.
-std::vector<RowFields> report_row_fields(const ReportRowTable& table);
+// The three texts of a row.
+std::string_view row_name(const ReportRowTable& table, const ReportRow& row);
+std::string_view row_messages(const ReportRowTable& table, const ReportRow& row);
+std::string_view row_joins(const ReportRowTable& table, const ReportRow& row);
+
+// The text of the row at `place`, as described at the top.
+std::string report_row_text(const ReportRowTable& table, std::size_t place);
 
 }  // namespace quillbox

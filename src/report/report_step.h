@@ -1,11 +1,12 @@
 // The report of one run, from the store's triples to the bytes of both
 // report files.
 //
-// build_report() writes the heading, turns the triples into rows, has them
-// sorted, and writes the row lines and the closing line. A failed sort does
-// not stop it: the rows are written in the order the sort left them, and the
-// caller, told by the result, shows the failure on the console. The caller
-// also reads the triples from the store and writes the two contents out.
+// build_report() turns the triples into rows, has them sorted, and builds
+// both files whole in memory. A failed sort does not stop it: the rows are
+// written in the order the sort left them, and the caller, told by the
+// result, shows the failure on the console. A run does the same steps but
+// writes each file to disk a part at a time (driver/run.cpp); this form is
+// for a caller that wants the bytes.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +28,6 @@ struct ReportOutcome {
 ReportOutcome build_report(std::string_view bbs_name, std::string_view start_date,
                            std::string_view today_text, const std::vector<StoreTriple>& triples,
                            ToolkitSettings& settings);
-
-// The same from rows already built (add_report_row), so that a caller
-// reading the store need not hold every triple as well; sorts `table`.
-ReportOutcome build_report_from_rows(std::string_view bbs_name, std::string_view start_date,
-                                     std::string_view today_text, ReportRowTable& table,
-                                     ToolkitSettings& settings);
 
 // The console line of a failed sort.
 constexpr std::string_view kSortFailureMessage = "Error sorting conferences!";

@@ -128,6 +128,9 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
   }
   tallies.entries.reserve(merged.entries.size());
   tallies.index.reserve(merged.entries.size());
+  std::size_t name_bytes = 0;
+  for (const ChunkTally& entry : merged.entries) name_bytes += entry.name_size;
+  tallies.index.names.reserve(name_bytes);
   for (std::size_t k = 0; k < merged.entries.size(); ++k) {
     ConferenceTally entry;
     entry.name = std::string(chunk_name(merged, k));

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillbox {
@@ -26,9 +26,38 @@ struct ConferenceTally {
   std::int32_t messages = 0;
 };
 
+// Entry numbers by name, answering what a map of them would (find, end,
+// emplace, at, size, reserve), kept as one text of the names one after
+// another, one item per name and an open-address table of item numbers, so
+// that adding a name costs no allocation of its own. An item's `second` is
+// its entry number. A found item stays valid until the next emplace().
+struct NameIndex {
+  struct Item {
+    std::size_t at = 0;      // where its name starts in `names`
+    std::size_t size = 0;    // the name's length
+    std::size_t second = 0;  // the entry number
+  };
+  using iterator = const Item*;
+
+  std::string names;
+  std::vector<Item> items;
+  std::vector<std::uint64_t> slots;  // 0: free, else hash << 32 | item number + 1
+
+  iterator find(std::string_view name) const;
+  iterator end() const { return nullptr; }
+  // Adds `name` with `entry` unless it is there already; the item and
+  // whether it was added.
+  std::pair<iterator, bool> emplace(std::string_view name, std::size_t entry);
+  // The entry number of `name`; throws std::out_of_range when there is none.
+  std::size_t at(std::string_view name) const;
+  std::size_t size() const { return items.size(); }
+  // Room for `count` names (their text grows as it needs).
+  void reserve(std::size_t count);
+};
+
 struct LogTallies {
   std::vector<ConferenceTally> entries;
-  std::unordered_map<std::string, std::size_t> index;  // name -> entry
+  NameIndex index;  // name -> entry
 };
 
 struct StoredTallies {

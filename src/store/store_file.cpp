@@ -1,7 +1,9 @@
 #include "store/store_file.h"
 
+#include <cstdint>
+#include <functional>
 #include <limits>
-#include <unordered_map>
+#include <vector>
 
 #include "scan/scanner.h"
 #include "toolkit/run_stop.h"
@@ -24,23 +26,81 @@ void refuse_cut_lines(const TextReader& reader) {
   if (reader.cut_lines != 0) throw line_too_long(kStoreName, "nothing was changed");
 }
 
+[[noreturn]] void refuse_line(std::size_t line_number) {
+  throw RunStop{kExitDataError,
+                {"Line " + std::to_string(line_number) +
+                     " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
+                     "written.",
+                 "QUILLBOX.DAT was not changed."}};
+}
+
 void append_line(std::string& out, std::string_view line, std::size_t line_number) {
-  if (!fits_store_line(line)) {
-    throw RunStop{kExitDataError,
-                  {"Line " + std::to_string(line_number) +
-                       " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
-                       "written.",
-                   "QUILLBOX.DAT was not changed."}};
-  }
+  if (!fits_store_line(line)) refuse_line(line_number);
   out.append(line);
   out.append("\r\n");
+}
+
+// The longest count line: a blank or "-" and ten digits.
+constexpr std::size_t kMaxCountText = 11;
+
+// Appends a count line. Its blank or "-" and digits always read back.
+void append_count_line(std::string& out, std::int32_t count) {
+  char text[kMaxCountText + 2];
+  char* end = text + sizeof text;
+  char* at = end;
+  *--at = '\n';
+  *--at = '\r';
+  // The magnitude as an unsigned number, so that the lowest count has one.
+  std::uint32_t magnitude = count < 0 ? 0u - static_cast<std::uint32_t>(count)
+                                      : static_cast<std::uint32_t>(count);
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--at = count < 0 ? '-' : ' ';
+  out.append(at, static_cast<std::size_t>(end - at));
 }
 
 void append_triple(std::string& out, std::size_t& lines, std::string_view name,
                    std::int32_t joins, std::int32_t messages) {
   append_line(out, name, ++lines);
-  append_line(out, count_text(joins), ++lines);
-  append_line(out, count_text(messages), ++lines);
+  append_count_line(out, joins);
+  append_count_line(out, messages);
+  lines += 2;
+}
+
+// The first stored tally of each name, found by name: an open-address table
+// of entry numbers + 1 (0: free). Taking a tally out leaves its slot taken,
+// so that the names after it on the same probe path are still found.
+struct FirstOfName {
+  std::vector<std::uint32_t> slots;
+  std::size_t mask = 0;
+};
+
+constexpr std::uint32_t kTakenOut = 0xFFFFFFFFu;
+
+std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+// The slot that holds `name`, or the free slot where it would go.
+std::size_t find_slot(const FirstOfName& table, const StoredTallies& stored, std::string_view name) {
+  for (std::size_t at = name_hash(name) & table.mask;; at = (at + 1) & table.mask) {
+    const std::uint32_t slot = table.slots[at];
+    if (slot == 0) return at;
+    if (slot != kTakenOut && stored.entries[slot - 1].name == name) return at;
+  }
+}
+
+FirstOfName first_of_names(const StoredTallies& stored) {
+  FirstOfName table;
+  std::size_t size = 16;
+  while (size < 2 * stored.entries.size()) size *= 2;
+  table.slots.assign(size, 0);
+  table.mask = size - 1;
+  for (std::size_t j = 0; j < stored.entries.size(); ++j) {
+    const std::size_t at = find_slot(table, stored, stored.entries[j].name);
+    if (table.slots[at] == 0) table.slots[at] = static_cast<std::uint32_t>(j + 1);
+  }
+  return table;
 }
 
 }  // namespace
@@ -50,8 +110,10 @@ bool fits_store_line(std::string_view line) {
 }
 
 std::string count_text(std::int32_t count) {
-  std::string digits = decimal(count);
-  return count < 0 ? digits : " " + digits;
+  std::string line;
+  append_count_line(line, count);
+  line.resize(line.size() - 2);
+  return line;
 }
 
 std::int32_t count_value(std::string_view line) {
@@ -121,31 +183,38 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
 
 std::string store_content(const std::string& bbs_name, const std::string& start_date,
                           const LogTallies& log, StoredTallies& stored) {
-  // The first stored tally of each name; log names are unique and never
-  // empty, so each is looked up once and an emptied name never matches.
-  std::unordered_map<std::string_view, std::size_t> first_of;
-  first_of.reserve(stored.entries.size());
-  for (std::size_t j = 0; j < stored.entries.size(); ++j) {
-    first_of.emplace(stored.entries[j].name, j);
+  // Log names are unique and never empty, so each is looked up once; a
+  // stored tally merged into one is taken out of the table.
+  FirstOfName first_of = first_of_names(stored);
+
+  // Room for every line at once: each name and its line end, and two count
+  // lines of at most kMaxCountText characters. Room never filled costs no
+  // memory.
+  std::size_t room = bbs_name.size() + start_date.size() + 4;
+  for (const ConferenceTally& entry : log.entries) room += entry.name.size() + 2 * kMaxCountText + 6;
+  for (const ConferenceTally& entry : stored.entries) {
+    room += entry.name.size() + 2 * kMaxCountText + 6;
   }
+  std::string out;
+  out.reserve(room);
 
   std::size_t triples = log.entries.size();
-  std::string out;
   std::size_t lines = 0;
   append_line(out, bbs_name, ++lines);
   append_line(out, start_date, ++lines);
   for (const ConferenceTally& entry : log.entries) {
-    auto found = first_of.find(entry.name);
-    if (found == first_of.end()) {
+    const std::size_t at = stored.entries.empty() ? 0 : find_slot(first_of, stored, entry.name);
+    if (first_of.slots[at] == 0) {
       append_triple(out, lines, entry.name, entry.joins, entry.messages);
       continue;
     }
-    ConferenceTally& total = stored.entries[found->second];
+    ConferenceTally& total = stored.entries[first_of.slots[at] - 1];
     append_triple(out, lines, entry.name, saturating_add(total.joins, entry.joins),
                   saturating_add(total.messages, entry.messages));
-    first_of.erase(found);  // its key views the name about to be emptied
+    first_of.slots[at] = kTakenOut;
     total.name.clear();
   }
+  first_of = FirstOfName{};
   for (const ConferenceTally& entry : stored.entries) {
     if (entry.name.empty()) continue;
     check_table_room(++triples, "the new QUILLBOX.DAT");
@@ -160,15 +229,19 @@ void skip_store_header(TextReader& reader) {
   read_record_line(reader, line, 1);
 }
 
-bool read_store_triple(TextReader& reader, StoreTriple& triple) {
+bool read_store_triple_lines(TextReader& reader, StoreTriple& lines) {
   if (reader_at_end(reader)) return false;
   long record_line = reader.lines_read + 1;
-  std::string line;
-  read_record_line(reader, triple.name, record_line);
-  read_record_line(reader, line, record_line);
-  triple.joins.assign(trim_blanks(line));
-  read_record_line(reader, line, record_line);
-  triple.messages.assign(trim_blanks(line));
+  read_record_line(reader, lines.name, record_line);
+  read_record_line(reader, lines.joins, record_line);
+  read_record_line(reader, lines.messages, record_line);
+  return true;
+}
+
+bool read_store_triple(TextReader& reader, StoreTriple& triple) {
+  if (!read_store_triple_lines(reader, triple)) return false;
+  trim_blanks_in_place(triple.joins);
+  trim_blanks_in_place(triple.messages);
   return true;
 }
 

@@ -61,6 +61,8 @@ void skip_store_header(TextReader& reader);
 // Reads the next triple; false at the end of the file. A file that ends
 // inside a triple throws the "Input past end of file" RunStop.
 bool read_store_triple(TextReader& reader, StoreTriple& triple);
+// The same with the count lines as they are, blanks and all.
+bool read_store_triple_lines(TextReader& reader, StoreTriple& lines);
 // The header skipped and every triple read, in file order.
 void read_store_back(TextReader& reader, std::vector<StoreTriple>& triples);
 

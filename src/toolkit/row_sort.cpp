@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -126,7 +127,8 @@ std::int16_t sort_range(Rows& rows, std::int32_t first, std::int32_t last, bool 
 
 // Set-up steps 2 to 4 and the sort, with the work-size write-back on -3.
 // Rows::refusal() is set-up step 6: 0, or the result that refuses the
-// comparison the settings ask for.
+// comparison the settings ask for; Rows::sort() runs sort_range() on the
+// rows, or on a form of them that gives the same steps.
 template <class Rows>
 std::int16_t sort_table(Rows& rows, std::size_t element_count, int lower_bound,
                         ToolkitSettings& settings) {
@@ -144,7 +146,7 @@ std::int16_t sort_table(Rows& rows, std::size_t element_count, int lower_bound,
   BoundaryStack stack(sort_work_bytes(settings.work_size, first, last), first);
   if (!stack.obtained()) return kSortNoWorkMemory;
   std::int16_t result = rows.refusal();
-  if (result == kSortOk) result = sort_range(rows, first, last, settings.descending != 0, stack);
+  if (result == kSortOk) result = rows.sort(first, last, settings.descending != 0, stack);
   if (result == kSortStackFull) settings.work_size = stack.capacity() * 2;
   return result;
 }
@@ -167,6 +169,61 @@ Order order_of(T a, T b) {
 std::int32_t key_start(std::int16_t key_column) {
   return key_column == 0 ? 0 : std::int32_t{key_column} - 1;
 }
+
+// The big-endian value of the 8 bytes at `p`.
+std::uint64_t big_endian_word(const unsigned char* p) {
+  std::uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_bswap64(value);
+#else
+    value = 0;
+    for (int n = 0; n < 8; ++n) value = (value << 8) | p[n];
+#endif
+  }
+  return value;
+}
+
+// The bits of a packed key's last word that hold key bytes, not its position.
+constexpr std::uint64_t kPackedKeyMask = ~std::uint64_t{0xFFFF};
+
+// Rows that are packed keys, keys[0] having index `base`. A comparison of two
+// keys gives what comparing their windows byte by byte as unsigned values
+// gives: the words hold the bytes big-endian, zero past the window, which is
+// the same length for every key.
+class PackedRows {
+ public:
+  PackedRows(PackedKey* keys, std::int64_t base) : keys_(keys), base_(base) {}
+
+  std::int16_t refusal() const { return kSortOk; }
+
+  Order compare(std::int32_t a, std::int32_t b) const {
+    const PackedKey& x = at(a);
+    const PackedKey& y = at(b);
+    for (int w = 0; w < 3; ++w) {
+      if (x.word[w] != y.word[w]) return x.word[w] < y.word[w] ? Order::kSmaller : Order::kGreater;
+    }
+    const std::uint64_t lx = x.word[3] & kPackedKeyMask;
+    const std::uint64_t ly = y.word[3] & kPackedKeyMask;
+    if (lx != ly) return lx < ly ? Order::kSmaller : Order::kGreater;
+    return Order::kEqual;
+  }
+
+  void exchange(std::int32_t a, std::int32_t b) { std::swap(at(a), at(b)); }
+
+  std::int16_t sort(std::int32_t first, std::int32_t last, bool descending, BoundaryStack& stack) {
+    return sort_range(*this, first, last, descending, stack);
+  }
+
+ private:
+  PackedKey& at(std::int32_t index) const {
+    return keys_[static_cast<std::size_t>(std::int64_t{index} - base_)];
+  }
+
+  PackedKey* keys_;
+  std::int64_t base_;
+};
 
 class TextRows {
  public:
@@ -201,7 +258,59 @@ class TextRows {
 
   void exchange(std::int32_t a, std::int32_t b) { std::swap(at(a), at(b)); }
 
+  // When every row of the range holds the whole key window, and the window
+  // fits a packed key, the steps run on the rows' packed keys, which compare
+  // with a few word comparisons and exchange without touching the texts; the
+  // texts then take the places their keys reached. No comparison of such rows
+  // can fail, so the steps, and where they stop, are the same either way.
+  std::int16_t sort(std::int32_t first, std::int32_t last, bool descending, BoundaryStack& stack) {
+    const auto count = static_cast<std::size_t>(last - first) + 1;
+    std::unique_ptr<PackedKey[]> keys;
+    if (packable(first, last)) keys.reset(new (std::nothrow) PackedKey[count]);
+    if (!keys) return sort_range(*this, first, last, descending, stack);
+    const auto s = static_cast<std::size_t>(start_);
+    const auto k = static_cast<std::size_t>(length_);
+    for (std::size_t n = 0; n < count; ++n) {
+      const std::string& row = at(first + static_cast<std::int32_t>(n));
+      keys[n] = pack_key(reinterpret_cast<const unsigned char*>(row.data()) + s, k,
+                         static_cast<std::uint16_t>(n));
+    }
+    PackedRows packed(keys.get(), first);
+    const std::int16_t result = sort_range(packed, first, last, descending, stack);
+    // Row n of the range goes where its key went: the key now at place j is
+    // that of the row from place packed_position(keys[j]). Each cycle of the
+    // permutation is followed once, marking a place done by its own number.
+    std::string* rows = &at(first);
+    for (std::size_t start = 0; start < count; ++start) {
+      if (packed_position(keys[start]) == start) continue;
+      std::string held = std::move(rows[start]);
+      std::size_t j = start;
+      for (;;) {
+        const std::size_t from = packed_position(keys[j]);
+        keys[j].word[3] = (keys[j].word[3] & kPackedKeyMask) | j;
+        if (from == start) {
+          rows[j] = std::move(held);
+          break;
+        }
+        rows[j] = std::move(rows[from]);
+        j = from;
+      }
+    }
+    return result;
+  }
+
  private:
+  bool packable(std::int32_t first, std::int32_t last) const {
+    if (start_ < 0 || length_ <= 0 || static_cast<std::size_t>(length_) > kPackedKeyBytes) {
+      return false;
+    }
+    const std::size_t need = static_cast<std::size_t>(start_) + static_cast<std::size_t>(length_);
+    for (std::int32_t index = first; index <= last; ++index) {
+      if (at(index).size() < need) return false;
+    }
+    return true;
+  }
+
   std::string& at(std::int32_t index) const {
     return table_[static_cast<std::size_t>(std::int64_t{index} - lower_bound_)];
   }
@@ -253,6 +362,10 @@ class FixedRows {
     std::swap_ranges(x, x + element_size_, element(b));
   }
 
+  std::int16_t sort(std::int32_t first, std::int32_t last, bool descending, BoundaryStack& stack) {
+    return sort_range(*this, first, last, descending, stack);
+  }
+
  private:
   enum class Kind { kInteger, kFloat, kBytes };
 
@@ -301,6 +414,23 @@ std::int32_t sort_work_bytes(std::int32_t work_size, std::int32_t first, std::in
   const auto low = static_cast<std::uint16_t>(static_cast<std::uint32_t>(work_size) & 0xFFFFu);
   if (low >= 16) return low & ~std::int32_t{15};
   return std::max<std::int32_t>(1040, last - first);
+}
+
+PackedKey pack_key(const unsigned char* window, std::size_t length, std::uint16_t position) {
+  unsigned char bytes[sizeof(PackedKey)] = {};
+  std::memcpy(bytes, window, std::min(length, kPackedKeyBytes));
+  PackedKey key;
+  for (int w = 0; w < 4; ++w) key.word[w] = big_endian_word(bytes + 8 * w);
+  key.word[3] |= position;
+  return key;
+}
+
+std::size_t packed_position(const PackedKey& key) { return key.word[3] & 0xFFFF; }
+
+std::int16_t row_sort_packed(std::span<PackedKey> keys, int lower_bound,
+                             ToolkitSettings& settings) {
+  PackedRows rows(keys.data(), lower_bound);
+  return sort_table(rows, keys.size(), lower_bound, settings);
 }
 
 std::int16_t row_sort(std::vector<std::string>& table, int lower_bound,

@@ -67,6 +67,30 @@ std::int32_t sort_work_bytes(std::int32_t work_size, std::int32_t first, std::in
 // key column does so at the first comparison of all.
 std::int16_t row_sort(std::vector<std::string>& table, int lower_bound, ToolkitSettings& settings);
 
+// A key window of at most kPackedKeyBytes bytes packed for comparing in a few
+// steps: the window's bytes big-endian in the four words, zero past the
+// window, and in the low 16 bits of the last word a position that takes no
+// part in comparisons (the row's place in the caller's table).
+constexpr std::size_t kPackedKeyBytes = 30;
+struct PackedKey {
+  std::uint64_t word[4];
+};
+
+// The packed key of the `length` bytes at `window` (at most kPackedKeyBytes
+// of them are taken), with `position`.
+PackedKey pack_key(const unsigned char* window, std::size_t length, std::uint16_t position);
+
+// The position a packed key was given.
+std::size_t packed_position(const PackedKey& key);
+
+// Sorts packed keys, `keys[0]` having index `lower_bound`, step for step as
+// row_sort() sorts a table of texts whose key windows (all of one length,
+// each within its text) the keys hold: the same result, the same keys in the
+// same places, the same work_size write-back. Reads first_row, last_row,
+// descending and work_size; the key window is the one the keys were packed
+// from. The caller follows the positions to put its rows in order.
+std::int16_t row_sort_packed(std::span<PackedKey> keys, int lower_bound, ToolkitSettings& settings);
+
 // Sorts a table of fixed-size elements: `bytes` holds bytes.size() /
 // element_size elements of element_size bytes each (trailing bytes that make
 // no whole element are not part of the table; element_size 0 is a table of

@@ -31,6 +31,15 @@ std::string_view trim_blanks(std::string_view text) {
   return trim_trailing_blanks(trim_leading_blanks(text));
 }
 
+void trim_blanks_in_place(std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  std::size_t start = 0;
+  while (start < end && text[start] == ' ') ++start;
+  text.erase(end);
+  text.erase(0, start);
+}
+
 std::size_t position_of(std::string_view text, std::string_view what) {
   std::size_t at = text.find(what);
   return at == std::string_view::npos ? 0 : at + 1;

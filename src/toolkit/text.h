@@ -19,6 +19,7 @@ void to_capitals_in_place(std::string& text);
 std::string_view trim_leading_blanks(std::string_view text);
 std::string_view trim_trailing_blanks(std::string_view text);
 std::string_view trim_blanks(std::string_view text);
+void trim_blanks_in_place(std::string& text);
 
 // 1-based position of the first occurrence of `what` in `text`, 0 if absent.
 std::size_t position_of(std::string_view text, std::string_view what);

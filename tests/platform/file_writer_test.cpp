@@ -51,6 +51,64 @@ TEST(FileWriter, ReplacesOnlyAtCommitAndKeepsThePermissions) {
   expect_no_temp_files(dir);
 }
 
+// A content given a part at a time, in parts of many sizes, makes the write
+// calls that the whole content at once makes: the same count, the same
+// failing call, the same short write, and the same bytes in the end.
+TEST(FileWriter, ContentInPartsMakesTheWholeContentsWriteCalls) {
+  std::string content;
+  for (int i = 0; content.size() < 5 * kTempWriteChunk + 123; ++i) {
+    content += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+  }
+  struct Outcome {
+    bool ok;
+    int writes;
+    std::string bytes;
+  };
+  auto whole = [&](FaultPlan plan) {
+    TempDir dir;
+    PendingFile done;
+    FileError error;
+    bool ok = write_pending_file(dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", content, &plan,
+                                 done, error);
+    return Outcome{ok, plan.writes, ok ? dir.read(done.temp.substr(dir.path.size() + 1)) : ""};
+  };
+  auto in_parts = [&](FaultPlan plan, std::size_t part) {
+    TempDir dir;
+    TempWriter writer;
+    PendingFile done;
+    FileError error;
+    EXPECT_TRUE(temp_begin(writer, dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", &plan, error));
+    std::string pending;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < content.size(); at += part) {
+      pending.append(content, at, part);
+      ok = temp_write_part(writer, pending, error);
+      EXPECT_LT(pending.size(), kTempWriteChunk + part);
+    }
+    ok = ok && temp_write(writer, pending, error) && temp_end(writer, done, error);
+    std::string bytes = ok ? dir.read(done.temp.substr(dir.path.size() + 1)) : "";
+    temp_abandon(writer);
+    return Outcome{ok, plan.writes, bytes};
+  };
+  for (std::size_t part : {std::size_t{1} << 20, std::size_t{70000}, kTempWriteChunk,
+                           std::size_t{4093}, std::size_t{77}}) {
+    for (int call = 0; call <= 7; ++call) {
+      for (int FaultPlan::*trigger : {&FaultPlan::short_write, &FaultPlan::fail_write}) {
+        FaultPlan plan;
+        plan.*trigger = call;
+        const Outcome expected = whole(plan);
+        const Outcome actual = in_parts(plan, part);
+        ASSERT_EQ(actual.ok, expected.ok) << part << " " << call;
+        ASSERT_EQ(actual.writes, expected.writes) << part << " " << call;
+        ASSERT_EQ(actual.bytes, expected.bytes) << part << " " << call;
+        if (actual.ok) {
+          ASSERT_EQ(actual.bytes, content);
+        }
+      }
+    }
+  }
+}
+
 // Three files as a run writes them: both reports, then the store, committed
 // in that order.
 struct WriterFault {

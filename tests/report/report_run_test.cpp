@@ -270,6 +270,46 @@ TEST(ReportRun, AFailedSortStillWritesEveryRow) {
   EXPECT_EQ(shown, names) << "every row once, none lost or doubled";
 }
 
+TEST(ReportRun, ReportsOfManyRowsAreWrittenWholeAndInOrder) {
+  // 3000 rows make each report many write calls long; names of every width
+  // up to past the name column, distinct in their first 25 characters, so
+  // that the order is the keys' order whatever the sort's steps.
+  TempDir dir;
+  std::vector<std::string> store = {"Harbor Light", "JANUARY 5, 1992"};
+  struct Row {
+    std::string key, name, messages, joins;
+  };
+  std::vector<Row> rows;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = std::to_string((i * 7919) % 3000);
+    name += std::string(static_cast<std::size_t>(i % 33), "ZA-"[i % 3]);
+    Row row{name.substr(0, 25), name, std::to_string(i * 31), std::to_string(i % 7)};
+    row.key.resize(25, ' ');
+    store.insert(store.end(), {row.name, " " + row.joins, " " + row.messages});
+    rows.push_back(row);
+  }
+  dir.write("QUILLBOX.DAT", crlf(store));
+  dir.write("LOG", "");
+  auto result = run_in(dir, {"LOG"});
+  ASSERT_EQ(result.status, 0) << result.console;
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+  std::vector<std::string> txt_rows;
+  std::vector<std::string> ans_rows;
+  for (const Row& row : rows) {
+    std::string name = row.name;
+    if (name.size() < 27) name.resize(27, ' ');
+    std::string messages = row.messages;
+    messages.resize(11, ' ');
+    txt_rows.push_back("@X0B" + name + "@X0E" + messages + "@X0A" + row.joins);
+    ans_rows.push_back("\x1b[36m" + name + "\x1b[33m" + messages + "\x1b[32m" + row.joins);
+  }
+  const std::string title = B(18) + "CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT";
+  const std::string period = B(20) + "JANUARY 5, 1992  THROUGH  MARCH 14, 1992";
+  EXPECT_EQ(split_crlf_lines(dir.read("QUILLBOX.TXT")), txt_lines(title, period, txt_rows));
+  EXPECT_EQ(split_crlf_lines(dir.read("QUILLBOX.ANS")), ans_lines(title, period, ans_rows));
+  EXPECT_TRUE(reports_agree(dir.read("QUILLBOX.TXT"), dir.read("QUILLBOX.ANS")));
+}
+
 TEST(ReportRun, NoFileIsReplacedWhenAReportCannotBeWritten) {
   // The run creates the new QUILLBOX.DAT, then QUILLBOX.TXT, then
   // QUILLBOX.ANS; the third creation fails.

@@ -61,9 +61,9 @@ TEST(ReportRows, SortedWithTheReportSettingsWhateverTheBlockHeld) {
   settings.descending = -1;
   settings.work_size = 9999;
   ASSERT_EQ(sort_report_rows(table, settings), 0);
-  EXPECT_EQ(table.rows[1].substr(0, 9), "ALPHA (9)");
-  EXPECT_EQ(table.rows[2].substr(0, 27), "STARGAZERS AND TELESCOPES 2");
-  EXPECT_EQ(table.rows[3].substr(0, 27), "STARGAZERS AND TELESCOPES 1");
+  EXPECT_EQ(report_row_text(table, 1).substr(0, 9), "ALPHA (9)");
+  EXPECT_EQ(report_row_text(table, 2).substr(0, 27), "STARGAZERS AND TELESCOPES 2");
+  EXPECT_EQ(report_row_text(table, 3).substr(0, 27), "STARGAZERS AND TELESCOPES 1");
   EXPECT_EQ(settings.first_row, 1);
   EXPECT_EQ(settings.last_row, 3);
   EXPECT_EQ(settings.key_column, 1);

@@ -594,6 +594,125 @@ TEST(RowSortProperty, RandomTablesMatchTheReferenceAndComeOutOrdered) {
   EXPECT_EQ(results[2], 0);
 }
 
+// Key windows of every length up to past the packed keys' 30 bytes, on
+// tables large enough to fill the boundary stack, with keys from a small
+// alphabet so that many are equal: rows that hold their whole window are
+// sorted through packed keys, others (a short row in the range) as texts,
+// and either way the steps are the reference's.
+TEST(RowSortProperty, LongKeyWindowsAndLargeTablesMatchTheReference) {
+  static constexpr char kAlphabet[] = {'A', 'B', ' ', '\xff', '\0'};
+  int results[5] = {0, 0, 0, 0, 0};
+  for (unsigned round = 0; round < 160; ++round) {
+    std::mt19937 rng(1000 + round);
+    auto uniform = [&](int from, int to) {
+      return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    ToolkitSettings settings;
+    toolkit_init(settings);
+    const int size = uniform(0, 7) == 0 ? uniform(1500, 2500) : uniform(2, 300);
+    const int lower = std::vector<int>{0, 1, -5}[static_cast<std::size_t>(uniform(0, 2))];
+    settings.first_row = static_cast<std::int16_t>(lower + uniform(0, 2));
+    settings.last_row = static_cast<std::int16_t>(lower + size - 1 - uniform(0, 2));
+    settings.key_column = static_cast<std::int16_t>(uniform(0, 5));
+    settings.key_length = static_cast<std::int16_t>(uniform(1, 34));
+    settings.descending = static_cast<std::int16_t>(uniform(0, 1));
+    settings.work_size = uniform(0, 3) == 0 ? uniform(16, 400) : 0;
+    const int letters = uniform(1, 5);  // how much of the alphabet the keys use
+    const bool one_short = uniform(0, 5) == 0;
+
+    const std::size_t s = settings.key_column == 0 ? 0 : static_cast<std::size_t>(settings.key_column - 1);
+    const std::size_t k = static_cast<std::size_t>(settings.key_length);
+    std::vector<std::string> table;
+    for (int id = 0; id < size; ++id) {
+      std::string row;
+      for (std::size_t j = 0; j < s + k; ++j) {
+        row.push_back(kAlphabet[uniform(0, letters - 1)]);
+      }
+      row += "|" + std::to_string(id);
+      table.push_back(row);
+    }
+    if (one_short) table[static_cast<std::size_t>(uniform(0, size - 1))].resize(s + k - 1);
+
+    std::vector<std::string> expected = table;
+    ToolkitSettings expected_settings = settings;
+    const std::int16_t expected_result = reference_sort(expected, lower, expected_settings);
+    std::vector<std::string> actual = table;
+    ToolkitSettings actual_settings = settings;
+    const std::int16_t actual_result = row_sort(actual, lower, actual_settings);
+    ASSERT_EQ(actual_result, expected_result) << "round " << round;
+    ASSERT_EQ(actual, expected) << "round " << round;
+    ASSERT_EQ(actual_settings.work_size, expected_settings.work_size) << "round " << round;
+    ++results[-actual_result];
+  }
+  EXPECT_GT(results[0], 60);
+  EXPECT_GT(results[1], 5);
+  EXPECT_GT(results[3], 10);
+}
+
+// The packed keys sorted directly: the same result, work size and places as
+// the texts they were packed from.
+TEST(RowSortPacked, KeysTakeThePlacesTheirTextsTake) {
+  for (unsigned round = 0; round < 60; ++round) {
+    std::mt19937 rng(5000 + round);
+    auto uniform = [&](int from, int to) {
+      return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    const int size = uniform(1, 1200);
+    const int lower = uniform(0, 1);
+    const std::size_t k = static_cast<std::size_t>(uniform(1, 30));
+    std::vector<std::string> table;
+    for (int id = 0; id < size; ++id) {
+      std::string row;
+      for (std::size_t j = 0; j < k; ++j) row.push_back(static_cast<char>('A' + uniform(0, round % 3)));
+      row += "#" + std::to_string(id);
+      table.push_back(row);
+    }
+    ToolkitSettings settings;
+    toolkit_init(settings);
+    settings.first_row = static_cast<std::int16_t>(lower + uniform(0, 1));
+    settings.last_row = static_cast<std::int16_t>(lower + size - 1);
+    settings.key_column = 1;
+    settings.key_length = static_cast<std::int16_t>(k);
+    settings.descending = static_cast<std::int16_t>(uniform(0, 1));
+    settings.work_size = 0;
+
+    std::vector<PackedKey> keys;
+    for (std::size_t n = 0; n < table.size(); ++n) {
+      keys.push_back(pack_key(reinterpret_cast<const unsigned char*>(table[n].data()), k,
+                              static_cast<std::uint16_t>(n)));
+    }
+    std::vector<std::string> texts = table;
+    ToolkitSettings text_settings = settings;
+    const std::int16_t text_result = row_sort(texts, lower, text_settings);
+    ToolkitSettings key_settings = settings;
+    const std::int16_t key_result = row_sort_packed(keys, lower, key_settings);
+    ASSERT_EQ(key_result, text_result) << "round " << round;
+    ASSERT_EQ(key_settings.work_size, text_settings.work_size) << "round " << round;
+    for (std::size_t n = 0; n < table.size(); ++n) {
+      ASSERT_EQ(table[packed_position(keys[n])], texts[n]) << "round " << round << " at " << n;
+    }
+  }
+}
+
+TEST(RowSortPacked, PackedKeysCompareAsTheirBytes) {
+  const unsigned char a[] = {0x00, 0xff, 0x10};
+  const unsigned char b[] = {0x00, 0xff, 0x11};
+  const unsigned char c[] = {0x00, 0xfe, 0xff};
+  EXPECT_EQ(packed_position(pack_key(a, 3, 65535)), 65535u);
+  std::vector<PackedKey> keys = {pack_key(b, 3, 0), pack_key(a, 3, 1), pack_key(c, 3, 2)};
+  ToolkitSettings settings;
+  toolkit_init(settings);
+  settings.first_row = 0;
+  settings.last_row = 2;
+  settings.descending = 0;
+  settings.work_size = 0;
+  ASSERT_EQ(row_sort_packed(keys, 0, settings), kSortOk);
+  // 0xfe before 0xff in the second byte; then 0x10 before 0x11 in the third.
+  EXPECT_EQ(packed_position(keys[0]), 2u);
+  EXPECT_EQ(packed_position(keys[1]), 1u);
+  EXPECT_EQ(packed_position(keys[2]), 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Fixed-size elements.
 

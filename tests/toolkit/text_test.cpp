@@ -16,6 +16,11 @@ TEST(Text, TrimRemovesBlanksOnly) {
   EXPECT_EQ(trim_leading_blanks("  A  "), "A  ");
   EXPECT_EQ(trim_trailing_blanks("  A  "), "  A");
   EXPECT_EQ(trim_blanks("    "), "");
+  for (std::string text : {"  \tA B\t  ", "    ", "", "A", " 12", "12 "}) {
+    const std::string expected(trim_blanks(text));
+    trim_blanks_in_place(text);
+    EXPECT_EQ(text, expected);
+  }
 }
 
 TEST(Text, PositionsAndCuts) {
