@@ -15,7 +15,7 @@
 #
 # Settings (environment): BENCH_BYTES (log size, default 1 GiB),
 # BENCH_AWK_BYTES (awk's slice, default 64 MiB; its time is scaled up to the
-# whole log), BENCH_ROUNDS (default 5), BENCH_CPUS (the two processors,
+# whole log), BENCH_ROUNDS (default 7), BENCH_CPUS (the two processors,
 # default the two idlest over a second), BENCH_MICRO=1 also runs the Google
 # Benchmark binary.
 set -euo pipefail
@@ -25,7 +25,7 @@ build="$root/build/bench"
 data="${BENCH_DATA:-$root/build/bench-data}"
 bytes=${BENCH_BYTES:-1073741824}
 awk_bytes=${BENCH_AWK_BYTES:-67108864}
-rounds=${BENCH_ROUNDS:-5}
+rounds=${BENCH_ROUNDS:-7}
 ncpu=$(nproc)
 
 # The two processors that were idlest over one second (other work on a
