@@ -507,6 +507,22 @@ int unsigned_compare(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Sorts `table` by the reference transcription and by row_sort(): both
+// must give the same result, the same rows in the same places and the same
+// work size written back. row_sort()'s rows and result are handed back.
+void sort_as_reference(const std::vector<std::string>& table, int lower, const ToolkitSettings& settings,
+                       unsigned round, std::vector<std::string>& actual, std::int16_t& actual_result) {
+  std::vector<std::string> expected = table;
+  ToolkitSettings expected_settings = settings;
+  const std::int16_t expected_result = reference_sort(expected, lower, expected_settings);
+  actual = table;
+  ToolkitSettings actual_settings = settings;
+  actual_result = row_sort(actual, lower, actual_settings);
+  ASSERT_EQ(actual_result, expected_result) << "round " << round;
+  ASSERT_EQ(actual, expected) << "round " << round;
+  ASSERT_EQ(actual_settings.work_size, expected_settings.work_size) << "round " << round;
+}
+
 TEST(RowSortProperty, RandomTablesMatchTheReferenceAndComeOutOrdered) {
   static constexpr char kAlphabet[] = {'A', 'B', 'b', ' ', '\xe9'};
   int results[5] = {0, 0, 0, 0, 0};  // 0, -1, -2, -3, -4
@@ -548,16 +564,9 @@ TEST(RowSortProperty, RandomTablesMatchTheReferenceAndComeOutOrdered) {
       table.push_back(row);
     }
 
-    std::vector<std::string> expected = table;
-    ToolkitSettings expected_settings = settings;
-    const std::int16_t expected_result = reference_sort(expected, lower, expected_settings);
-    std::vector<std::string> actual = table;
-    ToolkitSettings actual_settings = settings;
-    const std::int16_t actual_result = row_sort(actual, lower, actual_settings);
-
-    ASSERT_EQ(actual_result, expected_result) << "round " << round;
-    ASSERT_EQ(actual, expected) << "round " << round;
-    ASSERT_EQ(actual_settings.work_size, expected_settings.work_size) << "round " << round;
+    std::vector<std::string> actual;
+    std::int16_t actual_result = 0;
+    ASSERT_NO_FATAL_FAILURE(sort_as_reference(table, lower, settings, round, actual, actual_result));
     ++results[-actual_result];
 
     // Whatever the result, the table holds the same rows.
@@ -633,15 +642,9 @@ TEST(RowSortProperty, LongKeyWindowsAndLargeTablesMatchTheReference) {
     }
     if (one_short) table[static_cast<std::size_t>(uniform(0, size - 1))].resize(s + k - 1);
 
-    std::vector<std::string> expected = table;
-    ToolkitSettings expected_settings = settings;
-    const std::int16_t expected_result = reference_sort(expected, lower, expected_settings);
-    std::vector<std::string> actual = table;
-    ToolkitSettings actual_settings = settings;
-    const std::int16_t actual_result = row_sort(actual, lower, actual_settings);
-    ASSERT_EQ(actual_result, expected_result) << "round " << round;
-    ASSERT_EQ(actual, expected) << "round " << round;
-    ASSERT_EQ(actual_settings.work_size, expected_settings.work_size) << "round " << round;
+    std::vector<std::string> actual;
+    std::int16_t actual_result = 0;
+    ASSERT_NO_FATAL_FAILURE(sort_as_reference(table, lower, settings, round, actual, actual_result));
     ++results[-actual_result];
   }
   EXPECT_GT(results[0], 60);
