@@ -431,9 +431,10 @@ __attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block
 }
 
 // The CRs and events of a stretch of the buffer, taken a window at a time
-// before any of its events is looked at, so that marking them takes no
-// branch that depends on the bytes and looking at them finds a line's
-// start and end in the masks of its window and the one before or after.
+// before any of its events is looked at, so that marking them takes hardly
+// a branch that depends on the bytes (only for a window with two events or
+// more) and looking at them finds a line's start and end in the masks of
+// its window and the one before or after.
 inline constexpr std::size_t kRangeWindows = 32;
 inline constexpr std::size_t kRangeBytes = 64 * kRangeWindows;
 inline constexpr std::uint32_t kNoEvent = 0xFFFFFFFFu;
