@@ -135,15 +135,34 @@ void chunk_tally_short(ChunkTallies& t, const NameWords& w, std::uint32_t hash, 
 }
 
 void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into) {
+  // A short name is looked up by the words its entry keeps; the index slot
+  // of the name a few entries on is fetched ahead meanwhile, for with tens
+  // of thousands of names `into` lies mostly outside the caches.
+  constexpr std::size_t kAhead = 8;
   std::string name;
   for (std::size_t k = 0; k < chunk.entries.size(); ++k) {
+    if (k + kAhead < chunk.entries.size() && !into.slots.empty()) {
+      const ChunkTally& ahead = chunk.entries[k + kAhead];
+      if (ahead.name_size <= kShortName) {
+        fetch_ahead(&into.slots[hash_short_name(ahead.short_name) & (into.slots.size() - 1)]);
+      }
+    }
     const ChunkTally& from = chunk.entries[k];
-    name.assign(chunk_name(chunk, k));
-    name.append(kNameSpare, '\0');
-    Place place = find_place(into, name.data(), from.name_size);
+    Place place{nullptr, 0, 0, {}};
+    const char* bytes = nullptr;
+    if (from.name_size <= kShortName) {
+      place.words = from.short_name;
+      place.hash = hash_short_name(from.short_name);
+      bytes = reinterpret_cast<const char*>(from.short_name.data());
+      find_place(into, bytes, from.name_size, place);
+    } else {
+      name.assign(chunk_name(chunk, k));
+      name.append(kNameSpare, '\0');
+      bytes = name.data();
+      place = find_place(into, bytes, from.name_size);
+    }
     if (place.entry == nullptr) check_table_room(into.entries.size() + 1, "the callers log");
-    ChunkTally& entry =
-        place.entry != nullptr ? *place.entry : add_entry(into, place, name.data(), from.name_size);
+    ChunkTally& entry = place.entry != nullptr ? *place.entry : add_entry(into, place, bytes, from.name_size);
     entry.joins = saturating_add(entry.joins, from.joins);
     entry.messages = saturating_add(entry.messages, from.messages);
   }

@@ -50,6 +50,15 @@ inline std::uint64_t name_word(const char* p) {
   return w;
 }
 
+// Asks the processor to bring the memory at `p` into its caches.
+inline void fetch_ahead(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // For each size up to kShortName, the bytes of the four words that belong to
 // a name of that size.
 struct NameMasks {

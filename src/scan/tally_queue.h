@@ -32,14 +32,6 @@ struct TallyQueue {
   unsigned count = 0;
 };
 
-inline void fetch_ahead(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
 // Counts one queued name. True when the tallies then hold more than
 // kMaxTallies names.
 inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
