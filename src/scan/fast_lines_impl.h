@@ -62,7 +62,7 @@ inline Lanes::V event_lanes(const unsigned char* p) {
 }
 
 // The CRs and events of the 64 bytes at `at`, bit k for byte at + k, none
-// past n.
+// past n; `events` is event_lanes() of those bytes.
 struct Window {
   std::uint64_t cr;
   std::uint64_t events;
@@ -75,10 +75,6 @@ inline Window window_of(const unsigned char* b, std::size_t at, std::size_t n, L
     w.events &= below(n - at);
   }
   return w;
-}
-
-inline Window window_at(const unsigned char* b, std::size_t at, std::size_t n) {
-  return window_of(b, at, n, event_lanes(b + at));
 }
 
 // The last CR in [floor, x), looking back from x, or kNone.
