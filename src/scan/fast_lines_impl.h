@@ -311,7 +311,7 @@ __attribute__((always_inline)) inline Quick quick_line(const unsigned char* line
   std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
   bool qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
                text_at(line + q_start, kQmailText);
-  if (static_cast<int>(!qmail) & static_cast<int>((qs & (qs - 1)) != 0)) return Quick::kGeneral;
+  if (!qmail && (qs & (qs - 1)) != 0) return Quick::kGeneral;
   auto position = [&](std::size_t at) -> std::size_t { return at < len ? at - first + 1 : 0; };
   std::size_t p = position(colon);
   if (qmail) {
@@ -441,7 +441,6 @@ struct RangeMarks {
   // ahead); cr[0]: those of the window before the stretch, zero when the
   // stretch does not follow one just marked. Zero after the windows marked.
   std::uint64_t cr[kRangeWindows + 3];
-  bool before_known = false;
   // The events, as offsets from `start`, in order, ending with kNoEvent.
   std::uint32_t events[(kRangeWindows + 1) * 64 + 1];
 };
@@ -500,7 +499,6 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
   if (p >= n) return carry_tail();
   RangeMarks r;
   r.cr[0] = 0;
-  r.before_known = false;
   // At the start the byte before p counts as not a CR: it may be a CR that
   // is a character of its line, after which an LF is one too.
   mark_range(b, n, p, true, r);
@@ -525,9 +523,8 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
           c = pick(here != 0, window + top_bit(here | 1), window - 64 + top_bit(before | 1));
           if (c < lo) c = kNone;
         } else {
-          // Back from the first window whose CRs are not in the masks.
-          std::size_t from = k != 0 || r.before_known ? window - 64 : window;
-          c = from > lo ? last_cr_before(b, lo, from) : kNone;
+          // A long line: back from i's window.
+          c = window > lo ? last_cr_before(b, lo, window) : kNone;
         }
         if (c != kNone) floor = after_cr(c);
       }
@@ -603,11 +600,9 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
     if (next_start >= n) return carry_tail();
     if (p > next_start) {
       r.cr[0] = 0;
-      r.before_known = false;
       mark_range(b, n, p, false, r);
     } else {
       r.cr[0] = r.cr[kRangeWindows];
-      r.before_known = true;
       mark_range(b, n, next_start, false, r);
     }
   }
