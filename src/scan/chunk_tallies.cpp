@@ -34,17 +34,7 @@ std::uint64_t slot_of(std::uint32_t hash, std::size_t entry) {
 }
 
 void grow(ChunkTallies& t) {
-  std::vector<std::uint64_t> old;
-  old.swap(t.slots);
-  std::size_t size = old.empty() ? 64 : old.size() * 2;
-  t.slots.assign(size, 0);
-  std::size_t mask = size - 1;
-  for (std::uint64_t slot : old) {
-    if (slot == 0) continue;
-    std::size_t at = (slot >> 32) & mask;
-    while (t.slots[at] != 0) at = (at + 1) & mask;
-    t.slots[at] = slot;
-  }
+  resize_slots(t.slots, t.slots.empty() ? 64 : t.slots.size() * 2);
 }
 
 

@@ -47,19 +47,22 @@ std::size_t find_slot(const NameIndex& index, std::string_view name, std::uint32
 void make_room(NameIndex& index, std::size_t count) {
   std::size_t size = index.slots.empty() ? 16 : index.slots.size();
   while (size < 2 * count) size *= 2;
-  if (size == index.slots.size()) return;
-  std::vector<std::uint64_t> old = std::move(index.slots);
-  index.slots.assign(size, 0);
+  if (size != index.slots.size()) resize_slots(index.slots, size);
+}
+
+}  // namespace
+
+void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size) {
+  std::vector<std::uint64_t> old = std::move(slots);
+  slots.assign(size, 0);
   const std::size_t mask = size - 1;
   for (std::uint64_t slot : old) {
     if (slot == 0) continue;
     std::size_t at = (slot >> 32) & mask;
-    while (index.slots[at] != 0) at = (at + 1) & mask;
-    index.slots[at] = slot;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = slot;
   }
 }
-
-}  // namespace
 
 NameIndex::iterator NameIndex::find(std::string_view name) const {
   if (slots.empty()) return end();

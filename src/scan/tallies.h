@@ -26,6 +26,11 @@ struct ConferenceTally {
   std::int32_t messages = 0;
 };
 
+// Both name indexes keep open-address slots of hash << 32 | item number + 1,
+// 0 for a free slot. Moves every taken slot of `slots` into a table of
+// `size` slots, a power of two larger than the number taken.
+void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size);
+
 // Entry numbers by name, answering what a map of them would (find, end,
 // emplace, at, size, reserve), kept as one text of the names one after
 // another, one item per name and an open-address table of item numbers, so
