@@ -32,11 +32,9 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 void trim_blanks_in_place(std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  std::size_t start = 0;
-  while (start < end && text[start] == ' ') ++start;
-  text.erase(end);
+  const std::string_view kept = trim_blanks(text);
+  const std::size_t start = static_cast<std::size_t>(kept.data() - text.data());
+  text.erase(start + kept.size());
   text.erase(0, start);
 }
 
