@@ -15,6 +15,33 @@
 
 namespace quillbox {
 
+// A text in small letters, the bits that fold a capital into its small
+// letter (none for the blank), both padded with zeros to 32 bytes, and the
+// character an event stops at in it.
+struct TextForm {
+  unsigned char small[32];
+  unsigned char fold[32];
+  std::size_t size;
+  std::size_t stop_at;
+  unsigned head;  // a bit for each of its first 16 bytes (or all of them)
+};
+
+constexpr TextForm text_form(const char* text, std::size_t stop_at) {
+  TextForm f{};
+  while (text[f.size] != 0) {
+    f.small[f.size] = static_cast<unsigned char>(text[f.size]);
+    f.fold[f.size] = text[f.size] == ' ' ? 0 : 0x20;
+    ++f.size;
+  }
+  f.stop_at = stop_at;
+  f.head = f.size >= 16 ? 0xFFFFu : (1u << f.size) - 1;
+  return f;
+}
+
+inline constexpr TextForm kJoinedText = text_form("conference joined", 9);
+inline constexpr TextForm kLeftText = text_form("message left", 6);
+inline constexpr TextForm kQmailText = text_form("via qmail", 4);
+
 // Plain integers: eight words of eight bytes. Each comparison leaves the top
 // bit of every byte set where it holds, exactly (no carries between bytes).
 namespace portable {
@@ -72,6 +99,27 @@ struct Lanes {
     return v;
   }
   static NameWords short_words(const char* p, std::size_t size) { return short_name_words(p, size); }
+  // In three words (the last two may overlap: every text is 9 to 17
+  // bytes), compared without a branch between them; reads exactly the
+  // text's bytes.
+  static bool text_at(const unsigned char* raw, const TextForm& f) {
+    auto word = [](const unsigned char* p) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      return w;
+    };
+    std::size_t middle = f.size - 8 < 8 ? f.size - 8 : 8;
+    std::size_t last = f.size - 8;
+    const int first_ok = (word(raw) | word(f.fold)) == word(f.small);
+    const int middle_ok = (word(raw + middle) | word(f.fold + middle)) == word(f.small + middle);
+    const int last_ok = (word(raw + last) | word(f.fold + last)) == word(f.small + last);
+    return (first_ok & middle_ok & last_ok) != 0;
+  }
+  // Without a branch, for it is taken at nearly every step of the scan.
+  static std::uint64_t below(std::size_t count) {
+    std::uint64_t all = std::uint64_t{0} - static_cast<std::uint64_t>(count >= 64);
+    return ((std::uint64_t{1} << (count & 63)) - 1) | all;
+  }
   static std::uint64_t bits(V v) {
     std::uint64_t out = 0;
     for (int k = 0; k < 8; ++k) {
@@ -138,6 +186,21 @@ struct Lanes {
     __m128i hi = _mm256_extracti128_si256(v, 1);
     return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
             static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+  }
+  // The first 16 bytes in one comparison, then the last byte (again, for a
+  // text of 16 bytes or fewer).
+  static bool text_at(const unsigned char* raw, const TextForm& f) {
+    __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.fold)));
+    unsigned same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.small)))));
+    std::size_t last = f.size - 1;
+    return (((same & f.head) == f.head) & ((raw[last] | f.fold[last]) == f.small[last])) != 0;
+  }
+  // BZHI keeps every bit from 64 on, but reads only the low byte of the
+  // count: larger counts are cut to 64 first.
+  static std::uint64_t below(std::size_t count) {
+    return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count < 64 ? count : 64));
   }
   static std::uint64_t bits(V v) {
     std::uint32_t lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.lo));

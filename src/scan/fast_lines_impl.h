@@ -7,19 +7,17 @@
 // c), true bytes where v equals c; both(a, b) and either(a, b); fold(v),
 // every byte with 0x20 set (a capital becomes its small letter);
 // capitals(v), a-z turned into A-Z; bits(v), a 64-bit mask with bit k set
-// when byte k is true.
+// when byte k is true; below(count), the bits below bit `count` (all of
+// them from 64 on); text_at(raw, form), whether the text of `form` stands
+// at raw in any letter case.
 
 inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // Where quick_line() writes what it does not need, within the name room.
 inline constexpr std::size_t kScratchAt = 192;
 
-// The bits below bit `count`: all of them from 64 on. Without a branch,
-// for it is taken at nearly every step of the scan.
-inline std::uint64_t below(std::size_t count) {
-  std::uint64_t all = std::uint64_t{0} - static_cast<std::uint64_t>(count >= 64);
-  return ((std::uint64_t{1} << (count & 63)) - 1) | all;
-}
+// The bits below bit `count`: all of them from 64 on.
+inline std::uint64_t below(std::size_t count) { return Lanes::below(count); }
 
 inline std::size_t top_bit(std::uint64_t x) {
   return 63 - static_cast<std::size_t>(std::countl_zero(x));
@@ -90,38 +88,13 @@ inline std::size_t last_cr_before(const unsigned char* b, std::size_t floor, std
 
 // ---- The texts ----------------------------------------------------------
 
-// A text in small letters, the bits that fold a capital into its small
-// letter (none for the blank), and the character an event stops at in it.
-struct TextForm {
-  const char* small;
-  unsigned char fold[17];
-  std::size_t size;
-  std::size_t stop_at;
-};
-
-inline constexpr TextForm kJoinedText = {
-    "conference joined", {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 0, 32, 32, 32, 32, 32, 32}, 17, 9};
-inline constexpr TextForm kLeftText = {
-    "message left", {32, 32, 32, 32, 32, 32, 32, 0, 32, 32, 32, 32}, 12, 6};
-inline constexpr TextForm kQmailText = {"via qmail", {32, 32, 32, 0, 32, 32, 32, 32, 32}, 9, 4};
-
-// The whole text at `raw`, in three words (the last two may overlap: every
-// text is 9 to 17 bytes); reads exactly its bytes.
-inline bool text_at(const unsigned char* raw, const TextForm& f) {
-  std::size_t middle = f.size - 8 < 8 ? f.size - 8 : 8;
-  std::size_t last = f.size - 8;
-  // All three words are compared, without a branch between them.
-  const int first_ok = (word_at(raw) | word_at(f.fold)) == word_at(f.small);
-  const int middle_ok =
-      (word_at(raw + middle) | word_at(f.fold + middle)) == word_at(f.small + middle);
-  const int last_ok = (word_at(raw + last) | word_at(f.fold + last)) == word_at(f.small + last);
-  return (first_ok & middle_ok & last_ok) != 0;
-}
+// The whole text at `raw`; reads 16 bytes at raw and the text's own.
+inline bool text_at(const unsigned char* raw, const TextForm& f) { return Lanes::text_at(raw, f); }
 
 // The first `have` bytes of the text at `raw`.
 inline bool text_start_at(const unsigned char* raw, const TextForm& f, std::size_t have) {
   for (std::size_t k = 0; k < have; ++k) {
-    if ((raw[k] | f.fold[k]) != static_cast<unsigned char>(f.small[k])) return false;
+    if ((raw[k] | f.fold[k]) != f.small[k]) return false;
   }
   return true;
 }
@@ -451,10 +424,7 @@ inline void mark_range(const unsigned char* b, std::size_t n, std::size_t start,
                        RangeMarks& r) {
   r.start = start;
   std::size_t m = 0;
-  std::size_t k = 0;
-  for (; k <= kRangeWindows && start + 64 * k < n; ++k) {
-    std::size_t at = start + 64 * k;
-    Window w = window_of(b, at, n, event_lanes(b + at));
+  auto mark = [&](std::size_t k, Window w) {
     r.cr[k + 1] = w.cr;
     std::uint64_t events = w.events;
     std::uint32_t offset = static_cast<std::uint32_t>(64 * k);
@@ -466,6 +436,18 @@ inline void mark_range(const unsigned char* b, std::size_t n, std::size_t start,
     for (; events != 0; events &= events - 1) {
       r.events[m++] = offset + static_cast<std::uint32_t>(low_bit(events));
     }
+  };
+  // The windows wholly before n, then the one that n cuts short, if any.
+  const std::size_t whole = std::min<std::size_t>(kRangeWindows + 1, (n - start) / 64);
+  const unsigned char* at = b + start;
+  std::size_t k = 0;
+  for (; k < whole; ++k, at += 64) {
+    Lanes::V events = event_lanes(at);
+    mark(k, {Lanes::bits(Lanes::eq(Lanes::load(at), '\r')), Lanes::bits(events)});
+  }
+  if (k <= kRangeWindows && start + 64 * k < n) {
+    mark(k, window_of(b, start + 64 * k, n, event_lanes(at)));
+    ++k;
   }
   if (lf_first && b[start] == '\n' && (m == 0 || r.events[0] != 0)) {
     std::memmove(r.events + 1, r.events, m * sizeof r.events[0]);
