@@ -279,12 +279,14 @@ __attribute__((always_inline)) inline Quick quick_line(const unsigned char* line
   std::size_t colon = low_bit((Lanes::bits(Lanes::eq(v, ':')) & in_line) | at_end);
   std::size_t hash = low_bit((Lanes::bits(Lanes::eq(v, '#')) & in_line) | at_end);
   std::uint64_t qs = Lanes::bits(Lanes::eq(Lanes::fold(v), 'q')) & in_line;
-  // "VIA QMAIL" at the first Q; a line with more Qs takes the general path.
-  std::size_t q = low_bit(qs | at_end);
-  std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
-  bool qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
-               text_at(line + q_start, kQmailText);
-  if (!qmail && (qs & (qs - 1)) != 0) return Quick::kGeneral;
+  bool qmail = false;
+  if (qs != 0) {
+    // "VIA QMAIL" at the first Q; a line with more Qs takes the general path.
+    std::size_t q = low_bit(qs);
+    std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
+    qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) & text_at(line + q_start, kQmailText);
+    if (!qmail && (qs & (qs - 1)) != 0) return Quick::kGeneral;
+  }
   auto position = [&](std::size_t at) -> std::size_t { return at < len ? at - first + 1 : 0; };
   std::size_t p = position(colon);
   if (qmail) {
