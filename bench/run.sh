@@ -2,16 +2,18 @@
 # `make bench`: the scan of a large callers log against its yardsticks.
 #
 # Builds Release with the benchmarks, generates the logs once (under
-# build/bench-data, outside the repository), warms the page cache, then runs
-# in alternation, BENCH_ROUNDS times each: `wc -l`, `grep -c -i` for the two
-# texts, the awk peer (bench/scan.awk) on a slice of the log, and the real
-# binary on an existing store in a BBS directory, once on the log with 40
-# conferences and once on the one with 30,000 (then once more on the store
-# that run wrote, which holds the 30,000 rows: the peak memory counts it
-# too). It prints one table of the
+# build/bench-data, outside the repository), puts them into the page cache
+# in a known state (see set_cache_state), then runs in alternation,
+# BENCH_ROUNDS times each: `wc -l`,
+# the real binary on an existing store in a BBS directory, once on the log
+# with 40 conferences and once on the one with 30,000 (then once more on
+# the store that run wrote, which holds the 30,000 rows: the peak memory
+# counts it too), `grep -c -i` for the two texts, and the awk peer
+# (bench/scan.awk) on a slice of the log. It prints one table of the
 # medians, their ratios against the goals, and the peak resident memory.
-# This is done twice: with the default thread count on every processor, and
-# with QUILLBOX_THREADS=2 with every command bound to two processors.
+# This is done with the default thread count on every processor, and with
+# QUILLBOX_THREADS=2 with every command bound to two processors; both for
+# each of the two page-cache states.
 #
 # Settings (environment): BENCH_BYTES (log size, default 1 GiB),
 # BENCH_AWK_BYTES (awk's slice, default 64 MiB; its time is scaled up to the
@@ -67,9 +69,7 @@ for conferences in 40 30000; do
     echo "generating $log ..." >&2
     "$gen" "$bytes" "$conferences" > "$log.part" && mv "$log.part" "$log"
   fi
-  dir="$data/bbs$conferences"
-  mkdir -p "$dir"
-  ln -f "$log" "$dir/CALLER1"
+  mkdir -p "$data/bbs$conferences"
 done
 slice="$data/C40-$bytes-head$awk_bytes.LOG"
 [ -s "$slice" ] || head -c "$awk_bytes" "$(log_for 40)" > "$slice"
@@ -80,9 +80,29 @@ log30000=$(log_for 30000)
 slice_bytes=$(stat -c %s "$slice")
 log_bytes=$(stat -c %s "$log40")
 
-# Warm the page cache.
-cat "$log40" "$log30000" "$slice" > /dev/null
-cat "$log40" "$log30000" "$slice" > /dev/null
+# The page cache is put into one of two states before each pair of tables:
+# how fast a warm file is copied out of the cache depends on how its pages
+# got there, and `wc -l` is nearly all that copy.
+# - as written: each log is written anew, 4 KiB at a time, as a BBS appends
+#   to its log over the day;
+# - read back: each log is dropped from the cache and read back whole, as
+#   after it was read once from disk. `wc -l` is fastest then (here about a
+#   third faster), while the scan's own work stays the same.
+set_cache_state() {
+  local f
+  for f in "$log40" "$log30000" "$slice"; do
+    if [ "$1" = written ]; then
+      dd if="$f" of="$f.part" bs=4096 status=none && mv "$f.part" "$f"
+    else
+      dd if="$f" iflag=nocache count=0 status=none 2>/dev/null || true
+    fi
+  done
+  sync
+  ln -f "$log40" "$data/bbs40/CALLER1"
+  ln -f "$log30000" "$data/bbs30000/CALLER1"
+  cat "$log40" "$log30000" "$slice" > /dev/null
+  cat "$log40" "$log30000" "$slice" > /dev/null
+}
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
@@ -93,11 +113,10 @@ run_set() {
   [ -n "$cpus" ] && bind=(-c "$cpus")
   local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() t_q30b=() m_q40=() m_q30=()
   local r out
+  # Within a round, each ratio's two runs follow one another: `wc -l` and
+  # the run on 40 conferences, that run and the one on 30,000.
   for ((r = 0; r < rounds; r++)); do
     out=$("$measure" "${bind[@]}" wc -l "$log40"); t_wc+=("${out%% *}")
-    out=$("$measure" "${bind[@]}" env LC_ALL=C grep -c -i -e "conference joined" -e "message left" "$log40")
-    t_grep+=("${out%% *}")
-    out=$("$measure" "${bind[@]}" env LC_ALL=C awk -f "$root/bench/scan.awk" "$slice"); t_awk+=("${out%% *}")
     cp "$store" "$data/bbs40/QUILLBOX.DAT"
     out=$("$measure" "${bind[@]}" -d "$data/bbs40" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
     t_q40+=("${out%% *}"); m_q40+=("$(echo "$out" | cut -d' ' -f2)")
@@ -108,6 +127,9 @@ run_set() {
     # 30,000 rows (the store is read, merged and written back in full).
     out=$("$measure" "${bind[@]}" -d "$data/bbs30000" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
     t_q30b+=("${out%% *}"); m_q30+=("$(echo "$out" | cut -d' ' -f2)")
+    out=$("$measure" "${bind[@]}" env LC_ALL=C grep -c -i -e "conference joined" -e "message left" "$log40")
+    t_grep+=("${out%% *}")
+    out=$("$measure" "${bind[@]}" env LC_ALL=C awk -f "$root/bench/scan.awk" "$slice"); t_awk+=("${out%% *}")
   done
   local wc grep awk_slice q40 q30 rss40 rss30
   wc=$(printf '%s\n' "${t_wc[@]}" | median)
@@ -148,8 +170,15 @@ echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ */
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the times noisy)"
 echo "log: $log_bytes bytes, $(LC_ALL=C grep -c -i -e 'conference joined' -e 'message left' "$log40") counted lines of $(wc -l < "$log40")"
 default_threads=$(( ncpu < 3 ? ncpu : 3 ))  # kDefaultMaxThreads in src/scan/fast_scan.h
-run_set "Default threads ($default_threads of $ncpu processors)" "" ""
-run_set "QUILLBOX_THREADS=2, every command bound to processors $two" "$two" 2
+for state in written read; do
+  set_cache_state "$state"
+  case $state in
+    written) what="log as written" ;;
+    read) what="log read back" ;;
+  esac
+  run_set "Default threads ($default_threads of $ncpu processors), $what" "" ""
+  run_set "QUILLBOX_THREADS=2, every command bound to processors $two, $what" "$two" 2
+done
 
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
