@@ -41,10 +41,13 @@ inline std::uint64_t word_at(const void* p) {
 // ---- Events -------------------------------------------------------------
 
 // The events among the 64 bytes at `p`, as true bytes: a NUL, a Ctrl-Z, an
-// LF whose preceding byte is not a CR, or an E (either case) between a C or
-// G and a blank followed by J or L (either case) or H or N (which the
+// LF whose preceding byte is not a CR, or an E (either case) after a C or G
+// and two bytes before a J or L (either case) or an H or N (which the
 // caller turns away): every occurrence of "CONFERENCE JOINED" and "MESSAGE
-// LEFT" in a line without NUL holds one. Reads from p - 1 to p + 65.
+// LEFT" in a line without NUL holds one. The byte between, the blank of
+// either text, is not tested: the few words that pass without that test
+// (CELL, say) cost less than the test on every byte. Reads from p - 1 to
+// p + 65.
 inline Lanes::V event_lanes(const unsigned char* p) {
   Lanes::V a = Lanes::load(p);
   Lanes::V prev = Lanes::load(p - 1);
@@ -54,8 +57,7 @@ inline Lanes::V event_lanes(const unsigned char* p) {
   // h, N, n) with bits 0x26 set are all 0x6E.
   Lanes::V middle =
       Lanes::both(Lanes::both(Lanes::eq(Lanes::set(prev, 0x24), 0x67), Lanes::eq(Lanes::fold(a), 'e')),
-                  Lanes::both(Lanes::eq(Lanes::load(p + 1), ' '),
-                              Lanes::eq(Lanes::set(Lanes::load(p + 2), 0x26), 0x6E)));
+                  Lanes::eq(Lanes::set(Lanes::load(p + 2), 0x26), 0x6E));
   return Lanes::either(special, middle);
 }
 

@@ -145,7 +145,7 @@ std::string soup(std::mt19937& rng, std::size_t pieces, bool specials) {
       "Message Left: ", "message left", "MESSAGE LEFT VIA QMAIL", "Message Left via QMAIL (",
       "via qmail", "(", ")", "#", ":", " ", "  ", "GAMES", "Chatter", " #12", "(3) Art ",
       "E J", "E L", "e l", "TIME LEFT", "\t", "\xe9", "x", "12:30 ", "CONFERENCE JOINE",
-      "ESSAGE LEFT", "\r\n", "\r\n", "\r\n", "\r\n", "\r"};
+      "ESSAGE LEFT", "CELL", "GExLEFT", "conferenc-joined", "\r\n", "\r\n", "\r\n", "\r\n", "\r"};
   static const std::vector<std::string> odd = {
       std::string(1, '\0'), "\n", "\n\r", "\r\n\r", "\r\0\n" + std::string(), std::string("\r\0\n", 3),
       std::string("CONFER\0ENCE JOINED", 18), std::string("MESSAGE\0 LEFT", 13),
