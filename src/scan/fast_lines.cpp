@@ -103,11 +103,7 @@ struct Lanes {
   // bytes), compared without a branch between them; reads exactly the
   // text's bytes.
   static bool text_at(const unsigned char* raw, const TextForm& f) {
-    auto word = [](const unsigned char* p) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      return w;
-    };
+    auto word = [](const unsigned char* p) { return name_word(reinterpret_cast<const char*>(p)); };
     std::size_t middle = f.size - 8 < 8 ? f.size - 8 : 8;
     std::size_t last = f.size - 8;
     const int first_ok = (word(raw) | word(f.fold)) == word(f.small);

@@ -5,9 +5,8 @@
 // (a lone LF, a character of the line; at `p` the byte before counts as not
 // a CR), or a possible middle of "CONFERENCE JOINED" or "MESSAGE LEFT" (an E
 // after a C or G and two bytes before a J or L, in either case). Every
-// occurrence of either text, in any
-// letter case, holds such an E at a fixed place, so a line without events
-// counts nothing. At a possible middle it checks the whole text in place;
+// occurrence of either text, in any letter case, holds such an E at a fixed
+// place, so a line without events counts nothing. At a possible middle it checks the whole text in place;
 // a line that holds it is shaped in one pass (its end, its first non-blank,
 // its first ":", "(", ")" and "#", whether it holds "CONFERENCE JOINED" or
 // "VIA QMAIL") and the name is cut, in capitals, straight from the buffer by

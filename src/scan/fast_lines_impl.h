@@ -13,9 +13,6 @@
 
 inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// Where quick_line() writes what it does not need, within the name room.
-inline constexpr std::size_t kScratchAt = 192;
-
 // The bits below bit `count`: all of them from 64 on.
 inline std::uint64_t below(std::size_t count) { return Lanes::below(count); }
 
