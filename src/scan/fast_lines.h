@@ -1,17 +1,17 @@
 // The fast path of the caller-log scan over one buffer of log bytes.
 //
-// It skips, sixty-four bytes at a time, every byte that cannot matter. It
-// stops at an event: a NUL, a Ctrl-Z, an LF whose preceding byte is not a CR
-// (a lone LF, a character of the line; at `p` the byte before counts as not
-// a CR), or a possible middle of "CONFERENCE JOINED" or "MESSAGE LEFT" (an E
-// after a C or G and two bytes before a J or L, in either case). Every
-// occurrence of either text, in any letter case, holds such an E at a fixed
-// place, so a line without events counts nothing. At a possible middle it checks the whole text in place;
-// a line that holds it is shaped in one pass (its end, its first non-blank,
-// its first ":", "(", ")" and "#", whether it holds "CONFERENCE JOINED" or
-// "VIA QMAIL") and the name is cut, in capitals, straight from the buffer by
-// the scanner's rules, as classify_line() would cut it from the cleaned
-// line. The fast path gives up, naming the line start, at every line it
+// It skips, sixty-four bytes at a time, every byte that cannot matter. It stops
+// at an event: a NUL, a Ctrl-Z, an LF whose preceding byte is not a CR (a lone
+// LF, a character of the line; at `p` the byte before counts as not a CR), or a
+// possible middle of "CONFERENCE JOINED" or "MESSAGE LEFT" (an E after a C or G
+// and two bytes before a J or L, in either case). Every occurrence of either
+// text, in any letter case, holds such an E at a fixed place, so a line without
+// events counts nothing. At a possible middle it checks the whole text in
+// place; a line that holds it is shaped in one pass (its end, its first
+// non-blank, its first ":", "(", ")" and "#", whether it holds "CONFERENCE
+// JOINED" or "VIA QMAIL") and the name is cut, in capitals, straight from the
+// buffer by the scanner's rules, as classify_line() would cut it from the
+// cleaned line. The fast path gives up, naming the line start, at every line it
 // cannot read plainly (a NUL, Ctrl-Z or lone LF in it, or more than
 // kMaxLineLength characters), and at a line the buffer does not hold to its
 // end; the caller goes on from there.
