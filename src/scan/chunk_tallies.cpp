@@ -153,8 +153,9 @@ void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into) {
     }
     if (place.entry == nullptr) check_table_room(into.entries.size() + 1, "the callers log");
     ChunkTally& entry = place.entry != nullptr ? *place.entry : add_entry(into, place, bytes, from.name_size);
-    entry.joins = saturating_add(entry.joins, from.joins);
-    entry.messages = saturating_add(entry.messages, from.messages);
+    for (TallyKind kind : {TallyKind::kJoin, TallyKind::kMessage}) {
+      count_of(entry, kind) = saturating_add(count_of(entry, kind), count_of(from, kind));
+    }
   }
 }
 
@@ -166,15 +167,15 @@ void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies) {
     auto found = tallies.index.find(key);
     if (found != tallies.index.end()) {
       ConferenceTally& into = tallies.entries[found->second];
-      into.joins = saturating_add(into.joins, entry.joins);
-      into.messages = saturating_add(into.messages, entry.messages);
+      into.joins = saturating_add(into.joins, count_of(entry, TallyKind::kJoin));
+      into.messages = saturating_add(into.messages, count_of(entry, TallyKind::kMessage));
       continue;
     }
     check_table_room(tallies.entries.size() + 1, "the callers log");
     ConferenceTally added;
     added.name = key;
-    added.joins = entry.joins;
-    added.messages = entry.messages;
+    added.joins = count_of(entry, TallyKind::kJoin);
+    added.messages = count_of(entry, TallyKind::kMessage);
     tallies.index.emplace(key, tallies.entries.size());
     tallies.entries.push_back(std::move(added));
   }

@@ -32,8 +32,7 @@ using NameWords = std::array<std::uint64_t, 4>;
 
 struct ChunkTally {
   NameWords short_name{};       // a short name, zero-padded (zeros for a long one)
-  std::int32_t joins = 0;
-  std::int32_t messages = 0;
+  std::int32_t counts[2] = {};  // the joins, then the messages: indexed by TallyKind
   std::uint32_t name_size = 0;
   std::uint32_t name_at = 0;    // a long name: where it starts in ChunkTallies::long_names
 };
@@ -131,9 +130,18 @@ inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uin
   }
 }
 
+static_assert(static_cast<int>(TallyKind::kJoin) == 0 && static_cast<int>(TallyKind::kMessage) == 1);
+
+inline std::int32_t& count_of(ChunkTally& entry, TallyKind kind) {
+  return entry.counts[static_cast<int>(kind)];
+}
+inline std::int32_t count_of(const ChunkTally& entry, TallyKind kind) {
+  return entry.counts[static_cast<int>(kind)];
+}
+
 inline void count_one(ChunkTally& entry, TallyKind kind) {
-  // Chosen by a select, not by a branch: the kind of a line is anyone's guess.
-  std::int32_t& count = kind == TallyKind::kMessage ? entry.messages : entry.joins;
+  // Picked by index, not by a branch: the kind of a line is anyone's guess.
+  std::int32_t& count = count_of(entry, kind);
   count += count < 2147483647 ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLBOX_X86_VECTORS 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -98,7 +99,11 @@ struct Lanes {
     for (std::uint64_t& x : v.w) x |= kOnes * bits;
     return v;
   }
-  static NameWords short_words(const char* p, std::size_t size) { return short_name_words(p, size); }
+  static NameWords name_words(const V& v, std::size_t size) {
+    V up = capitals(v);
+    return {up.w[0] & kNameMasks.words[size][0], up.w[1] & kNameMasks.words[size][1],
+            up.w[2] & kNameMasks.words[size][2], up.w[3] & kNameMasks.words[size][3]};
+  }
   // In three words (the last two may overlap: every text is 9 to 17
   // bytes), compared without a branch between them; reads exactly the
   // text's bytes.
@@ -133,13 +138,13 @@ struct Lanes {
 
 #ifdef QUILLBOX_X86_VECTORS
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,lzcnt"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
+#pragma GCC target("avx2,bmi,bmi2,lzcnt")
 #endif
 
-// AVX2 (with BMI1 and BMI2): two registers of 32 bytes.
+// AVX2 (with BMI1, BMI2 and LZCNT): two registers of 32 bytes.
 namespace vector {
 
 struct Lanes {
@@ -173,10 +178,8 @@ struct Lanes {
     __m256i k = _mm256_set1_epi8(static_cast<char>(bits));
     return {_mm256_or_si256(v.lo, k), _mm256_or_si256(v.hi, k)};
   }
-  // The words of a short name just stored at p, read in one load as wide
-  // as the store, so that the processor forwards the stored bytes at once.
-  static NameWords short_words(const char* p, std::size_t size) {
-    __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+  static NameWords name_words(const V& name, std::size_t size) {
+    __m256i v = _mm256_and_si256(capitals32(name.lo),
                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kNameMasks.words[size])));
     __m128i lo = _mm256_castsi256_si128(v);
     __m128i hi = _mm256_extracti128_si256(v, 1);
@@ -223,9 +226,12 @@ FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, Chu
 namespace {
 bool detect_avx2() {
   // The kernel also uses the bit-manipulation instructions that every
-  // processor with AVX2 has in practice; both are checked.
+  // processor with AVX2 has in practice (BMI1, BMI2 and LZCNT); all are
+  // checked. LZCNT is bit 5 of ECX in the extended leaf.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+  return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 const bool kHaveAvx2 = detect_avx2();
 }  // namespace

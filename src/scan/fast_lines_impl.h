@@ -6,7 +6,9 @@
 // Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v); eq(v,
 // c), true bytes where v equals c; both(a, b) and either(a, b); fold(v),
 // every byte with 0x20 set (a capital becomes its small letter);
-// capitals(v), a-z turned into A-Z; bits(v), a 64-bit mask with bit k set
+// capitals(v), a-z turned into A-Z; name_words(v, size), the words of the
+// first `size` (1 to kShortName) bytes of v in capitals, zero past them;
+// bits(v), a 64-bit mask with bit k set
 // when byte k is true; below(count), the bits below bit `count` (all of
 // them from 64 on); text_at(raw, form), whether the text of `form` stands
 // at raw in any letter case.
@@ -20,14 +22,18 @@ inline std::size_t top_bit(std::uint64_t x) {
   return 63 - static_cast<std::size_t>(std::countl_zero(x));
 }
 
-// `yes` when `choose` holds, else `no`, by arithmetic rather than a branch:
-// whether a window holds a CR is anyone's guess.
-inline std::size_t pick(bool choose, std::size_t yes, std::size_t no) {
-  std::size_t all = std::size_t{0} - static_cast<std::size_t>(choose);
-  return (yes & all) | (no & ~all);
-}
-
+// The lowest set bit of x, 64 when there is none.
 inline std::size_t low_bit(std::uint64_t x) { return static_cast<std::size_t>(std::countr_zero(x)); }
+
+// The bits above the highest set bit of x, 64 when there is none.
+inline std::size_t high_zeros(std::uint64_t x) { return static_cast<std::size_t>(std::countl_zero(x)); }
+
+// `extra` when `count` is 64 (a mask held no bit), else 0, by arithmetic
+// rather than a branch: whether the window of an event holds the CR looked
+// for is anyone's guess.
+inline std::size_t when_none(std::size_t count, std::size_t extra) {
+  return extra & (std::size_t{0} - (count >> 6));
+}
 
 inline std::uint64_t word_at(const void* p) {
   std::uint64_t w;
@@ -253,8 +259,12 @@ enum class Quick { kCounted, kGeneral };
 // the line's only one that matters, for the join rule comes first. Else the
 // text is "MESSAGE LEFT" and, with no other event in the line, the line
 // holds no "CONFERENCE JOINED".
+//
+// The name is handed back as its size and the 64 bytes from its start in
+// `name_lanes`, in any letter case: the caller puts them in capitals, only
+// as far as it needs them. `name` is scratch room of at least 128 bytes.
 __attribute__((always_inline)) inline Quick quick_line(const unsigned char* line, std::size_t len, bool joined, char* name,
-                        std::size_t& name_size) {
+                        std::size_t& name_size, Lanes::V& name_lanes) {
   Lanes::V v = Lanes::load(line);
   std::uint64_t in_line = below(len);
   std::uint64_t at_end = std::uint64_t{1} << len;  // len < 64
@@ -271,7 +281,7 @@ __attribute__((always_inline)) inline Quick quick_line(const unsigned char* line
       name_size = 0;
       return Quick::kCounted;
     }
-    Lanes::store(name, Lanes::capitals(Lanes::load(line + first)));
+    name_lanes = Lanes::load(line + first);
     name_size = close + 1 - first;
     return name_size <= 64 ? Quick::kCounted : Quick::kGeneral;
   }
@@ -308,6 +318,7 @@ __attribute__((always_inline)) inline Quick quick_line(const unsigned char* line
     Lanes::store(name, Lanes::capitals(Lanes::load(line + blank + 1)));
     name[rest] = ' ';
     Lanes::store(name + rest + 1, Lanes::capitals(Lanes::load(line + open)));
+    name_lanes = Lanes::load(reinterpret_cast<const unsigned char*>(name));
     name_size = rest + 1 + (blank - open);
     return Quick::kCounted;
   }
@@ -330,7 +341,7 @@ __attribute__((always_inline)) inline Quick quick_line(const unsigned char* line
     from = first + p + 1;
     to = first + qh - 2;
   }
-  Lanes::store(name, Lanes::capitals(Lanes::load(line + from)));
+  name_lanes = Lanes::load(line + from);
   name_size = to - from;
   return Quick::kCounted;
 }
@@ -503,7 +514,8 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         std::uint64_t before = r.cr[k];
         std::size_t c;
         if ((here | before) != 0) {
-          c = pick(here != 0, window + top_bit(here | 1), window - 64 + top_bit(before | 1));
+          std::size_t t = high_zeros(here);
+          c = window + 63 - t - when_none(t, high_zeros(before));
           if (c < lo) c = kNone;
         } else {
           // A long line: back from i's window.
@@ -544,20 +556,23 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       std::uint64_t here = r.cr[k + 1] & ~below(bit + 1);
       std::uint64_t after = r.cr[k + 2];
       // (With no CR in either, e lies two windows on: too far for the quick path.)
-      std::size_t e = pick(here != 0, window + low_bit(here), window + 64 + low_bit(after));
+      std::size_t t = low_bit(here);
+      std::size_t e = window + t + when_none(t, low_bit(after));
       std::uint32_t next_event = r.events[at + 1];
       bool alone = next_event == kNoEvent || r.start + next_event > e;
       std::size_t size = 0;
+      Lanes::V name_lanes;
       if (e < n && e - floor < 64 && alone &&
-          quick_line(b + floor, e - floor, joined, name_room, size) == Quick::kCounted) {
+          quick_line(b + floor, e - floor, joined, name_room, size, name_lanes) == Quick::kCounted) {
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
-          NameWords words = Lanes::short_words(name_room, size);
+          NameWords words = Lanes::name_words(name_lanes, size);
           if (queue_tally(queue, tallies, words, hash_short_name(words), size, kind)) {
             return {FastStop::kFull};
           }
         } else if (size != 0) {
           if (flush_tallies(queue, tallies)) return {FastStop::kFull};
+          Lanes::store(name_room, Lanes::capitals(name_lanes));
           chunk_tally(tallies, name_room, size, kind);
           if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
         }

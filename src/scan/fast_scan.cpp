@@ -134,8 +134,8 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
   for (std::size_t k = 0; k < merged.entries.size(); ++k) {
     ConferenceTally entry;
     entry.name = std::string(chunk_name(merged, k));
-    entry.joins = merged.entries[k].joins;
-    entry.messages = merged.entries[k].messages;
+    entry.joins = count_of(merged.entries[k], TallyKind::kJoin);
+    entry.messages = count_of(merged.entries[k], TallyKind::kMessage);
     tallies.index.emplace(entry.name, k);
     tallies.entries.push_back(std::move(entry));
   }

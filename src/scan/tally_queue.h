@@ -72,7 +72,13 @@ inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std:
   if (t.slots.size() > kCachedSlots) return queue_tally_waiting(q, t, w, hash, size, kind);
   // (A table never shrinks, so nothing waits here; flushed to be sure.)
   if (q.count != 0 && flush_tallies(q, t)) return true;
-  return count_queued(t, QueuedName{w, hash, static_cast<std::uint32_t>(size), kind});
+  ChunkTally* entry = find_short_name(t, w, hash);
+  if (entry != nullptr) {
+    count_one(*entry, kind);
+    return false;
+  }
+  chunk_tally_short(t, w, hash, size, kind);
+  return t.entries.size() > kMaxTallies;
 }
 
 }  // namespace quillbox

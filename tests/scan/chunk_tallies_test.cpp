@@ -21,8 +21,8 @@ void expect_same_tables(const ChunkTallies& a, const ChunkTallies& b) {
   ASSERT_EQ(a.entries.size(), b.entries.size());
   for (std::size_t k = 0; k < a.entries.size(); ++k) {
     EXPECT_EQ(chunk_name(a, k), chunk_name(b, k)) << k;
-    EXPECT_EQ(a.entries[k].joins, b.entries[k].joins) << k;
-    EXPECT_EQ(a.entries[k].messages, b.entries[k].messages) << k;
+    EXPECT_EQ(count_of(a.entries[k], TallyKind::kJoin), count_of(b.entries[k], TallyKind::kJoin)) << k;
+    EXPECT_EQ(count_of(a.entries[k], TallyKind::kMessage), count_of(b.entries[k], TallyKind::kMessage)) << k;
   }
 }
 
