@@ -105,13 +105,25 @@ inline std::uint64_t fold_product(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
-inline std::uint32_t hash_short_name(const NameWords& w) {
+// The words of a name are XORed with these before they are multiplied.
+struct alignas(32) NameHashKeys {
+  std::uint64_t words[4];
+};
+inline constexpr NameHashKeys kNameHashKeys = {
+    {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull}};
+
+// The hash of a short name from its words already XORed with kNameHashKeys.
+inline std::uint32_t hash_keyed_words(const NameWords& k) {
   // Two full products, so that every bit of every word reaches the low bits
   // that pick the slot: conference names differ mostly in a few digits, and
   // a weaker mix piles them onto a few slots.
-  std::uint64_t x = fold_product(w[0] ^ 0x243F6A8885A308D3ull, w[1] ^ 0x13198A2E03707344ull) ^
-                    fold_product(w[2] ^ 0xA4093822299F31D0ull, w[3] ^ 0x082EFA98EC4E6C89ull);
+  std::uint64_t x = fold_product(k[0], k[1]) ^ fold_product(k[2], k[3]);
   return static_cast<std::uint32_t>(x ^ (x >> 32));
+}
+
+inline std::uint32_t hash_short_name(const NameWords& w) {
+  const std::uint64_t* key = kNameHashKeys.words;
+  return hash_keyed_words({w[0] ^ key[0], w[1] ^ key[1], w[2] ^ key[2], w[3] ^ key[3]});
 }
 
 // The entry of the short name with words `w`, or null.

@@ -99,10 +99,16 @@ struct Lanes {
     for (std::uint64_t& x : v.w) x |= kOnes * bits;
     return v;
   }
-  static NameWords name_words(const V& v, std::size_t size) {
+  using Key = NameWords;
+  static Key name_key(const V& v, std::size_t size) {
     V up = capitals(v);
     return {up.w[0] & kNameMasks.words[size][0], up.w[1] & kNameMasks.words[size][1],
             up.w[2] & kNameMasks.words[size][2], up.w[3] & kNameMasks.words[size][3]};
+  }
+  static NameWords key_words(const Key& k) { return k; }
+  static std::uint32_t key_hash(const Key& k) { return hash_short_name(k); }
+  static bool key_is(const Key& k, const NameWords& stored) {
+    return ((stored[0] ^ k[0]) | (stored[1] ^ k[1]) | (stored[2] ^ k[2]) | (stored[3] ^ k[3])) == 0;
   }
   // In three words (the last two may overlap: every text is 9 to 17
   // bytes), compared without a branch between them; reads exactly the
@@ -178,13 +184,26 @@ struct Lanes {
     __m256i k = _mm256_set1_epi8(static_cast<char>(bits));
     return {_mm256_or_si256(v.lo, k), _mm256_or_si256(v.hi, k)};
   }
-  static NameWords name_words(const V& name, std::size_t size) {
-    __m256i v = _mm256_and_si256(capitals32(name.lo),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kNameMasks.words[size])));
-    __m128i lo = _mm256_castsi256_si128(v);
-    __m128i hi = _mm256_extracti128_si256(v, 1);
+  // A short name's key is its 32 bytes in one register: hashed and compared
+  // there, it is taken apart into words only when it is stored.
+  using Key = __m256i;
+  static Key name_key(const V& name, std::size_t size) {
+    return _mm256_and_si256(capitals32(name.lo),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kNameMasks.words[size])));
+  }
+  static NameWords key_words(Key k) {
+    __m128i lo = _mm256_castsi256_si128(k);
+    __m128i hi = _mm256_extracti128_si256(k, 1);
     return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
             static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+  }
+  static std::uint32_t key_hash(Key k) {
+    return hash_keyed_words(
+        key_words(_mm256_xor_si256(k, _mm256_load_si256(reinterpret_cast<const __m256i*>(kNameHashKeys.words)))));
+  }
+  static bool key_is(Key k, const NameWords& stored) {
+    __m256i same = _mm256_cmpeq_epi8(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored.data())));
+    return static_cast<unsigned>(_mm256_movemask_epi8(same)) == 0xFFFFFFFFu;
   }
   // The first 16 bytes in one comparison, then the last byte (again, for a
   // text of 16 bytes or fewer).

@@ -6,8 +6,10 @@
 // Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v); eq(v,
 // c), true bytes where v equals c; both(a, b) and either(a, b); fold(v),
 // every byte with 0x20 set (a capital becomes its small letter);
-// capitals(v), a-z turned into A-Z; name_words(v, size), the words of the
-// first `size` (1 to kShortName) bytes of v in capitals, zero past them;
+// capitals(v), a-z turned into A-Z; Key, a short name as the table looks it
+// up: name_key(v, size), the first `size` (1 to kShortName) bytes of v in
+// capitals, zero past them; key_words(key), its words; key_hash(key),
+// hash_short_name() of them; key_is(key, words), whether they are `words`;
 // bits(v), a 64-bit mask with bit k set
 // when byte k is true; below(count), the bits below bit `count` (all of
 // them from 64 on); text_at(raw, form), whether the text of `form` stands
@@ -346,6 +348,34 @@ __attribute__((always_inline)) inline Quick quick_line(const unsigned char* line
   return Quick::kCounted;
 }
 
+// ---- Counting a short name --------------------------------------------------
+
+// Counts the short name with key `key` (Lanes::name_key()) as queue_tally()
+// would, looking it up by its key while the table is small. True when the
+// tallies then hold more than kMaxTallies names.
+inline bool count_short_name(TallyQueue& queue, ChunkTallies& t, Lanes::Key key, std::size_t size,
+                             TallyKind kind) {
+  std::uint32_t hash = Lanes::key_hash(key);
+  if (t.slots.size() > kCachedSlots || queue.count != 0) {
+    return queue_tally(queue, t, Lanes::key_words(key), hash, size, kind);
+  }
+  if (!t.slots.empty()) {
+    std::size_t mask = t.slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      std::uint64_t slot = t.slots[at];
+      if (slot == 0) break;
+      if ((slot >> 32) != hash) continue;
+      ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
+      if (Lanes::key_is(key, entry.short_name)) {
+        count_one(entry, kind);
+        return false;
+      }
+    }
+  }
+  chunk_tally_short(t, Lanes::key_words(key), hash, size, kind);
+  return t.entries.size() > kMaxTallies;
+}
+
 // ---- The scan -------------------------------------------------------------
 
 // The machine from the line start `at`. When a CR ends the line before and
@@ -566,8 +596,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
           quick_line(b + floor, e - floor, joined, name_room, size, name_lanes) == Quick::kCounted) {
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
-          NameWords words = Lanes::name_words(name_lanes, size);
-          if (queue_tally(queue, tallies, words, hash_short_name(words), size, kind)) {
+          if (count_short_name(queue, tallies, Lanes::name_key(name_lanes, size), size, kind)) {
             return {FastStop::kFull};
           }
         } else if (size != 0) {
