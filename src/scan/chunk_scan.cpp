@@ -212,7 +212,9 @@ void start_machine(Scan& s, bool skip_lf) {
 }  // namespace
 
 void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result) {
+  ChunkTallies held = std::move(result.tallies);
   result = ChunkResult{};
+  result.tallies = std::move(held);
   if (job.end >= 0 && job.start >= job.end) return;
   Scan s{source, job, result};
   s.block = std::max<std::size_t>(job.block_size, 1);
@@ -296,7 +298,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
 }
 
 std::int64_t log_split_at(const ScanSource& source, std::int64_t at) {
-  constexpr std::size_t kWindow = 1 << 16;
+  constexpr std::size_t kWindow = 1 << 12;  // lines are short: nearly always one read
   std::vector<unsigned char> window(kWindow);
   std::int64_t offset = at - 1;  // the window starts one byte early: the CR's predecessor
   for (;;) {

@@ -53,8 +53,9 @@ struct ChunkResult {
   int read_error = 0;      // errno of a failed read, 0 when none failed
 };
 
-// Scans the stretch `job` of `source` into `result`. Reports failures in
-// `result` instead of throwing (bad_alloc aside).
+// Scans the stretch `job` of `source` into `result`, counting into the
+// tallies it already holds (a new name is appended to them). Reports
+// failures in `result` instead of throwing (bad_alloc aside).
 void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result);
 
 // The first place at or after `at` where a stretch may start: directly after

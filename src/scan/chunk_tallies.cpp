@@ -125,13 +125,17 @@ void chunk_tally_short(ChunkTallies& t, const NameWords& w, std::uint32_t hash, 
 }
 
 void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into) {
+  merge_chunk_entries(chunk, 0, chunk.entries.size(), into);
+}
+
+void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end, ChunkTallies& into) {
   // A short name is looked up by the words its entry keeps; the index slot
   // of the name a few entries on is fetched ahead meanwhile, for with tens
   // of thousands of names `into` lies mostly outside the caches.
   constexpr std::size_t kAhead = 8;
   std::string name;
-  for (std::size_t k = 0; k < chunk.entries.size(); ++k) {
-    if (k + kAhead < chunk.entries.size() && !into.slots.empty()) {
+  for (std::size_t k = first; k < end; ++k) {
+    if (k + kAhead < end && !into.slots.empty()) {
       const ChunkTally& ahead = chunk.entries[k + kAhead];
       if (ahead.name_size <= kShortName) {
         fetch_ahead(&into.slots[hash_short_name(ahead.short_name) & (into.slots.size() - 1)]);

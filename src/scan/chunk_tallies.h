@@ -175,6 +175,9 @@ std::string_view chunk_name(const ChunkTallies& tallies, std::size_t entry);
 // Throws RunStop (65) when `into` would pass kMaxTallies entries.
 void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into);
 
+// The same for the entries [first, end) of `chunk` only.
+void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end, ChunkTallies& into);
+
 // The same into the log tallies.
 void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies);
 

@@ -16,36 +16,100 @@
 namespace quillbox {
 namespace {
 
-struct Worker {
-  ChunkJob job;
-  ChunkResult result;
-  bool out_of_memory = false;
-  int split_error = 0;
+// With several threads the log is cut into pieces of at most kMaxPiece
+// bytes, at least kPiecesPerThread per thread, and never more than
+// kMaxPieces (a huge log gets larger pieces, so that what is kept per
+// piece stays small).
+constexpr std::int64_t kMaxPiece = 16 << 20;
+constexpr std::int64_t kPiecesPerThread = 4;
+constexpr std::int64_t kMaxPieces = 1024;
+
+// One piece of the log, from one nominal offset to the next (each moved on
+// to a line end by log_split_at()).
+struct Piece {
+  int thread = -1;            // the thread that scanned it, -1: none
+  std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
+  std::size_t end_entry = 0;
+  bool ctrl_z = false;        // a Ctrl-Z ended the log within it
+  int error = 0;              // errno of a failed read, 0 when none failed
 };
 
-// Finds the stretch's ends, then scans it.
-void run_worker(const ScanSource& source, Worker& w, std::int64_t nominal_start,
-                std::int64_t nominal_end) {
+// One thread: all the pieces it scans count into one table, in log order
+// (pieces are handed out in log order).
+struct Worker {
+  ChunkTallies tallies;
+  std::vector<std::size_t> pieces;  // the pieces it took, in order
+  bool full = false;                // its table passed kMaxTallies names
+  bool out_of_memory = false;
+};
+
+struct Plan {
+  Plan(const ScanSource& s, const FastScanOptions& o) : source(s), options(o) {}
+  const ScanSource& source;
+  const FastScanOptions& options;
+  std::int64_t size = -1;     // bytes in the log, -1: not known (read to the end)
+  std::int64_t piece_size = 0;
+  std::size_t piece_count = 1;
+  std::vector<Piece> pieces;
+  std::atomic<std::size_t> next_piece{0};
+  std::atomic<int> first_ctrl_z{INT_MAX};  // the lowest piece that met a Ctrl-Z
+};
+
+std::int64_t nominal_start(const Plan& plan, std::size_t k) {
+  return static_cast<std::int64_t>(k) * plan.piece_size;
+}
+
+// Scans piece k into w's tallies. False when the thread should stop taking
+// pieces: its table is full, or a read failed.
+bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
+  Piece& piece = plan.pieces[k];
+  piece.thread = thread;
+  piece.first_entry = piece.end_entry = w.tallies.entries.size();
+  w.pieces.push_back(k);
+  ChunkJob job;
+  job.block_size = plan.options.block_size;
+  job.kernel = plan.options.kernel;
+  job.index = static_cast<int>(k);
+  job.first_ctrl_z = &plan.first_ctrl_z;
+  if (k > 0) {
+    std::int64_t start = log_split_at(plan.source, nominal_start(plan, k));
+    if (start == -2) {
+      piece.error = errno != 0 ? errno : EIO;
+      return false;
+    }
+    if (start == -1) return true;  // no line end from here on: the piece before takes it all
+    job.start = start;
+    job.after_line_end = true;
+  }
+  if (k + 1 < plan.piece_count) {
+    std::int64_t end = log_split_at(plan.source, nominal_start(plan, k + 1));
+    if (end == -2) {
+      piece.error = errno != 0 ? errno : EIO;
+      return false;
+    }
+    job.end = end;  // -1: to the end of the log
+  }
+  ChunkResult result;
+  result.tallies = std::move(w.tallies);
+  scan_chunk(plan.source, job, result);
+  w.tallies = std::move(result.tallies);
+  piece.end_entry = w.tallies.entries.size();
+  piece.ctrl_z = result.ctrl_z;
+  piece.error = result.read_error;
+  w.full = result.full;
+  return !result.full && result.read_error == 0 && !result.ctrl_z;
+}
+
+// Takes pieces in log order until none is left, one after a Ctrl-Z is all
+// that is left, or this thread cannot go on.
+void run_worker(Plan& plan, Worker& w, int thread) {
   try {
-    if (nominal_start > 0) {
-      std::int64_t start = log_split_at(source, nominal_start);
-      if (start == -2) {
-        w.split_error = errno != 0 ? errno : EIO;
-        return;
-      }
-      if (start == -1) return;  // no line end from here on: the stretch before takes it all
-      w.job.start = start;
-      w.job.after_line_end = true;
+    for (;;) {
+      std::size_t k = plan.next_piece.fetch_add(1);
+      if (k >= plan.piece_count) return;
+      if (static_cast<int>(k) > plan.first_ctrl_z.load(std::memory_order_relaxed)) return;
+      if (!scan_piece(plan, w, thread, k)) return;
     }
-    if (nominal_end >= 0) {
-      std::int64_t end = log_split_at(source, nominal_end);
-      if (end == -2) {
-        w.split_error = errno != 0 ? errno : EIO;
-        return;
-      }
-      w.job.end = end;  // -1: to the end of the log
-    }
-    scan_chunk(source, w.job, w.result);
   } catch (const std::bad_alloc&) {
     w.out_of_memory = true;
   }
@@ -54,6 +118,24 @@ void run_worker(const ScanSource& source, Worker& w, std::int64_t nominal_start,
 RunStop read_failure(const std::string& shown_name, int error) {
   return RunStop{kExitIoError,
                  {"Cannot read (" + shown_name + "): " + std::strerror(error) + "."}};
+}
+
+// A thread that went on past the piece that met a Ctrl-Z counted bytes that
+// do not belong to the log: its pieces before that one are scanned again
+// into a fresh table. (Rare: a Ctrl-Z before the log's last piece.)
+void drop_pieces_after(Plan& plan, std::vector<Worker>& workers, std::size_t ctrl_z_piece) {
+  for (std::size_t t = 0; t < workers.size(); ++t) {
+    Worker& w = workers[t];
+    if (w.pieces.empty() || w.pieces.back() <= ctrl_z_piece) continue;
+    std::vector<std::size_t> keep;
+    for (std::size_t k : w.pieces) {
+      if (k < ctrl_z_piece) keep.push_back(k);
+    }
+    w = Worker{};
+    for (std::size_t k : keep) {
+      if (!scan_piece(plan, w, static_cast<int>(t), k)) break;
+    }
+  }
 }
 
 }  // namespace
@@ -65,63 +147,80 @@ unsigned scan_threads(const FastScanOptions& options) {
 
 void fast_scan(const ScanSource& source, const FastScanOptions& options,
                const std::string& shown_name, LogTallies& tallies) {
-  std::int64_t size = source.memory != nullptr ? source.memory_size
-                      : source.seekable        ? block_file_size(source.fd)
-                                               : -1;
-  std::int64_t stretches = 1;
-  if (size > 0) {
+  Plan plan(source, options);
+  plan.size = source.memory != nullptr ? source.memory_size
+              : source.seekable        ? block_file_size(source.fd)
+                                       : -1;
+  unsigned threads = 1;
+  if (plan.size > 0) {
+    // Pieces of a fixed size, handed out in order to whichever thread is
+    // free: a thread slowed by other work on the machine takes fewer of
+    // them. Several per thread, small enough that the last ones end close
+    // together, and no smaller than min_stretch.
     std::int64_t min_stretch = std::max<std::int64_t>(options.min_stretch, 1);
-    stretches = std::clamp<std::int64_t>(size / min_stretch, 1, scan_threads(options));
+    std::int64_t wanted = std::clamp<std::int64_t>(plan.size / min_stretch, 1, scan_threads(options));
+    threads = static_cast<unsigned>(wanted);
+    if (threads > 1) {
+      std::int64_t per_piece = std::min<std::int64_t>(kMaxPiece, plan.size / (threads * kPiecesPerThread));
+      plan.piece_size = std::max({per_piece, min_stretch, (plan.size + kMaxPieces - 1) / kMaxPieces});
+      plan.piece_count = static_cast<std::size_t>((plan.size + plan.piece_size - 1) / plan.piece_size);
+    }
   }
-  std::atomic<int> first_ctrl_z{INT_MAX};
-  std::vector<Worker> workers(static_cast<std::size_t>(stretches));
-  for (std::size_t k = 0; k < workers.size(); ++k) {
-    ChunkJob& job = workers[k].job;
-    job.block_size = options.block_size;
-    job.kernel = options.kernel;
-    job.index = static_cast<int>(k);
-    job.first_ctrl_z = &first_ctrl_z;
-    job.start = 0;
-    job.end = -1;
-  }
-  auto nominal = [&](std::size_t k) -> std::int64_t {
-    if (k == workers.size()) return -1;
-    return static_cast<std::int64_t>(
-        static_cast<long double>(size) * static_cast<long double>(k) /
-        static_cast<long double>(workers.size()));
-  };
-  std::vector<std::thread> threads;
-  std::vector<std::size_t> here;  // stretches no thread could be started for
-  threads.reserve(workers.size() - 1);
-  for (std::size_t k = 1; k < workers.size(); ++k) {
+  plan.pieces.resize(plan.piece_count);
+  std::vector<Worker> workers(threads);
+  std::vector<std::thread> started;
+  started.reserve(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) {
     try {
-      threads.emplace_back(run_worker, std::cref(source), std::ref(workers[k]), nominal(k),
-                           nominal(k + 1));
+      started.emplace_back(run_worker, std::ref(plan), std::ref(workers[t]), static_cast<int>(t));
     } catch (const std::system_error&) {
-      here.push_back(k);
+      break;  // the threads there are take every piece
     }
   }
-  run_worker(source, workers[0], 0, nominal(1));
-  for (std::size_t k : here) run_worker(source, workers[k], nominal(k), nominal(k + 1));
-  for (std::thread& t : threads) t.join();
+  run_worker(plan, workers[0], 0);
+  for (std::thread& t : started) t.join();
 
-  // Merge in log order, into the first stretch's table (compact and quick
-  // to search), then build the log tallies once.
-  ChunkTallies merged;
-  for (std::size_t k = 0; k < workers.size(); ++k) {
-    Worker& w = workers[k];
+  for (Worker& w : workers) {
     if (w.out_of_memory) throw std::bad_alloc();
-    if (w.split_error != 0) throw read_failure(shown_name, w.split_error);
-    if (w.result.read_error != 0) throw read_failure(shown_name, w.result.read_error);
-    if (k == 0) {
-      merged = std::move(w.result.tallies);
-      check_table_room(merged.entries.size(), "the callers log");
-    } else {
-      merge_chunk(w.result.tallies, merged);
-    }
-    w.result.tallies = ChunkTallies{};
-    if (w.result.ctrl_z) break;
   }
+  // The pieces that count: up to the first that met a Ctrl-Z.
+  std::size_t counted = plan.piece_count;
+  for (std::size_t k = 0; k < plan.piece_count; ++k) {
+    if (plan.pieces[k].error != 0) throw read_failure(shown_name, plan.pieces[k].error);
+    if (plan.pieces[k].ctrl_z) {
+      counted = k + 1;
+      drop_pieces_after(plan, workers, k);
+      for (Worker& w : workers) {
+        if (w.out_of_memory) throw std::bad_alloc();
+      }
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < counted; ++k) {
+    if (plan.pieces[k].error != 0) throw read_failure(shown_name, plan.pieces[k].error);
+  }
+  for (const Worker& w : workers) {
+    if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
+  }
+
+  // Merge in log order: each piece's new entries, in their order, from the
+  // table of the thread that scanned it. A name first occurs in the log in a
+  // piece whose thread saw it there first, so the merged entries keep the
+  // order of first occurrence; every entry is merged once, with all of its
+  // thread's counts.
+  ChunkTallies merged;
+  if (threads == 1) {
+    merged = std::move(workers[0].tallies);
+    check_table_room(merged.entries.size(), "the callers log");
+  } else {
+    for (std::size_t k = 0; k < counted; ++k) {
+      const Piece& piece = plan.pieces[k];
+      if (piece.thread < 0) continue;
+      merge_chunk_entries(workers[static_cast<std::size_t>(piece.thread)].tallies, piece.first_entry,
+                          piece.end_entry, merged);
+    }
+  }
+  workers.clear();
   if (!tallies.entries.empty()) {
     merge_chunk(merged, tallies);
     return;

@@ -1,12 +1,16 @@
 // The fast caller-log scan: the whole log into the log tallies, with the
 // same result as the plain scanner (scan_reader) gives, entry for entry.
 //
-// A regular file of at least two stretches' worth is cut into stretches
-// (see log_split_at()), one per thread; each thread scans its stretch into
-// tallies of its own, and the tallies are merged in log order, so the
-// entries keep the order in which names first occur in the log. Stretches
-// after the first Ctrl-Z do not count. Memory is, per thread, one block
-// buffer and that stretch's distinct names; it does not grow with the log.
+// A regular file of at least two stretches' worth (min_stretch) is cut
+// into pieces (see log_split_at()), several per thread, handed out in log
+// order to whichever thread is free, so that a thread slowed by other work
+// on the machine takes fewer of them. Each thread counts all its pieces into
+// one table of its own and notes which entries each piece added; the tables
+// are merged piece by piece in log order, so the entries keep the order in
+// which names first occur in the log. Pieces after the first Ctrl-Z do not
+// count (a thread that went past one scans its earlier pieces again).
+// Memory is, per thread, one block buffer and the distinct names it met; it
+// does not grow with the log.
 #pragma once
 
 #include <cstddef>
@@ -19,15 +23,15 @@
 namespace quillbox {
 
 // Threads used when the caller does not choose: one per processor this
-// process may run on, at most this many. Each thread keeps the names of its
-// stretch, so a log with tens of thousands of conferences costs memory and
+// process may run on, at most this many. Each thread keeps the names it
+// met, so a log with tens of thousands of conferences costs memory and
 // cache per thread; past three threads that outweighs the gain.
 constexpr unsigned kDefaultMaxThreads = 3;
 
 struct FastScanOptions {
   unsigned threads = 0;                    // 0: the default above
   std::size_t block_size = 1 << 18;        // bytes read at a time per thread
-  std::int64_t min_stretch = 4 << 20;      // no stretch is cut shorter than this
+  std::int64_t min_stretch = 4 << 20;      // no piece is cut shorter than this
   EventKernel kernel = EventKernel::kBest;
 };
 
