@@ -5,6 +5,8 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "driver/run_files.h"
 #include "driver/run_state.h"
@@ -120,9 +122,9 @@ void step3_write(RunState& run) {
 }
 
 // Writes one report file of the sorted rows a part at a time, so that
-// neither file is ever held whole.
-void write_report_file(RunState& run, const std::string& name, ReportForm form,
-                       const ReportRowTable& table, std::string_view today_text) {
+// neither file is ever held whole; returns it complete, not yet kept.
+PendingFile write_report_file(const RunState& run, const std::string& name, ReportForm form,
+                              const ReportRowTable& table, std::string_view today_text) {
   RunFileWriter file;
   begin_run_file(run, file, name);
   try {
@@ -134,11 +136,54 @@ void write_report_file(RunState& run, const std::string& name, ReportForm form,
       if (place > table.row_count) break;
     }
     append_closing_line(file.pending, form);
-    end_run_file(run, file);
+    return end_run_file(file);
   } catch (...) {
     abandon_run_file(file);
     throw;
   }
+}
+
+// Writes QUILLBOX.TXT, then QUILLBOX.ANS. The two are alike in size and
+// each ends waiting for the disk, so, unless faults are injected (their
+// call counts follow the order of the calls), QUILLBOX.ANS is written on a
+// thread of its own meanwhile. Either way the outcome is that of one file
+// after the other: QUILLBOX.TXT's failure is the one reported, and a file
+// written whole is kept among the run's files, which are removed at the
+// run's end unless committed.
+void write_report_files(RunState& run, const ReportRowTable& table, std::string_view today_text) {
+  PendingFile ans;
+  std::exception_ptr ans_failure;
+  std::thread other;
+  if (run.env->faults == nullptr) {
+    try {
+      other = std::thread([&] {
+        try {
+          ans = write_report_file(run, "QUILLBOX.ANS", ReportForm::kAns, table, today_text);
+        } catch (...) {
+          ans_failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: one after the other.
+    }
+  }
+  if (!other.joinable()) {
+    keep_run_file(run, write_report_file(run, "QUILLBOX.TXT", ReportForm::kTxt, table, today_text));
+    keep_run_file(run, write_report_file(run, "QUILLBOX.ANS", ReportForm::kAns, table, today_text));
+    return;
+  }
+  PendingFile txt;
+  std::exception_ptr txt_failure;
+  try {
+    txt = write_report_file(run, "QUILLBOX.TXT", ReportForm::kTxt, table, today_text);
+  } catch (...) {
+    txt_failure = std::current_exception();
+  }
+  other.join();
+  if (!txt_failure) keep_run_file(run, txt);
+  if (!ans_failure) keep_run_file(run, ans);
+  if (txt_failure) std::rethrow_exception(txt_failure);
+  if (ans_failure) std::rethrow_exception(ans_failure);
 }
 
 void step4_report(RunState& run) {
@@ -160,8 +205,7 @@ void step4_report(RunState& run) {
     console_beep(c);
     console_beep(c);
   }
-  write_report_file(run, "QUILLBOX.TXT", ReportForm::kTxt, table, today_text);
-  write_report_file(run, "QUILLBOX.ANS", ReportForm::kAns, table, today_text);
+  write_report_files(run, table, today_text);
   table = ReportRowTable{};
   // Every new file is complete: put them in place, the store last. Until
   // here QUILLBOX.DAT is as it was when the run began.

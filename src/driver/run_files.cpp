@@ -56,7 +56,7 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
   return done.temp;
 }
 
-void begin_run_file(RunState& run, RunFileWriter& file, const std::string& name) {
+void begin_run_file(const RunState& run, RunFileWriter& file, const std::string& name) {
   FileError error;
   std::string target = path_for_writing(run.env->directory, name);
   file.pending.clear();
@@ -75,16 +75,17 @@ void write_run_file_part(RunFileWriter& file) {
   }
 }
 
-std::string end_run_file(RunState& run, RunFileWriter& file) {
+PendingFile end_run_file(RunFileWriter& file) {
   FileError error;
   PendingFile done;
   if (!temp_write(file.temp, file.pending, error) || !temp_end(file.temp, done, error)) {
     throw RunStop{error.status, {error.message, kNotChanged}};
   }
   file.pending = std::string{};
-  run.pending_files.push_back(done);
-  return done.temp;
+  return done;
 }
+
+void keep_run_file(RunState& run, const PendingFile& done) { run.pending_files.push_back(done); }
 
 void abandon_run_file(RunFileWriter& file) {
   temp_abandon(file.temp);

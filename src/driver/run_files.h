@@ -39,18 +39,21 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
 // The same for a content made a part at a time: begin_run_file() creates the
 // temporary file; the caller adds to `pending` and calls write_run_file_part()
 // after each addition, which writes whole write calls' worth and keeps the
-// rest; end_run_file() writes the rest, flushes the file to disk and returns
-// the temporary file, as write_run_file() does. The write calls are the ones
-// write_run_file() makes for the whole content. On any failure after
-// begin_run_file(), including one of the caller's own, the caller calls
-// abandon_run_file(), which removes the unfinished file.
+// rest, flushes the file to disk and returns the complete file, which
+// keep_run_file() adds to the run's files as write_run_file() does. The
+// write calls are the ones write_run_file() makes for the whole content. On
+// any failure after begin_run_file(), including one of the caller's own, the
+// caller calls abandon_run_file(), which removes the unfinished file. These
+// touch nothing of `run` but what keep_run_file() adds, so several files may
+// be written at once, on threads of their own, when no faults are injected.
 struct RunFileWriter {
   TempWriter temp;
   std::string pending;
 };
-void begin_run_file(RunState& run, RunFileWriter& file, const std::string& name);
+void begin_run_file(const RunState& run, RunFileWriter& file, const std::string& name);
 void write_run_file_part(RunFileWriter& file);
-std::string end_run_file(RunState& run, RunFileWriter& file);
+PendingFile end_run_file(RunFileWriter& file);
+void keep_run_file(RunState& run, const PendingFile& done);
 void abandon_run_file(RunFileWriter& file);
 
 // The report rows of the new QUILLBOX.DAT that step 3 wrote, one per triple
