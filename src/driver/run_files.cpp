@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
+#include "platform/os.h"
 #include "platform/text_reader.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
@@ -92,25 +93,87 @@ void abandon_run_file(RunFileWriter& file) {
   file.pending = std::string{};
 }
 
+namespace {
+
+[[noreturn]] void cannot_read_back() {
+  throw RunStop{kExitIoError,
+                {"Cannot read back the new (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
+                 kNotChanged}};
+}
+
+// The whole file at `path`; false with errno set when it cannot be read.
+bool read_whole_file(const std::string& path, std::size_t expected, std::string& bytes) {
+  int fd = os_open_read(path);
+  if (fd < 0) return false;
+  bytes.resize(expected + 1);  // one byte more: a file that grew is read to its end too
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(2 * bytes.size());
+    long n = os_read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      os_close(fd);
+      errno = saved;
+      return false;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  os_close(fd);
+  bytes.resize(have);
+  return true;
+}
+
+// Adds the rows of `bytes` when they are lines that each end with CR LF and
+// hold no NUL, CR, LF or Ctrl-Z, none of kMaxLineLength characters or
+// more: two header lines, then whole triples. The text reader gives just
+// those lines for them, so the rows are taken straight from the bytes. The
+// new store is always so, as written. False, having added nothing, for
+// anything else, which is left to the text reader.
+bool add_plain_store_rows(std::string_view bytes, ReportRowTable& table) {
+  if (bytes.find('\0') != std::string_view::npos || bytes.find('\x1a') != std::string_view::npos) {
+    return false;
+  }
+  const ReportRowTable empty = table;
+  std::size_t lines = 0;
+  std::string_view triple[3];
+  for (std::size_t at = 0; at < bytes.size(); ++lines) {
+    std::size_t cr = bytes.find('\r', at);
+    if (cr == std::string_view::npos || cr + 1 >= bytes.size() || bytes[cr + 1] != '\n' ||
+        cr - at >= kMaxLineLength) {
+      table = empty;
+      return false;
+    }
+    if (lines >= 2) {
+      triple[(lines - 2) % 3] = bytes.substr(at, cr - at);
+      if ((lines - 2) % 3 == 2) add_report_row(table, triple[0], triple[1], triple[2]);
+    }
+    at = cr + 2;
+  }
+  // Every LF follows a CR, so none stands inside a line.
+  if (lines < 2 || (lines - 2) % 3 != 0 ||
+      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) != lines) {
+    table = empty;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void read_new_store_rows(RunState& run, ReportRowTable& table) {
+  std::string bytes;
+  if (!read_whole_file(run.new_store_path, run.new_store_bytes, bytes)) cannot_read_back();
+  reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
+  // The rows take the count lines without their blanks.
+  if (add_plain_store_rows(bytes, table)) return;
   TextReader reader;
-  if (!open_reader(reader, run.new_store_path, kStoreFileName)) {
-    throw RunStop{kExitIoError,
-                  {"Cannot read back the new (QUILLBOX.DAT): " +
-                       std::string(std::strerror(errno)) + ".",
-                   kNotChanged}};
-  }
-  try {
-    reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
-    skip_store_header(reader);
-    // The rows take the count lines without their blanks.
-    StoreTriple lines;
-    while (read_store_triple_lines(reader, lines)) add_report_row(table, lines);
-  } catch (...) {
-    close_reader(reader);
-    throw;
-  }
-  close_reader(reader);
+  open_reader_memory(reader, bytes, kStoreFileName);
+  bytes = std::string{};
+  skip_store_header(reader);
+  StoreTriple lines;
+  while (read_store_triple_lines(reader, lines)) add_report_row(table, lines);
 }
 
 void commit_run_files(RunState& run) {
