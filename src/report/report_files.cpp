@@ -59,6 +59,18 @@ void put_centred(std::string& file, std::string_view code, std::string_view text
   put(file, {code, blanks, text});
 }
 
+// How far ahead of the row being written its row and its text are fetched.
+constexpr std::size_t kRowAhead = 16;
+constexpr std::size_t kTextAhead = 8;
+
+void fetch_ahead(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // Copies `part` to `at` and gives the place after it.
 char* copy_part(char* at, std::string_view part) {
   std::memcpy(at, part.data(), part.size());
@@ -108,6 +120,15 @@ std::size_t append_row_lines(std::string& file, ReportForm form, const ReportRow
   const std::size_t fixed = kRowIndent.size() + codes.name.size() + codes.messages.size() +
                             codes.joins.size() + kCrLf.size();
   for (; place <= table.row_count && file.size() < stop_size; ++place) {
+    // Sorted, the rows come in no order in memory: with tens of thousands
+    // of them each would wait for its row and its text. The row some places
+    // on is fetched ahead, and the text of one nearer.
+    if (place + kRowAhead <= table.row_count) {
+      fetch_ahead(&table.rows[packed_position(table.places[place + kRowAhead])]);
+    }
+    if (place + kTextAhead <= table.row_count) {
+      fetch_ahead(table.text.data() + row_at_place(table, place + kTextAhead).at);
+    }
     const ReportRow& row = row_at_place(table, place);
     const std::size_t name_field = std::max<std::size_t>(row.name_size, kNameFieldWidth);
     const std::size_t messages_field =
