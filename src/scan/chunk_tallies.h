@@ -175,6 +175,10 @@ std::string_view chunk_name(const ChunkTallies& tallies, std::size_t entry);
 // Throws RunStop (65) when `into` would pass kMaxTallies entries.
 void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into);
 
+// Makes room in `t` for `names` names in all, so that adding them grows
+// neither its index nor its entries.
+void reserve_chunk(ChunkTallies& t, std::size_t names);
+
 // The same for the entries [first, end) of `chunk` only.
 void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end, ChunkTallies& into);
 

@@ -213,6 +213,10 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     merged = std::move(workers[0].tallies);
     check_table_room(merged.entries.size(), "the callers log");
   } else {
+    // At least as many names as the largest table holds.
+    std::size_t most = 0;
+    for (const Worker& w : workers) most = std::max(most, w.tallies.entries.size());
+    reserve_chunk(merged, std::min(most, kMaxTallies));
     for (std::size_t k = 0; k < counted; ++k) {
       const Piece& piece = plan.pieces[k];
       if (piece.thread < 0) continue;
