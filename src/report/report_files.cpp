@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/fetch_ahead.h"
 #include "toolkit/text.h"
 
 namespace quillbox {
@@ -62,14 +63,6 @@ void put_centred(std::string& file, std::string_view code, std::string_view text
 // How far ahead of the row being written its row and its text are fetched.
 constexpr std::size_t kRowAhead = 16;
 constexpr std::size_t kTextAhead = 8;
-
-void fetch_ahead(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
 
 // Copies `part` to `at` and gives the place after it.
 char* copy_part(char* at, std::string_view part) {

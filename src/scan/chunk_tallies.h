@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fetch_ahead.h"
 #include "scan/tallies.h"
 
 namespace quillbox {
@@ -47,15 +48,6 @@ inline std::uint64_t name_word(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
-}
-
-// Asks the processor to bring the memory at `p` into its caches.
-inline void fetch_ahead(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
 }
 
 // For each size up to kShortName, the bytes of the four words that belong to
