@@ -33,7 +33,20 @@ std::uint64_t slot_of(std::uint32_t hash, std::size_t entry) {
   return (std::uint64_t{hash} << 32) | (entry + 1);
 }
 
+// A table that outgrows this many slots is on its way to thousands of
+// names, and gets at once the slots and the entry room of a full one
+// instead of growing and rehashing step by step (the entries' room costs no
+// memory until it is used). A full table holds kMaxTallies + 1 names, and
+// add_entry() grows a table whose names pass half its slots.
+constexpr std::size_t kGrowToFullFrom = 4096;
+constexpr std::size_t kFullSlots = std::bit_ceil(2 * (kMaxTallies + 1));
+
 void grow(ChunkTallies& t) {
+  if (t.slots.size() >= kGrowToFullFrom && t.slots.size() < kFullSlots) {
+    resize_slots(t.slots, kFullSlots);
+    t.entries.reserve(kMaxTallies + 1);
+    return;
+  }
   resize_slots(t.slots, t.slots.empty() ? 64 : t.slots.size() * 2);
 }
 
@@ -94,9 +107,8 @@ ChunkTally& add_entry(ChunkTallies& t, const Place& place, const char* name, std
   }
   t.slots[place.slot] = slot_of(place.hash, t.entries.size());
   t.entries.push_back(entry);
-  ChunkTally& added = t.entries.back();
-  if (t.entries.size() * 2 > t.slots.size()) grow(t);
-  return added;
+  if (t.entries.size() * 2 > t.slots.size()) grow(t);  // may move the entries
+  return t.entries.back();
 }
 
 }  // namespace
