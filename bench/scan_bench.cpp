@@ -1,12 +1,15 @@
 // The text reader and the two scanners in isolation, over a generated log
-// held in memory (no file, no process start): bytes per second per thread.
+// (the reader and the plain scanner from memory, the fast scan from a file
+// in the page cache; no process start): bytes per second.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "log_generator.h"
 #include "platform/text_reader.h"
-#include "scan/fast_scan.h"
+#include "scan/scan_file.h"
 #include "scan/scanner.h"
 
 namespace {
@@ -53,24 +56,36 @@ void BM_PlainScanner(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainScanner)->Arg(40)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-// Arguments: conferences, threads, kernel (0 best, 1 portable).
+// The log of `conferences` written to a temporary file once.
+const std::string& file_of(std::uint32_t conferences) {
+  static std::string paths[2];
+  std::string& path = paths[conferences > 40 ? 1 : 0];
+  if (path.empty()) {
+    path = "/tmp/quillbox-scan-bench-" + std::to_string(conferences) + ".LOG";
+    const std::string& log = log_of(conferences);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(log.data(), 1, log.size(), f) != log.size()) std::abort();
+    std::fclose(f);
+  }
+  return path;
+}
+
+// Arguments: conferences, threads, kernel (0 best, 1 plain).
 void BM_FastScan(benchmark::State& state) {
-  const std::string& log = log_of(static_cast<std::uint32_t>(state.range(0)));
-  quillbox::ScanSource source;
-  source.memory = log.data();
-  source.memory_size = static_cast<std::int64_t>(log.size());
+  const std::uint32_t conferences = static_cast<std::uint32_t>(state.range(0));
+  const std::string& path = file_of(conferences);
   quillbox::FastScanOptions options;
   options.threads = static_cast<unsigned>(state.range(1));
-  options.kernel = state.range(2) == 0 ? quillbox::EventKernel::kBest : quillbox::EventKernel::kPortable;
+  options.kernel = state.range(2) == 0 ? quillbox::MarkKernel::kBest : quillbox::MarkKernel::kPlain;
   for (auto _ : state) {
     quillbox::LogTallies tallies;
-    quillbox::fast_scan(source, options, "BENCH", tallies);
+    quillbox::scan_callers_log(path, "BENCH", tallies, options);
     benchmark::DoNotOptimize(tallies.entries.size());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log_of(conferences).size()));
 }
 BENCHMARK(BM_FastScan)
-    ->ArgNames({"conferences", "threads", "portable"})
+    ->ArgNames({"conferences", "threads", "plain"})
     ->Args({40, 1, 0})
     ->Args({30000, 1, 0})
     ->Args({40, 1, 1})

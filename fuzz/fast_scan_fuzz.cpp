@@ -2,9 +2,9 @@
 // entries, in the same order, with the same counts, for every log.
 //
 // The first byte picks the fast scan's tuning: blocks from 16 bytes up, one
-// to four threads, stretches from 1 byte up, the portable or the best kernel,
-// so that block and stretch boundaries fall everywhere; the rest is the log,
-// scanned from memory and from a file read at offsets.
+// to four threads, pieces from 1 byte up, the plain or the best kernel, the
+// text reader handing back soon or late (by the log's size), so that block and piece boundaries
+// fall everywhere; the rest is the log, scanned from a file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 #include "fuzz_check.h"
 #include "platform/text_reader.h"
-#include "scan/fast_scan.h"
+#include "scan/scan_file.h"
 #include "scan/scanner.h"
 #include "scan/tallies.h"
 #include "toolkit/run_stop.h"
@@ -50,11 +50,11 @@ Outcome plain(const std::string& log) {
   return o;
 }
 
-Outcome fast(const quillbox::ScanSource& source, const quillbox::FastScanOptions& options) {
+Outcome fast(const std::string& path, const quillbox::FastScanOptions& options) {
   Outcome o;
   quillbox::LogTallies tallies;
   try {
-    quillbox::fast_scan(source, options, "LOG", tallies);
+    quillbox::scan_callers_log(path, "LOG", tallies, options);
   } catch (const quillbox::RunStop& stop) {
     o.status = stop.status;
   }
@@ -69,29 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t tuning = data[0];
   const std::string log(reinterpret_cast<const char*>(data) + 1, size - 1);
   static const std::size_t kBlocks[] = {16, 17, 63, 64, 65, 200, 4096, 1 << 18};
-  static const std::int64_t kStretches[] = {1, 33, 1024, 4 << 20};
+  static const std::int64_t kPieces[] = {1, 33, 1024, 4 << 20};
   quillbox::FastScanOptions options;
   options.block_size = kBlocks[tuning % 8];
   options.threads = 1 + (tuning >> 3) % 4;
-  options.min_stretch = kStretches[(tuning >> 5) % 4];
-  options.kernel = (tuning & 0x80) ? quillbox::EventKernel::kPortable : quillbox::EventKernel::kBest;
+  options.min_piece = kPieces[(tuning >> 5) % 4];
+  options.exact_span = log.size() % 2 == 0 ? 0 : 1 << 16;  // every tuning bit is taken
+  options.kernel = (tuning & 0x80) ? quillbox::MarkKernel::kPlain : quillbox::MarkKernel::kBest;
 
   const Outcome expected = plain(log);
-
-  quillbox::ScanSource memory;
-  memory.memory = log.data();
-  memory.memory_size = static_cast<std::int64_t>(log.size());
-  FUZZ_CHECK(same(fast(memory, options), expected));
 
   char path[] = "/tmp/quillbox-fuzz-fast-scan-XXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) return 0;
   FUZZ_CHECK(write(fd, log.data(), log.size()) == static_cast<ssize_t>(log.size()));
-  quillbox::ScanSource file;
-  file.fd = fd;
-  file.seekable = true;
-  const Outcome from_file = fast(file, options);
   close(fd);
+  const Outcome from_file = fast(path, options);
   unlink(path);
   FUZZ_CHECK(same(from_file, expected));
   return 0;

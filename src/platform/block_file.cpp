@@ -25,12 +25,12 @@ long block_file_read(int fd, void* buffer, std::size_t size, std::int64_t offset
   }
 }
 
-long block_file_read_next(int fd, void* buffer, std::size_t size) {
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, size);
-    if (n < 0 && errno == EINTR) continue;
-    return static_cast<long>(n);
-  }
+bool block_file_seek(int fd, std::int64_t offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::int64_t block_file_position(int fd) {
+  return static_cast<std::int64_t>(::lseek(fd, 0, SEEK_CUR));
 }
 
 unsigned usable_processors() {

@@ -1,10 +1,11 @@
-// Reading a file in large blocks at chosen offsets, for scanners that split
+// Reading a file in large blocks at chosen offsets, for a scan that splits
 // one file between several threads.
 //
 // block_file_read() reads at an offset without moving any shared file
 // position, so several threads may read one open file at once. Every call
-// keeps the operating system's error in errno and returns -1 on failure;
-// nothing is printed. The caller opens and closes the file descriptor.
+// keeps the operating system's error in errno and returns -1 (or false) on
+// failure; nothing is printed. The caller opens and closes the file
+// descriptor.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +21,11 @@ std::int64_t block_file_size(int fd);
 // when a signal interrupts the read.
 long block_file_read(int fd, void* buffer, std::size_t size, std::int64_t offset);
 
-// Reads up to `size` bytes at the file's current position; 0 at the end.
-long block_file_read_next(int fd, void* buffer, std::size_t size);
+// Moves the descriptor's own file position to `offset`.
+bool block_file_seek(int fd, std::int64_t offset);
+
+// The descriptor's file position, -1 on failure.
+std::int64_t block_file_position(int fd);
 
 // The number of processors this process may run on (at least 1).
 unsigned usable_processors();

@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <climits>
 #include <thread>
 
 namespace quillbox {
@@ -47,11 +46,9 @@ long block_file_read(int fd, void* buffer, std::size_t size, std::int64_t offset
   return static_cast<long>(got);
 }
 
-long block_file_read_next(int fd, void* buffer, std::size_t size) {
-  unsigned int ask = size > static_cast<std::size_t>(INT_MAX) ? static_cast<unsigned int>(INT_MAX)
-                                                                : static_cast<unsigned int>(size);
-  return static_cast<long>(::_read(fd, buffer, ask));
-}
+bool block_file_seek(int fd, std::int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) >= 0; }
+
+std::int64_t block_file_position(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
 
 unsigned usable_processors() {
   DWORD_PTR process_mask = 0, system_mask = 0;

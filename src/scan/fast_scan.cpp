@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/block_file.h"
+#include "platform/text_reader.h"
+#include "scan/scanner.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
@@ -23,81 +26,263 @@ namespace {
 constexpr std::int64_t kMaxPiece = 16 << 20;
 constexpr std::int64_t kPiecesPerThread = 4;
 constexpr std::int64_t kMaxPieces = 1024;
+constexpr std::size_t kNoCtrlZ = static_cast<std::size_t>(-1);
 
-// One piece of the log, from one nominal offset to the next (each moved on
-// to a line end by log_split_at()).
 struct Piece {
-  int thread = -1;            // the thread that scanned it, -1: none
-  std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
+  int thread = -1;              // the thread that scanned it, -1: none
+  std::size_t first_entry = 0;  // the entries it added to that thread's table: [first, end)
   std::size_t end_entry = 0;
-  bool ctrl_z = false;        // a Ctrl-Z ended the log within it
-  int error = 0;              // errno of a failed read, 0 when none failed
+  bool ctrl_z = false;          // a Ctrl-Z ended the log within it
+  std::exception_ptr failure;   // a read that failed
 };
 
-// One thread: all the pieces it scans count into one table, in log order
-// (pieces are handed out in log order).
 struct Worker {
-  ChunkTallies tallies;
+  LogTallies tallies;
   std::vector<std::size_t> pieces;  // the pieces it took, in order
   bool full = false;                // its table passed kMaxTallies names
   bool out_of_memory = false;
 };
 
 struct Plan {
-  Plan(const ScanSource& s, const FastScanOptions& o) : source(s), options(o) {}
-  const ScanSource& source;
+  Plan(const std::string& p, int f, const FastScanOptions& o, const std::string& s)
+      : path(p), fd(f), options(o), shown_name(s) {}
+  const std::string& path;
+  int fd;
   const FastScanOptions& options;
-  std::int64_t size = -1;     // bytes in the log, -1: not known (read to the end)
+  const std::string& shown_name;
+  std::int64_t begin = 0, end = 0;
   std::int64_t piece_size = 0;
   std::size_t piece_count = 1;
   std::vector<Piece> pieces;
   std::atomic<std::size_t> next_piece{0};
-  std::atomic<int> first_ctrl_z{INT_MAX};  // the lowest piece that met a Ctrl-Z
+  std::atomic<std::size_t> first_ctrl_z{kNoCtrlZ};
 };
 
-std::int64_t nominal_start(const Plan& plan, std::size_t k) {
-  return static_cast<std::int64_t>(k) * plan.piece_size;
+[[noreturn]] void read_failed(const Plan& plan) {
+  const int error = errno != 0 ? errno : EIO;
+  throw RunStop{kExitIoError, {"Cannot read (" + plan.shown_name + "): " + std::strerror(error) + "."}};
 }
 
-// Scans piece k into w's tallies. False when the thread should stop taking
-// pieces: its table is full, or a read failed.
+// One piece, [start, stop), being scanned. The buffer holds room for a
+// carried line, then the block that each read fills, then padding that the
+// kernel may read; `data[-1]` is always the byte before `data[0]` in the
+// file (0 at the start of the scanned bytes).
+struct PieceScan {
+  const Plan& plan;
+  LogTallies& tallies;
+  std::int64_t stop = 0;
+  std::vector<unsigned char> storage;
+  unsigned char* read_at = nullptr;
+  unsigned char* data = nullptr;
+  std::size_t n = 0;             // bytes held from `data` on
+  std::int64_t data_offset = 0;  // the file offset of data[0]
+  bool source_done = false;      // every byte of the piece has been read
+  bool ctrl_z = false;
+  LineScratch scratch;
+  std::string line;
+};
+
+// Reads the next block behind the bytes held, which end at read_at.
+void read_block(PieceScan& s) {
+  const std::int64_t at = s.data_offset + static_cast<std::int64_t>(s.n);
+  std::size_t want = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(s.stop - at, 0, static_cast<std::int64_t>(s.plan.options.block_size)));
+  std::size_t got = 0;
+  while (got < want) {
+    long r = block_file_read(s.plan.fd, s.read_at + got, want - got, at + static_cast<std::int64_t>(got));
+    if (r < 0) read_failed(s.plan);
+    if (r == 0) break;  // the file is shorter than it was
+    got += static_cast<std::size_t>(r);
+  }
+  s.n += got;
+  s.source_done = got < want || at + static_cast<std::int64_t>(got) >= s.stop;
+}
+
+// Holds nothing but the bytes from the file offset `offset` on.
+void start_at(PieceScan& s, std::int64_t offset) {
+  s.data = s.read_at;
+  s.n = 0;
+  s.data_offset = offset;
+  s.data[-1] = 0;
+  if (offset > s.plan.begin && block_file_read(s.plan.fd, s.data - 1, 1, offset - 1) < 0) read_failed(s.plan);
+  read_block(s);
+}
+
+// Keeps the bytes from `from` on (and the one before) and reads on behind them.
+void carry_and_read(PieceScan& s, std::size_t from) {
+  const std::size_t kept = s.n - from;
+  std::memmove(s.read_at - kept - 1, s.data + from - 1, kept + 1);
+  s.data = s.read_at - kept;
+  s.data_offset += static_cast<std::int64_t>(from);
+  s.n = kept;
+  read_block(s);
+}
+
+// The start of the line that holds `at`: after the last CR in [from, at)
+// and the LF after it, or `from` when there is none.
+std::size_t line_start(const unsigned char* data, std::size_t from, std::size_t at) {
+  std::size_t k = at;
+  while (k > from && data[k - 1] != '\r') --k;
+  if (k == from) return from;
+  return k < at && data[k] == '\n' ? k + 1 : k;
+}
+
+struct ExactStart {
+  std::int64_t at = -1;   // the line start where the text reader takes over, -1: the piece is done
+  bool skip_lf = false;   // a CR ends the line before it: an LF after NULs still belongs to it
+};
+
+// The fast path from the line start `offset` until the piece ends or the
+// text reader must take over.
+ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
+  start_at(s, offset);
+  std::size_t p = 0;     // a line start: everything before it is counted
+  std::size_t from = 0;  // where the kernel looks on
+  auto exact = [&](std::size_t ls) {
+    return ExactStart{s.data_offset + static_cast<std::int64_t>(ls), s.data[ls - 1] == '\r'};
+  };
+  auto read_on = [&](std::size_t keep, std::size_t look_from) {
+    carry_and_read(s, keep);
+    p = 0;
+    from = look_from - keep;
+    if (s.n > 0 && s.data[-1] == '\r' && s.data[0] == '\n' && from == 0) p = from = 1;
+  };
+  for (;;) {
+    std::size_t k = next_mark(s.data, from, s.n, s.plan.options.kernel);
+    if (k == s.n) {
+      if (s.source_done) return {};
+      const std::size_t ls = line_start(s.data, p, s.n);
+      if (s.n - ls > kMaxLineLength) return exact(ls);
+      read_on(ls, std::max(ls, s.n >= 2 ? s.n - 2 : 0));  // a text the block end cut is looked at again
+      continue;
+    }
+    const std::size_t ls = line_start(s.data, p, k);
+    const unsigned char c = s.data[k];
+    if (c == 0 || c == 26 || c == '\n') return exact(ls);
+    // A line that may count: its end, and whether it is plain.
+    const std::size_t limit = std::min(s.n, ls + kMaxLineLength + 1);
+    const void* cr = k < limit ? std::memchr(s.data + k, '\r', limit - k) : nullptr;
+    std::size_t e = s.n;
+    if (cr != nullptr) {
+      e = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - s.data);
+    } else if (limit < s.n || s.n - ls > kMaxLineLength) {
+      return exact(ls);
+    } else if (!s.source_done) {
+      read_on(ls, k);
+      continue;
+    }
+    if (holds_special_byte(s.data, k, e)) return exact(ls);
+    scan_line(std::string_view(reinterpret_cast<const char*>(s.data) + ls, e - ls), s.scratch, s.tallies);
+    if (e == s.n) return {};  // the last line, without a line end
+    p = e + 1;
+    if (p < s.n && s.data[p] == '\n') ++p;
+    from = p;
+  }
+}
+
+// The text reader from the line start `start.at` on, for at least
+// exact_span bytes; the line start where the fast path goes on, -1 when the
+// piece is done.
+std::int64_t exact_lines(PieceScan& s, ExactStart start) {
+  TextReader reader;
+  if (!open_reader(reader, s.plan.path, s.plan.shown_name)) read_failed(s.plan);
+  struct Closer {
+    TextReader& r;
+    ~Closer() { close_reader(r); }
+  } closer{reader};
+  if (!block_file_seek(reader.fd, start.at)) read_failed(s.plan);
+  reader.skip_lf = start.skip_lf;
+  auto position = [&] {
+    std::int64_t file_at = block_file_position(reader.fd);
+    if (file_at < 0) read_failed(s.plan);
+    return file_at - static_cast<std::int64_t>(reader.len - reader.pos);
+  };
+  bool read_any = false;
+  for (;;) {
+    const bool at_end = reader_at_end(reader);
+    const std::int64_t at = position();
+    if (at >= s.stop) return -1;
+    if (at_end) {
+      s.ctrl_z = reader.pos < reader.len;
+      return -1;
+    }
+    if (read_any && !reader.continuing && at - start.at >= s.plan.options.exact_span) return at;
+    read_line(reader, s.line);
+    scan_line(s.line, s.scratch, s.tallies);
+    read_any = true;
+  }
+}
+
+// The first place at or after `at` where a piece may start: directly after
+// a CR whose preceding byte is neither an LF nor a NUL (such a CR always ends
+// a line) and the LF after it, when the byte after is no NUL. -1 when there
+// is none before the end.
+std::int64_t split_at(const Plan& plan, std::int64_t at) {
+  unsigned char window[4096];
+  std::int64_t offset = at - 1;  // the CR's predecessor is read too
+  for (;;) {
+    const std::int64_t want = std::min<std::int64_t>(sizeof window, plan.end - offset);
+    if (want < 2) return -1;
+    const long got = block_file_read(plan.fd, window, static_cast<std::size_t>(want), offset);
+    if (got < 0) read_failed(plan);
+    if (got < 2) return -1;
+    const std::size_t size = static_cast<std::size_t>(got);
+    for (std::size_t k = 1; k < size; ++k) {
+      if (window[k] != '\r' || window[k - 1] == '\n' || window[k - 1] == 0) continue;
+      const std::int64_t after = offset + static_cast<std::int64_t>(k) + 1;
+      if (k + 1 == size) {
+        if (after == plan.end) return after;
+        break;  // the byte after it comes with the next window
+      }
+      if (window[k + 1] == '\n') return after + 1;
+      if (window[k + 1] != 0) return after;
+    }
+    offset += std::max<std::int64_t>(got - 2, 1);
+  }
+}
+
+std::int64_t nominal_start(const Plan& plan, std::size_t k) {
+  return plan.begin + static_cast<std::int64_t>(k) * plan.piece_size;
+}
+
+// Scans piece k into w's table. False when the thread should take no more
+// pieces: a Ctrl-Z ended the log, or a read failed.
 bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   Piece& piece = plan.pieces[k];
   piece.thread = thread;
   piece.first_entry = piece.end_entry = w.tallies.entries.size();
   w.pieces.push_back(k);
-  ChunkJob job;
-  job.block_size = plan.options.block_size;
-  job.kernel = plan.options.kernel;
-  job.index = static_cast<int>(k);
-  job.first_ctrl_z = &plan.first_ctrl_z;
-  if (k > 0) {
-    std::int64_t start = log_split_at(plan.source, nominal_start(plan, k));
-    if (start == -2) {
-      piece.error = errno != 0 ? errno : EIO;
+  PieceScan s{plan, w.tallies, 0, {}, nullptr, nullptr, 0, 0, false, false, {}, {}};
+  try {
+    const std::int64_t start = k == 0 ? plan.begin : split_at(plan, nominal_start(plan, k));
+    if (start < 0) return true;  // no line end from here on: the piece before takes it all
+    s.stop = k + 1 < plan.piece_count ? split_at(plan, nominal_start(plan, k + 1)) : plan.end;
+    if (s.stop < 0) s.stop = plan.end;
+    constexpr std::size_t kRoom = kMaxLineLength + 2;
+    s.storage.assign(kMarkPadding + kRoom + plan.options.block_size + kMarkPadding, 0);
+    s.read_at = s.storage.data() + kMarkPadding + kRoom;
+    std::int64_t at = start;
+    while (at >= 0 && at < s.stop) {
+      const ExactStart exact = fast_lines(s, at);
+      at = exact.at < 0 ? -1 : exact_lines(s, exact);
+    }
+  } catch (const RunStop& stop) {
+    piece.end_entry = w.tallies.entries.size();
+    if (stop.status != kExitDataError) {
+      piece.failure = std::current_exception();
       return false;
     }
-    if (start == -1) return true;  // no line end from here on: the piece before takes it all
-    job.start = start;
-    job.after_line_end = true;
+    w.full = true;  // the table passed kMaxTallies names
+    return false;
   }
-  if (k + 1 < plan.piece_count) {
-    std::int64_t end = log_split_at(plan.source, nominal_start(plan, k + 1));
-    if (end == -2) {
-      piece.error = errno != 0 ? errno : EIO;
-      return false;
-    }
-    job.end = end;  // -1: to the end of the log
-  }
-  ChunkResult result;
-  result.tallies = std::move(w.tallies);
-  scan_chunk(plan.source, job, result);
-  w.tallies = std::move(result.tallies);
   piece.end_entry = w.tallies.entries.size();
-  piece.ctrl_z = result.ctrl_z;
-  piece.error = result.read_error;
-  w.full = result.full;
-  return !result.full && result.read_error == 0 && !result.ctrl_z;
+  piece.ctrl_z = s.ctrl_z;
+  if (s.ctrl_z) {
+    std::size_t seen = plan.first_ctrl_z.load();
+    while (k < seen && !plan.first_ctrl_z.compare_exchange_weak(seen, k)) {
+    }
+  }
+  return !s.ctrl_z;
 }
 
 // Takes pieces in log order until none is left, one after a Ctrl-Z is all
@@ -105,19 +290,13 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
 void run_worker(Plan& plan, Worker& w, int thread) {
   try {
     for (;;) {
-      std::size_t k = plan.next_piece.fetch_add(1);
-      if (k >= plan.piece_count) return;
-      if (static_cast<int>(k) > plan.first_ctrl_z.load(std::memory_order_relaxed)) return;
+      const std::size_t k = plan.next_piece.fetch_add(1);
+      if (k >= plan.piece_count || k > plan.first_ctrl_z.load(std::memory_order_relaxed)) return;
       if (!scan_piece(plan, w, thread, k)) return;
     }
   } catch (const std::bad_alloc&) {
     w.out_of_memory = true;
   }
-}
-
-RunStop read_failure(const std::string& shown_name, int error) {
-  return RunStop{kExitIoError,
-                 {"Cannot read (" + shown_name + "): " + std::strerror(error) + "."}};
 }
 
 // A thread that went on past the piece that met a Ctrl-Z counted bytes that
@@ -145,31 +324,25 @@ unsigned scan_threads(const FastScanOptions& options) {
   return std::min(usable_processors(), kDefaultMaxThreads);
 }
 
-void fast_scan(const ScanSource& source, const FastScanOptions& options,
-               const std::string& shown_name, LogTallies& tallies) {
-  Plan plan(source, options);
-  plan.size = source.memory != nullptr ? source.memory_size
-              : source.seekable        ? block_file_size(source.fd)
-                                       : -1;
-  unsigned threads = 1;
-  if (plan.size > 0) {
-    // Pieces of a fixed size, handed out in order to whichever thread is
-    // free: a thread slowed by other work on the machine takes fewer of
-    // them. Several per thread, small enough that the last ones end close
-    // together, and no smaller than min_stretch.
-    std::int64_t min_stretch = std::max<std::int64_t>(options.min_stretch, 1);
-    std::int64_t wanted = std::clamp<std::int64_t>(plan.size / min_stretch, 1, scan_threads(options));
-    threads = static_cast<unsigned>(wanted);
-    if (threads > 1) {
-      std::int64_t per_piece = std::min<std::int64_t>(kMaxPiece, plan.size / (threads * kPiecesPerThread));
-      plan.piece_size = std::max({per_piece, min_stretch, (plan.size + kMaxPieces - 1) / kMaxPieces});
-      plan.piece_count = static_cast<std::size_t>((plan.size + plan.piece_size - 1) / plan.piece_size);
-    }
+void fast_scan(const std::string& path, int fd, std::int64_t begin, std::int64_t end,
+               const FastScanOptions& options, const std::string& shown_name, LogTallies& tallies) {
+  Plan plan(path, fd, options, shown_name);
+  plan.begin = begin;
+  plan.end = std::max(begin, end);
+  const std::int64_t size = plan.end - begin;
+  // Pieces of a fixed size, several per thread, small enough that the last
+  // ones end close together, and no smaller than min_piece.
+  const std::int64_t min_piece = std::max<std::int64_t>(options.min_piece, 1);
+  const unsigned threads =
+      static_cast<unsigned>(std::clamp<std::int64_t>(size / min_piece, 1, scan_threads(options)));
+  if (threads > 1) {
+    const std::int64_t per_piece = std::min<std::int64_t>(kMaxPiece, size / (threads * kPiecesPerThread));
+    plan.piece_size = std::max({per_piece, min_piece, (size + kMaxPieces - 1) / kMaxPieces});
+    plan.piece_count = static_cast<std::size_t>((size + plan.piece_size - 1) / plan.piece_size);
   }
   plan.pieces.resize(plan.piece_count);
   std::vector<Worker> workers(threads);
   std::vector<std::thread> started;
-  started.reserve(threads - 1);
   for (unsigned t = 1; t < threads; ++t) {
     try {
       started.emplace_back(run_worker, std::ref(plan), std::ref(workers[t]), static_cast<int>(t));
@@ -180,67 +353,46 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
   run_worker(plan, workers[0], 0);
   for (std::thread& t : started) t.join();
 
-  for (Worker& w : workers) {
-    if (w.out_of_memory) throw std::bad_alloc();
-  }
+  auto check_memory = [&] {
+    for (const Worker& w : workers) {
+      if (w.out_of_memory) throw std::bad_alloc();
+    }
+  };
+  check_memory();
   // The pieces that count: up to the first that met a Ctrl-Z.
   std::size_t counted = plan.piece_count;
   for (std::size_t k = 0; k < plan.piece_count; ++k) {
-    if (plan.pieces[k].error != 0) throw read_failure(shown_name, plan.pieces[k].error);
+    if (plan.pieces[k].failure) std::rethrow_exception(plan.pieces[k].failure);
     if (plan.pieces[k].ctrl_z) {
       counted = k + 1;
       drop_pieces_after(plan, workers, k);
-      for (Worker& w : workers) {
-        if (w.out_of_memory) throw std::bad_alloc();
-      }
+      check_memory();
       break;
     }
   }
   for (std::size_t k = 0; k < counted; ++k) {
-    if (plan.pieces[k].error != 0) throw read_failure(shown_name, plan.pieces[k].error);
+    if (plan.pieces[k].failure) std::rethrow_exception(plan.pieces[k].failure);
   }
   for (const Worker& w : workers) {
     if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
   }
-
-  // Merge in log order: each piece's new entries, in their order, from the
+  if (threads == 1 && tallies.entries.empty()) {
+    tallies = std::move(workers[0].tallies);
+    return;
+  }
+  // Merged in log order: each piece's new entries, in their order, from the
   // table of the thread that scanned it. A name first occurs in the log in a
   // piece whose thread saw it there first, so the merged entries keep the
   // order of first occurrence; every entry is merged once, with all of its
   // thread's counts.
-  ChunkTallies merged;
-  if (threads == 1) {
-    merged = std::move(workers[0].tallies);
-    check_table_room(merged.entries.size(), "the callers log");
-  } else {
-    // At least as many names as the largest table holds.
-    std::size_t most = 0;
-    for (const Worker& w : workers) most = std::max(most, w.tallies.entries.size());
-    reserve_chunk(merged, std::min(most, kMaxTallies));
-    for (std::size_t k = 0; k < counted; ++k) {
-      const Piece& piece = plan.pieces[k];
-      if (piece.thread < 0) continue;
-      merge_chunk_entries(workers[static_cast<std::size_t>(piece.thread)].tallies, piece.first_entry,
-                          piece.end_entry, merged);
+  for (std::size_t k = 0; k < counted; ++k) {
+    const Piece& piece = plan.pieces[k];
+    if (piece.thread < 0) continue;
+    const LogTallies& table = workers[static_cast<std::size_t>(piece.thread)].tallies;
+    for (std::size_t j = piece.first_entry; j < piece.end_entry; ++j) {
+      const ConferenceTally& entry = table.entries[j];
+      add_counts(tallies, entry.name, entry.joins, entry.messages);
     }
-  }
-  workers.clear();
-  if (!tallies.entries.empty()) {
-    merge_chunk(merged, tallies);
-    return;
-  }
-  tallies.entries.reserve(merged.entries.size());
-  tallies.index.reserve(merged.entries.size());
-  std::size_t name_bytes = 0;
-  for (const ChunkTally& entry : merged.entries) name_bytes += entry.name_size;
-  tallies.index.names.reserve(name_bytes);
-  for (std::size_t k = 0; k < merged.entries.size(); ++k) {
-    ConferenceTally entry;
-    entry.name = std::string(chunk_name(merged, k));
-    entry.joins = count_of(merged.entries[k], TallyKind::kJoin);
-    entry.messages = count_of(merged.entries[k], TallyKind::kMessage);
-    tallies.index.emplace(entry.name, k);
-    tallies.entries.push_back(std::move(entry));
   }
 }
 

@@ -1,14 +1,48 @@
 #include "scan/scan_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/block_file.h"
 #include "platform/os.h"
+#include "platform/text_reader.h"
+#include "scan/scanner.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
+namespace {
+
+constexpr std::uint64_t kWholeFile = static_cast<std::uint64_t>(-1);
+
+void scan_file(const std::string& path, const std::string& shown_name, std::uint64_t begin,
+               std::uint64_t end, LogTallies& tallies, const FastScanOptions& options) {
+  TextReader reader;
+  if (!open_reader(reader, path, shown_name)) {
+    throw RunStop{kExitIoError,
+                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + ".",
+                   "Nothing was changed."}};
+  }
+  struct Closer {
+    TextReader& r;
+    ~Closer() { close_reader(r); }
+  } closer{reader};
+  const std::int64_t size = block_file_size(reader.fd);
+  if (size < 0) {
+    if (begin != 0 || end != kWholeFile) {
+      throw RunStop{kExitIoError, {"Cannot read (" + shown_name + "): " + std::strerror(ESPIPE) + "."}};
+    }
+    scan_reader(reader, tallies);
+    return;
+  }
+  const auto file_size = static_cast<std::uint64_t>(size);
+  const auto last = static_cast<std::int64_t>(std::min(end, file_size));
+  const auto first = static_cast<std::int64_t>(std::min(begin, file_size));
+  fast_scan(path, reader.fd, first, last, options, shown_name, tallies);
+}
+
+}  // namespace
 
 FastScanOptions scan_options_from_environment() {
   FastScanOptions options;
@@ -21,31 +55,28 @@ FastScanOptions scan_options_from_environment() {
 }
 
 void scan_callers_log(const std::string& path, const std::string& shown_name,
+                      LogTallies& tallies, const FastScanOptions& options) {
+  scan_file(path, shown_name, 0, kWholeFile, tallies, options);
+  // The scan threads' tables are gone; their memory goes back now, before
+  // the store and the report take theirs.
+  os_release_free_memory();
+}
+
+void scan_callers_log(const std::string& path, const std::string& shown_name,
                       LogTallies& tallies) {
   scan_callers_log(path, shown_name, tallies, scan_options_from_environment());
 }
 
-void scan_callers_log(const std::string& path, const std::string& shown_name,
-                      LogTallies& tallies, const FastScanOptions& options) {
-  int fd = os_open_read(path);
-  if (fd < 0) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + ".",
-                   "Nothing was changed."}};
-  }
-  ScanSource source;
-  source.fd = fd;
-  source.seekable = block_file_size(fd) >= 0;
-  try {
-    fast_scan(source, options, shown_name, tallies);
-  } catch (...) {
-    os_close(fd);
-    throw;
-  }
-  os_close(fd);
-  // The scan threads' tables are gone; their memory goes back now, before
-  // the store and the report take theirs.
+void scan_callers_log_range(const std::string& path, const std::string& shown_name,
+                            std::uint64_t begin, std::uint64_t end, LogTallies& tallies,
+                            const FastScanOptions& options) {
+  scan_file(path, shown_name, begin, end, tallies, options);
   os_release_free_memory();
+}
+
+void scan_callers_log_range(const std::string& path, const std::string& shown_name,
+                            std::uint64_t begin, std::uint64_t end, LogTallies& tallies) {
+  scan_callers_log_range(path, shown_name, begin, end, tallies, scan_options_from_environment());
 }
 
 }  // namespace quillbox

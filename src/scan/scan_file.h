@@ -1,12 +1,14 @@
 // Step 1: scanning a callers log file into the log tallies.
 //
-// The scan is the fast one (fast_scan.h); its result is the plain scanner's.
-// The number of threads may be set with the environment variable
-// QUILLBOX_THREADS (a whole number from 1 to 256, for tuning and
-// measurement); otherwise it is one per usable processor, at most
+// A regular file is scanned by the fast scan (fast_scan.h); anything else (a
+// pipe) by the plain scanner from its start to its end. Either way the
+// result is the plain scanner's. The number of threads may be set with the
+// environment variable QUILLBOX_THREADS (a whole number from 1 to 256, for
+// tuning and measurement); otherwise it is one per usable processor, at most
 // kDefaultMaxThreads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "scan/fast_scan.h"
@@ -21,9 +23,21 @@ namespace quillbox {
 void scan_callers_log(const std::string& path, const std::string& shown_name,
                       LogTallies& tallies);
 
-// The same with the scan's tuning given by the caller.
+// Counts the bytes [begin, end) of the callers log at `path` as if they
+// were the whole file: `begin` is 0 or the start of a line (directly after
+// a line end), `end` is directly after a line end or the file's size.
+// Throws RunStop as scan_callers_log() does, and (74) when the log is no
+// regular file (a pipe cannot be read at offsets).
+void scan_callers_log_range(const std::string& path, const std::string& shown_name,
+                            std::uint64_t begin, std::uint64_t end, LogTallies& tallies);
+
+// The same two with the scan's tuning given by the caller; a range past the
+// file's size stops at its end.
 void scan_callers_log(const std::string& path, const std::string& shown_name,
                       LogTallies& tallies, const FastScanOptions& options);
+void scan_callers_log_range(const std::string& path, const std::string& shown_name,
+                            std::uint64_t begin, std::uint64_t end, LogTallies& tallies,
+                            const FastScanOptions& options);
 
 // The options scan_callers_log() uses: the defaults, with QUILLBOX_THREADS.
 FastScanOptions scan_options_from_environment();

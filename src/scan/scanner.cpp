@@ -71,24 +71,31 @@ LineEvent classify_cleaned_line(std::string_view l, std::string& name) {
   return LineEvent::kMessage;
 }
 
-LineEvent classify_line(std::string_view raw_line, std::string& name) {
-  std::string cleaned(trim_blanks(raw_line));
-  to_capitals_in_place(cleaned);
-  return classify_cleaned_line(cleaned, name);
+LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
+  scratch.cleaned.assign(trim_blanks(raw_line));
+  to_capitals_in_place(scratch.cleaned);
+  return classify_cleaned_line(scratch.cleaned, scratch.name);
 }
 
-void scan_line(std::string_view raw_line, LogTallies& tallies) {
-  std::string name;
-  LineEvent event = classify_line(raw_line, name);
-  if (event == LineEvent::kJoin) tally(tallies, name, TallyKind::kJoin);
-  if (event == LineEvent::kMessage) tally(tallies, name, TallyKind::kMessage);
+LineEvent classify_line(std::string_view raw_line, std::string& name) {
+  LineScratch scratch;
+  LineEvent event = classify_line(raw_line, scratch);
+  name = std::move(scratch.name);
+  return event;
+}
+
+void scan_line(std::string_view raw_line, LineScratch& scratch, LogTallies& tallies) {
+  LineEvent event = classify_line(raw_line, scratch);
+  if (event == LineEvent::kJoin) tally(tallies, scratch.name, TallyKind::kJoin);
+  if (event == LineEvent::kMessage) tally(tallies, scratch.name, TallyKind::kMessage);
 }
 
 void scan_reader(TextReader& reader, LogTallies& tallies) {
   std::string line;
+  LineScratch scratch;
   while (!reader_at_end(reader)) {
     read_line(reader, line);
-    scan_line(line, tallies);
+    scan_line(line, scratch, tallies);
   }
 }
 

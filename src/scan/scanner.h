@@ -10,8 +10,10 @@
 // ends in LF, or holds a CR not directly after an LF): such lines count
 // nothing.
 //
-// This is the plain, line-at-a-time scanner; it defines the results that any
-// faster scanner must reproduce.
+// These functions are the scanner's rules, stated once: the plain scanner
+// below applies them to every line the text reader hands out, and the fast
+// scan (fast_scan.h) applies them to the lines it finds; the plain scanner's
+// results are the ones any faster scan must reproduce.
 #pragma once
 
 #include <string>
@@ -24,9 +26,17 @@ namespace quillbox {
 
 enum class LineEvent { kNone, kJoin, kMessage };
 
+// Room that the rules reuse from line to line, so that a line costs no
+// allocation of its own.
+struct LineScratch {
+  std::string cleaned;
+  std::string name;
+};
+
 // Classifies one raw line (as the reader gives it) and cuts its conference
 // name into `name`. kNone, or an empty name, means the line counts nothing.
 LineEvent classify_line(std::string_view raw_line, std::string& name);
+LineEvent classify_line(std::string_view raw_line, LineScratch& scratch);
 
 // The same for a line already cleaned.
 LineEvent classify_cleaned_line(std::string_view cleaned, std::string& name);
@@ -35,7 +45,7 @@ LineEvent classify_cleaned_line(std::string_view cleaned, std::string& name);
 bool storable_name(std::string_view name);
 
 // Counts one raw line into the tallies.
-void scan_line(std::string_view raw_line, LogTallies& tallies);
+void scan_line(std::string_view raw_line, LineScratch& scratch, LogTallies& tallies);
 
 // Reads every line of `reader` into the tallies.
 void scan_reader(TextReader& reader, LogTallies& tallies);

@@ -43,15 +43,8 @@ std::size_t find_slot(const NameIndex& index, std::string_view name, std::uint32
   }
 }
 
-// Makes the table at least twice as large as `count` items need.
-void make_room(NameIndex& index, std::size_t count) {
-  std::size_t size = index.slots.empty() ? 16 : index.slots.size();
-  while (size < 2 * count) size *= 2;
-  if (size != index.slots.size()) resize_slots(index.slots, size);
-}
-
-}  // namespace
-
+// Moves every taken slot of `slots` into a table of `size` slots, a power of
+// two larger than the number taken.
 void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size) {
   std::vector<std::uint64_t> old = std::move(slots);
   slots.assign(size, 0);
@@ -63,6 +56,15 @@ void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size) {
     slots[at] = slot;
   }
 }
+
+// Makes the table at least twice as large as `count` items need.
+void make_room(NameIndex& index, std::size_t count) {
+  std::size_t size = index.slots.empty() ? 16 : index.slots.size();
+  while (size < 2 * count) size *= 2;
+  if (size != index.slots.size()) resize_slots(index.slots, size);
+}
+
+}  // namespace
 
 NameIndex::iterator NameIndex::find(std::string_view name) const {
   if (slots.empty()) return end();
@@ -93,25 +95,22 @@ void NameIndex::reserve(std::size_t count) {
   make_room(*this, count);
 }
 
-void tally(LogTallies& tallies, std::string_view name, TallyKind kind) {
+void add_counts(LogTallies& tallies, std::string_view name, std::int64_t joins,
+                std::int64_t messages) {
   if (name.empty()) return;
   auto found = tallies.index.find(name);
-  if (found != tallies.index.end()) {
-    ConferenceTally& entry = tallies.entries[found->second];
-    if (kind == TallyKind::kJoin) {
-      entry.joins = saturating_add(entry.joins, 1);
-    } else {
-      entry.messages = saturating_add(entry.messages, 1);
-    }
-    return;
+  if (found == tallies.index.end()) {
+    check_table_room(tallies.entries.size() + 1, "the callers log");
+    found = tallies.index.emplace(name, tallies.entries.size()).first;
+    tallies.entries.push_back(ConferenceTally{std::string(name), 0, 0});
   }
-  check_table_room(tallies.entries.size() + 1, "the callers log");
-  ConferenceTally entry;
-  entry.name = std::string(name);
-  entry.joins = kind == TallyKind::kJoin ? 1 : 0;
-  entry.messages = kind == TallyKind::kMessage ? 1 : 0;
-  tallies.index.emplace(entry.name, tallies.entries.size());
-  tallies.entries.push_back(std::move(entry));
+  ConferenceTally& entry = tallies.entries[found->second];
+  entry.joins = saturating_add(entry.joins, joins);
+  entry.messages = saturating_add(entry.messages, messages);
+}
+
+void tally(LogTallies& tallies, std::string_view name, TallyKind kind) {
+  add_counts(tallies, name, kind == TallyKind::kJoin ? 1 : 0, kind == TallyKind::kMessage ? 1 : 0);
 }
 
 }  // namespace quillbox

@@ -26,16 +26,14 @@ struct ConferenceTally {
   std::int32_t messages = 0;
 };
 
-// Both name indexes keep open-address slots of hash << 32 | item number + 1,
-// 0 for a free slot. Moves every taken slot of `slots` into a table of
-// `size` slots, a power of two larger than the number taken.
-void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size);
-
-// Entry numbers by name, answering what a map of them would (find, end,
-// emplace, at, size, reserve), kept as one text of the names one after
-// another, one item per name and an open-address table of item numbers, so
-// that adding a name costs no allocation of its own. An item's `second` is
-// its entry number. A found item stays valid until the next emplace().
+// The one name index of the program: the log tallies, each scan thread's
+// table and the store's merge find names through it. Entry numbers by name,
+// answering what a map of them would (find, end, emplace, at, size,
+// reserve), kept as one text of the names one after another, one item per
+// name and an open-address table of item numbers, so that adding a name
+// costs no allocation of its own. An item's `second` is its entry number. A
+// found item stays valid until the next emplace(). The first entry given
+// for a name is the one kept.
 struct NameIndex {
   struct Item {
     std::size_t at = 0;      // where its name starts in `names`
@@ -74,6 +72,12 @@ enum class TallyKind { kJoin, kMessage };
 // The tally step: adds 1 of `kind` to the entry named `name`, appending a new
 // entry when there is none. An empty name counts nothing.
 void tally(LogTallies& tallies, std::string_view name, TallyKind kind);
+
+// The same for several counts at once: adds `joins` and `messages` to the
+// entry named `name` (a new entry is appended when there is none, even for
+// counts of 0), stopping at the 32-bit limits. An empty name counts nothing.
+void add_counts(LogTallies& tallies, std::string_view name, std::int64_t joins,
+                std::int64_t messages);
 
 // Adds `b` to `a`, stopping at the limits of a 32-bit signed count.
 std::int32_t saturating_add(std::int32_t a, std::int64_t b);

@@ -1,7 +1,7 @@
 // The fast scan against the plain scanner: over generated logs, byte soups
 // full of the bytes the line rules treat specially, long lines and Ctrl-Z,
-// with tiny blocks and many stretches so that block and stretch boundaries
-// fall everywhere, the tallies (and a run's stop) must be the same.
+// with tiny blocks and many pieces so that block and piece boundaries fall
+// everywhere, the tallies (and a run's stop) must be the same.
 #include "scan/fast_scan.h"
 
 #include <gtest/gtest.h>
@@ -82,41 +82,29 @@ Outcome fast_from_file(const testing::TempDir& dir, const FastScanOptions& optio
   return o;
 }
 
-Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& options) {
-  Outcome o;
-  ScanSource source;
-  source.memory = bytes.data();
-  source.memory_size = static_cast<std::int64_t>(bytes.size());
-  LogTallies tallies;
-  try {
-    fast_scan(source, options, "LOG", tallies);
-  } catch (const RunStop& stop) {
-    o.status = stop.status;
-  }
-  o.entries = tallies.entries;
-  return o;
-}
-
-FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = EventKernel::kBest) {
+FastScanOptions opts(unsigned threads, std::size_t block, MarkKernel kernel = MarkKernel::kBest,
+                     std::int64_t exact_span = 0) {
   FastScanOptions o;
   o.threads = threads;
   o.block_size = block;
-  o.min_stretch = 1;
+  o.min_piece = 1;
+  o.exact_span = exact_span;
   o.kernel = kernel;
   return o;
 }
 
 // Block sizes and thread counts that put boundaries inside lines, inside
-// CR LF pairs and inside the two texts.
+// CR LF pairs and inside the two texts; the text reader handing back at the
+// first line end it can, or only after many lines.
 const std::vector<FastScanOptions>& option_grid() {
   static const std::vector<FastScanOptions> grid = {
       opts(1, 1 << 18),
       opts(1, 1),
-      opts(1, 7, EventKernel::kPortable),
+      opts(1, 7, MarkKernel::kPlain),
       opts(2, 13),
-      opts(3, 64, EventKernel::kPortable),
-      opts(7, 100),
-      opts(16, 4096),
+      opts(3, 64, MarkKernel::kPlain),
+      opts(7, 100, MarkKernel::kBest, 1 << 16),
+      opts(16, 4096, MarkKernel::kBest, 300),
   };
   return grid;
 }
@@ -147,7 +135,7 @@ std::string soup(std::mt19937& rng, std::size_t pieces, bool specials) {
       "E J", "E L", "e l", "TIME LEFT", "\t", "\xe9", "x", "12:30 ", "CONFERENCE JOINE",
       "ESSAGE LEFT", "CELL", "GExLEFT", "conferenc-joined", "\r\n", "\r\n", "\r\n", "\r\n", "\r"};
   static const std::vector<std::string> odd = {
-      std::string(1, '\0'), "\n", "\n\r", "\r\n\r", "\r\0\n" + std::string(), std::string("\r\0\n", 3),
+      std::string(1, '\0'), "\n", "\n\r", "\r\n\r", std::string("\r\0\0\n", 4), std::string("\r\0\n", 3),
       std::string("CONFER\0ENCE JOINED", 18), std::string("MESSAGE\0 LEFT", 13),
       std::string("MESSAGE LEFT\0", 13), "\n\r\n", "\r\r\n\n", std::string("\n\0\r", 3)};
   std::string out;
@@ -310,6 +298,50 @@ TEST(FastScan, LinesAtTheQuickPathsEdges) {
   expect_same_everywhere(log, "all the edge lines");
 }
 
+// Line starts that any reading of the bytes agrees on: 0, the size, and
+// the places directly after a CR LF whose CR follows neither an LF nor a NUL.
+std::vector<std::size_t> certain_line_starts(const std::string& bytes) {
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t q = 3; q < bytes.size(); ++q) {
+    if (bytes[q - 1] == '\n' && bytes[q - 2] == '\r' && bytes[q - 3] != '\n' && bytes[q - 3] != '\0') {
+      starts.push_back(q);
+    }
+  }
+  starts.push_back(bytes.size());
+  return starts;
+}
+
+TEST(FastScan, ARangeCountsAsTheSameBytesCopiedOut) {
+  std::mt19937 rng(16);
+  std::string log = session_log(rng, 2000, 300);
+  std::string odd = soup(rng, 800, true);
+  log.insert(log.size() / 3, odd + "\r\n");
+  log.insert(log.size() / 2, "\x1a");  // a Ctrl-Z ends the ranges that hold it
+  testing::TempDir dir;
+  dir.write("CALLER1", log);
+  const std::vector<std::size_t> starts = certain_line_starts(log);
+  for (int round = 0; round < 12; ++round) {
+    std::size_t a = starts[rng() % starts.size()], b = starts[rng() % starts.size()];
+    if (round == 0) a = 0, b = log.size();
+    if (a > b) std::swap(a, b);
+    Outcome want = reference(log.substr(a, b - a));
+    for (const FastScanOptions& o : option_grid()) {
+      if (o.block_size == 1) continue;  // one-byte reads only take long here
+      Outcome got;
+      LogTallies tallies;
+      try {
+        scan_callers_log_range(dir.file("CALLER1"), "CALLER1", a, b, tallies, o);
+      } catch (const RunStop& stop) {
+        got.status = stop.status;
+      }
+      got.entries = tallies.entries;
+      ASSERT_TRUE(same(got, want)) << "range [" << a << ", " << b << "), threads " << o.threads
+                                   << ", block " << o.block_size << "\nwant " << shown(want)
+                                   << "\ngot  " << shown(got);
+    }
+  }
+}
+
 TEST(FastScan, ThreadsFromTheEnvironment) {
   struct Case {
     const char* value;
@@ -340,8 +372,10 @@ TEST(FastScan, TheTableLimitAppliesToTheWholeLog) {
   ended.insert(ended.size() / 2, "\x1a");
   for (const std::string* bytes : {&over, &full, &ended}) {
     Outcome want = reference(*bytes);
+    testing::TempDir dir;
+    dir.write("CALLER1", *bytes);
     for (unsigned threads : {1u, 2u, 5u}) {
-      Outcome got = fast_from_memory(*bytes, opts(threads, 1 << 16));
+      Outcome got = fast_from_file(dir, opts(threads, 1 << 16));
       EXPECT_TRUE(same(got, want)) << "threads " << threads << "\nwant " << shown(want)
                                    << "\ngot  " << shown(got);
     }
@@ -353,11 +387,10 @@ TEST(FastScan, TheTableLimitAppliesToTheWholeLog) {
 }
 
 TEST(FastScan, ReadsPipesFromStartToEnd) {
-  // A log that cannot be read at offsets is read in one stretch.
+  // A log that cannot be read at offsets is read from its start to its end.
   testing::TempDir dir;
   std::mt19937 rng(5);
   std::string log = session_log(rng, 500, 40);
-  ScanSource memory;
   Outcome want = reference(log);
   std::string fifo = dir.file("CALLER1");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -376,6 +409,24 @@ TEST(FastScan, ReadsPipesFromStartToEnd) {
   writer.join();
   EXPECT_TRUE(same(got, want)) << "want " << shown(want) << "\ngot  " << shown(got);
   EXPECT_FALSE(want.entries.empty());
+}
+
+TEST(FastScan, APipeHasNoRanges) {
+  testing::TempDir dir;
+  std::string fifo = dir.file("CALLER1");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  });
+  LogTallies tallies;
+  try {
+    scan_callers_log_range(fifo, "CALLER1", 10, 20, tallies);
+    ADD_FAILURE() << "a pipe cannot be read at offsets";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.status, kExitIoError);
+  }
+  writer.join();
 }
 
 TEST(FastScan, UnreadableLogStopsTheRun) {

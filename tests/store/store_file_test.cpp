@@ -291,10 +291,11 @@ TEST(StoreRoundTrip, WhatIsWrittenIsReadBack) {
     // Log tallies as the scanner makes them: from random lines, and from
     // names of the stored tallies so that merges happen.
     LogTallies log;
+    LineScratch scratch;
     for (std::size_t i = rng() % 10; i > 0; --i) {
       scan_line((rng() % 2 ? "MESSAGE LEFT: " : "") + random_text(rng, 16) +
                     (rng() % 2 ? " CONFERENCE JOINED" : " #1"),
-                log);
+                scratch, log);
     }
     for (const ConferenceTally& s : stored.entries) {
       if (rng() % 3 == 0 && !s.name.empty() && storable_name(s.name)) {

@@ -1,0 +1,32 @@
+// The search kernel of the fast scan: where, in a run of bytes, the next
+// byte stands that the scan must look at. It decides nothing about what a
+// line means; that is the scanner's (scanner.h).
+//
+// A mark is a byte that the line rules treat specially (a NUL, a Ctrl-Z, or
+// an LF whose preceding byte is not a CR) or the E of a possible "E J" or
+// "E L" in any letter case: every "CONFERENCE JOINED" and "MESSAGE LEFT" in a
+// line without a NUL holds one, so a line without a mark counts nothing.
+#pragma once
+
+#include <cstddef>
+
+namespace quillbox {
+
+// The byte before `from` and kMarkPadding bytes after `end` must be
+// readable; their values do not matter, except that the byte before `from`
+// decides whether an LF at `from` is a mark.
+constexpr std::size_t kMarkPadding = 64;
+
+enum class MarkKernel {
+  kBest,   // the fastest this processor supports
+  kPlain,  // a byte at a time, on any processor
+};
+
+// The first mark in [from, end), or `end` when there is none. A possible
+// "E J" or "E L" that `end` cuts short may or may not be reported.
+std::size_t next_mark(const unsigned char* data, std::size_t from, std::size_t end, MarkKernel kernel);
+
+// True when one of the bytes [from, end) is a NUL, a Ctrl-Z or an LF.
+bool holds_special_byte(const unsigned char* data, std::size_t from, std::size_t end);
+
+}  // namespace quillbox
