@@ -1,6 +1,7 @@
 #include "scan/fast_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -36,8 +37,15 @@ struct Piece {
   std::exception_ptr failure;   // a read that failed
 };
 
+// One thread's table: the names it met, found through the name index, and
+// their joins and messages by item number.
+struct ThreadTable {
+  NameIndex index;
+  std::vector<std::array<std::int32_t, 2>> counts;
+};
+
 struct Worker {
-  LogTallies tallies;
+  ThreadTable table;
   std::vector<std::size_t> pieces;  // the pieces it took, in order
   bool full = false;                // its table passed kMaxTallies names
   bool out_of_memory = false;
@@ -69,7 +77,7 @@ struct Plan {
 // file (0 at the start of the scanned bytes).
 struct PieceScan {
   const Plan& plan;
-  LogTallies& tallies;
+  ThreadTable& table;
   std::int64_t stop = 0;
   std::vector<unsigned char> storage;
   unsigned char* read_at = nullptr;
@@ -81,6 +89,20 @@ struct PieceScan {
   LineScratch scratch;
   std::string line;
 };
+
+// Counts one line into the thread's table, by the scanner's rules.
+void count_line(PieceScan& s, std::string_view line) {
+  const LineEvent event = classify_line(line, s.scratch);
+  if (event == LineEvent::kNone || s.scratch.name.empty()) return;
+  ThreadTable& t = s.table;
+  const auto [item, added] = t.index.emplace(s.scratch.name, t.counts.size());
+  if (added) {
+    check_table_room(t.counts.size() + 1, "the callers log");
+    t.counts.push_back({0, 0});
+  }
+  std::int32_t& count = t.counts[t.index.number(item)][event == LineEvent::kJoin ? 0 : 1];
+  count = saturating_add(count, 1);
+}
 
 // Reads the next block behind the bytes held, which end at read_at.
 void read_block(PieceScan& s) {
@@ -120,11 +142,9 @@ void carry_and_read(PieceScan& s, std::size_t from) {
 
 // The start of the line that holds `at`: after the last CR in [from, at)
 // and the LF after it, or `from` when there is none.
-std::size_t line_start(const unsigned char* data, std::size_t from, std::size_t at) {
-  std::size_t k = at;
-  while (k > from && data[k - 1] != '\r') --k;
-  if (k == from) return from;
-  return k < at && data[k] == '\n' ? k + 1 : k;
+std::size_t line_start(const unsigned char* data, std::size_t from, std::size_t at, MarkKernel kernel) {
+  const std::size_t k = after_last_cr(data, from, at, kernel);
+  return k > from && k < at && data[k] == '\n' ? k + 1 : k;
 }
 
 struct ExactStart {
@@ -136,6 +156,7 @@ struct ExactStart {
 // text reader must take over.
 ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
   start_at(s, offset);
+  const MarkKernel kernel = s.plan.options.kernel;
   std::size_t p = 0;     // a line start: everything before it is counted
   std::size_t from = 0;  // where the kernel looks on
   auto exact = [&](std::size_t ls) {
@@ -148,31 +169,29 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
     if (s.n > 0 && s.data[-1] == '\r' && s.data[0] == '\n' && from == 0) p = from = 1;
   };
   for (;;) {
-    std::size_t k = next_mark(s.data, from, s.n, s.plan.options.kernel);
+    const std::size_t k = next_mark(s.data, from, s.n, kernel);
     if (k == s.n) {
       if (s.source_done) return {};
-      const std::size_t ls = line_start(s.data, p, s.n);
+      const std::size_t ls = line_start(s.data, p, s.n, kernel);
       if (s.n - ls > kMaxLineLength) return exact(ls);
       read_on(ls, std::max(ls, s.n >= 2 ? s.n - 2 : 0));  // a text the block end cut is looked at again
       continue;
     }
-    const std::size_t ls = line_start(s.data, p, k);
+    const std::size_t ls = line_start(s.data, p, k, kernel);
     const unsigned char c = s.data[k];
     if (c == 0 || c == 26 || c == '\n') return exact(ls);
     // A line that may count: its end, and whether it is plain.
     const std::size_t limit = std::min(s.n, ls + kMaxLineLength + 1);
-    const void* cr = k < limit ? std::memchr(s.data + k, '\r', limit - k) : nullptr;
-    std::size_t e = s.n;
-    if (cr != nullptr) {
-      e = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - s.data);
+    std::size_t e = k < limit ? next_line_stop(s.data, k, limit, kernel) : limit;
+    if (e < limit) {
+      if (s.data[e] != '\r') return exact(ls);
     } else if (limit < s.n || s.n - ls > kMaxLineLength) {
       return exact(ls);
     } else if (!s.source_done) {
       read_on(ls, k);
       continue;
     }
-    if (holds_special_byte(s.data, k, e)) return exact(ls);
-    scan_line(std::string_view(reinterpret_cast<const char*>(s.data) + ls, e - ls), s.scratch, s.tallies);
+    count_line(s, std::string_view(reinterpret_cast<const char*>(s.data) + ls, e - ls));
     if (e == s.n) return {};  // the last line, without a line end
     p = e + 1;
     if (p < s.n && s.data[p] == '\n') ++p;
@@ -208,7 +227,7 @@ std::int64_t exact_lines(PieceScan& s, ExactStart start) {
     }
     if (read_any && !reader.continuing && at - start.at >= s.plan.options.exact_span) return at;
     read_line(reader, s.line);
-    scan_line(s.line, s.scratch, s.tallies);
+    count_line(s, s.line);
     read_any = true;
   }
 }
@@ -250,9 +269,9 @@ std::int64_t nominal_start(const Plan& plan, std::size_t k) {
 bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   Piece& piece = plan.pieces[k];
   piece.thread = thread;
-  piece.first_entry = piece.end_entry = w.tallies.entries.size();
+  piece.first_entry = piece.end_entry = w.table.counts.size();
   w.pieces.push_back(k);
-  PieceScan s{plan, w.tallies, 0, {}, nullptr, nullptr, 0, 0, false, false, {}, {}};
+  PieceScan s{plan, w.table, 0, {}, nullptr, nullptr, 0, 0, false, false, {}, {}};
   try {
     const std::int64_t start = k == 0 ? plan.begin : split_at(plan, nominal_start(plan, k));
     if (start < 0) return true;  // no line end from here on: the piece before takes it all
@@ -267,7 +286,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
       at = exact.at < 0 ? -1 : exact_lines(s, exact);
     }
   } catch (const RunStop& stop) {
-    piece.end_entry = w.tallies.entries.size();
+    piece.end_entry = w.table.counts.size();
     if (stop.status != kExitDataError) {
       piece.failure = std::current_exception();
       return false;
@@ -275,7 +294,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
     w.full = true;  // the table passed kMaxTallies names
     return false;
   }
-  piece.end_entry = w.tallies.entries.size();
+  piece.end_entry = w.table.counts.size();
   piece.ctrl_z = s.ctrl_z;
   if (s.ctrl_z) {
     std::size_t seen = plan.first_ctrl_z.load();
@@ -376,22 +395,21 @@ void fast_scan(const std::string& path, int fd, std::int64_t begin, std::int64_t
   for (const Worker& w : workers) {
     if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
   }
-  if (threads == 1 && tallies.entries.empty()) {
-    tallies = std::move(workers[0].tallies);
-    return;
-  }
   // Merged in log order: each piece's new entries, in their order, from the
   // table of the thread that scanned it. A name first occurs in the log in a
   // piece whose thread saw it there first, so the merged entries keep the
   // order of first occurrence; every entry is merged once, with all of its
   // thread's counts.
+  std::size_t most = 0;  // at least as many names as the largest table holds
+  for (const Worker& w : workers) most = std::max(most, w.table.counts.size());
+  tallies.entries.reserve(tallies.entries.size() + most);
+  tallies.index.reserve(tallies.entries.size() + most);
   for (std::size_t k = 0; k < counted; ++k) {
     const Piece& piece = plan.pieces[k];
     if (piece.thread < 0) continue;
-    const LogTallies& table = workers[static_cast<std::size_t>(piece.thread)].tallies;
+    const ThreadTable& table = workers[static_cast<std::size_t>(piece.thread)].table;
     for (std::size_t j = piece.first_entry; j < piece.end_entry; ++j) {
-      const ConferenceTally& entry = table.entries[j];
-      add_counts(tallies, entry.name, entry.joins, entry.messages);
+      add_counts(tallies, table.index.name(j), table.counts[j][0], table.counts[j][1]);
     }
   }
 }

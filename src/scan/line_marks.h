@@ -3,9 +3,9 @@
 // line means; that is the scanner's (scanner.h).
 //
 // A mark is a byte that the line rules treat specially (a NUL, a Ctrl-Z, or
-// an LF whose preceding byte is not a CR) or the E of a possible "E J" or
-// "E L" in any letter case: every "CONFERENCE JOINED" and "MESSAGE LEFT" in a
-// line without a NUL holds one, so a line without a mark counts nothing.
+// an LF whose preceding byte is not a CR) or the E of a possible "CE J" or
+// "GE L" in any letter case: every "CONFERENCE JOINED" and "MESSAGE LEFT" in
+// a line without a NUL holds one, so a line without a mark counts nothing.
 #pragma once
 
 #include <cstddef>
@@ -23,10 +23,14 @@ enum class MarkKernel {
 };
 
 // The first mark in [from, end), or `end` when there is none. A possible
-// "E J" or "E L" that `end` cuts short may or may not be reported.
+// text that `from` or `end` cuts short may or may not be reported.
 std::size_t next_mark(const unsigned char* data, std::size_t from, std::size_t end, MarkKernel kernel);
 
-// True when one of the bytes [from, end) is a NUL, a Ctrl-Z or an LF.
-bool holds_special_byte(const unsigned char* data, std::size_t from, std::size_t end);
+// The first of the bytes [from, end) that is a CR, a NUL, a Ctrl-Z or an LF,
+// or `end` when there is none.
+std::size_t next_line_stop(const unsigned char* data, std::size_t from, std::size_t end, MarkKernel kernel);
+
+// The place after the last CR in [from, at), or `from` when there is none.
+std::size_t after_last_cr(const unsigned char* data, std::size_t from, std::size_t at, MarkKernel kernel);
 
 }  // namespace quillbox

@@ -1,5 +1,8 @@
 #include "scan/scanner.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "toolkit/text.h"
 
 namespace quillbox {
@@ -37,9 +40,31 @@ void plain_form(std::string_view l, std::string& name) {
   name.assign(cut(l, p + 2, q - p - 3));
 }
 
+// True when a byte of `text` is below 32, eight bytes at a time (the last
+// eight read again).
+bool holds_control_byte(std::string_view text) {
+  if (text.size() < 8) {
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) < 32) return true;
+    }
+    return false;
+  }
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  auto below_32 = [](const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    return ((x - kOnes * 32) & ~x & (kOnes * 0x80)) != 0;
+  };
+  for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
+    if (below_32(text.data() + i)) return true;
+  }
+  return below_32(text.data() + text.size() - 8);
+}
+
 }  // namespace
 
 bool storable_name(std::string_view name) {
+  if (!holds_control_byte(name)) return true;  // nearly every name
   if (!name.empty() && name.back() == '\n') return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
@@ -72,8 +97,7 @@ LineEvent classify_cleaned_line(std::string_view l, std::string& name) {
 }
 
 LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
-  scratch.cleaned.assign(trim_blanks(raw_line));
-  to_capitals_in_place(scratch.cleaned);
+  assign_capitals(scratch.cleaned, trim_blanks(raw_line));
   return classify_cleaned_line(scratch.cleaned, scratch.name);
 }
 

@@ -1,6 +1,6 @@
 #include "scan/tallies.h"
 
-#include <functional>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -25,9 +25,28 @@ void check_table_room(std::size_t entries_after, const char* what) {
 
 namespace {
 
+// Eight bytes at a time, each word mixed in through a full 64-bit product
+// (conference names differ mostly in a few digits, and a weaker mix piles
+// them onto a few slots).
 std::uint32_t name_hash(std::string_view name) {
-  const std::size_t h = std::hash<std::string_view>{}(name);
-  return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+  std::uint64_t h = name.size() * kMix;
+  const char* p = name.data();
+  std::size_t left = name.size();
+  for (; left >= 8; left -= 8, p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMix;
+    h ^= h >> 29;
+  }
+  if (left > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, left);
+    h = (h ^ w) * kMix;
+    h ^= h >> 29;
+  }
+  h *= kMix;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 // The slot holding `name` (whose hash is `hash`), or the free slot where it
@@ -35,41 +54,38 @@ std::uint32_t name_hash(std::string_view name) {
 std::size_t find_slot(const NameIndex& index, std::string_view name, std::uint32_t hash) {
   const std::size_t mask = index.slots.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint64_t slot = index.slots[at];
-    if (slot == 0) return at;
-    if ((slot >> 32) != hash) continue;
-    const NameIndex::Item& item = index.items[static_cast<std::uint32_t>(slot) - 1];
-    if (std::string_view(index.names).substr(item.at, item.size) == name) return at;
+    const NameIndex::Slot& slot = index.slots[at];
+    if (slot.item == 0) return at;
+    if (slot.hash == hash && slot.size == name.size() &&
+        std::memcmp(index.names.data() + slot.at, name.data(), name.size()) == 0) {
+      return at;
+    }
   }
 }
 
-// Moves every taken slot of `slots` into a table of `size` slots, a power of
-// two larger than the number taken.
-void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size) {
-  std::vector<std::uint64_t> old = std::move(slots);
-  slots.assign(size, 0);
-  const std::size_t mask = size - 1;
-  for (std::uint64_t slot : old) {
-    if (slot == 0) continue;
-    std::size_t at = (slot >> 32) & mask;
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = slot;
-  }
-}
-
-// Makes the table at least twice as large as `count` items need.
+// Makes the table at least twice as large as `count` items need, moving
+// every taken slot into the new one.
 void make_room(NameIndex& index, std::size_t count) {
   std::size_t size = index.slots.empty() ? 16 : index.slots.size();
   while (size < 2 * count) size *= 2;
-  if (size != index.slots.size()) resize_slots(index.slots, size);
+  if (size == index.slots.size()) return;
+  std::vector<NameIndex::Slot> old = std::move(index.slots);
+  index.slots.assign(size, NameIndex::Slot{});
+  const std::size_t mask = size - 1;
+  for (const NameIndex::Slot& slot : old) {
+    if (slot.item == 0) continue;
+    std::size_t at = slot.hash & mask;
+    while (index.slots[at].item != 0) at = (at + 1) & mask;
+    index.slots[at] = slot;
+  }
 }
 
 }  // namespace
 
 NameIndex::iterator NameIndex::find(std::string_view name) const {
   if (slots.empty()) return end();
-  const std::uint64_t slot = slots[find_slot(*this, name, name_hash(name))];
-  return slot == 0 ? end() : &items[static_cast<std::uint32_t>(slot) - 1];
+  const Slot& slot = slots[find_slot(*this, name, name_hash(name))];
+  return slot.item == 0 ? end() : &items[slot.item - 1];
 }
 
 std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
@@ -77,10 +93,12 @@ std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
   make_room(*this, items.size() + 1);
   const std::uint32_t hash = name_hash(name);
   const std::size_t at = find_slot(*this, name, hash);
-  if (slots[at] != 0) return {&items[static_cast<std::uint32_t>(slots[at]) - 1], false};
-  items.push_back(Item{names.size(), name.size(), entry});
+  if (slots[at].item != 0) return {&items[slots[at].item - 1], false};
+  const Item item{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
+                  static_cast<std::uint32_t>(entry)};
+  items.push_back(item);
   names.append(name);
-  slots[at] = std::uint64_t{hash} << 32 | items.size();
+  slots[at] = Slot{hash, static_cast<std::uint32_t>(items.size()), item.at, item.size};
   return {&items.back(), true};
 }
 
@@ -98,10 +116,9 @@ void NameIndex::reserve(std::size_t count) {
 void add_counts(LogTallies& tallies, std::string_view name, std::int64_t joins,
                 std::int64_t messages) {
   if (name.empty()) return;
-  auto found = tallies.index.find(name);
-  if (found == tallies.index.end()) {
+  const auto [found, added] = tallies.index.emplace(name, tallies.entries.size());
+  if (added) {
     check_table_room(tallies.entries.size() + 1, "the callers log");
-    found = tallies.index.emplace(name, tallies.entries.size()).first;
     tallies.entries.push_back(ConferenceTally{std::string(name), 0, 0});
   }
   ConferenceTally& entry = tallies.entries[found->second];

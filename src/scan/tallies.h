@@ -36,15 +36,24 @@ struct ConferenceTally {
 // for a name is the one kept.
 struct NameIndex {
   struct Item {
-    std::size_t at = 0;      // where its name starts in `names`
-    std::size_t size = 0;    // the name's length
-    std::size_t second = 0;  // the entry number
+    std::uint32_t at = 0;      // where its name starts in `names`
+    std::uint32_t size = 0;    // the name's length
+    std::uint32_t second = 0;  // the entry number
   };
   using iterator = const Item*;
 
+  // An open-address slot: where a name stands and its hash, so that a
+  // look-up reads the slot and the name's bytes and nothing else.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t item = 0;  // the item number + 1, 0 for a free slot
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+  };
+
   std::string names;
   std::vector<Item> items;
-  std::vector<std::uint64_t> slots;  // 0: free, else hash << 32 | item number + 1
+  std::vector<Slot> slots;
 
   iterator find(std::string_view name) const;
   iterator end() const { return nullptr; }
@@ -54,6 +63,12 @@ struct NameIndex {
   // The entry number of `name`; throws std::out_of_range when there is none.
   std::size_t at(std::string_view name) const;
   std::size_t size() const { return items.size(); }
+  // The item number of a found item: 0 for the first name added, and so on.
+  std::size_t number(iterator item) const { return static_cast<std::size_t>(item - items.data()); }
+  // The name of the item number `k` (in the order the names were added).
+  std::string_view name(std::size_t k) const {
+    return std::string_view(names).substr(items[k].at, items[k].size);
+  }
   // Room for `count` names (their text grows as it needs).
   void reserve(std::size_t count);
 };

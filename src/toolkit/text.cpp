@@ -1,12 +1,47 @@
 #include "toolkit/text.h"
 
+#include <cstring>
+
 namespace quillbox {
 
-void to_capitals_in_place(std::string& text) {
-  char* p = text.data();
-  for (std::size_t i = 0, n = text.size(); i < n; ++i) {
-    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - ('a' - 'A'));
+namespace {
+
+// Writes the `n` bytes at `in` to `out` (which may be `in`) with every a-z
+// turned into its capital. Eight bytes at a time, the last eight read
+// first and written last (capitals stay capitals): each byte a-z (and no
+// byte of 128 or more) gets bit 5 cleared, with no carry from one byte into
+// the next.
+void capitals_into(char* out, const char* in, std::size_t n) {
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = static_cast<char>(in[i] - (in[i] >= 'a' && in[i] <= 'z' ? 'a' - 'A' : 0));
+    }
+    return;
   }
+  auto capitals = [](const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t low = x & kLow7;
+    const std::uint64_t small = (low + kOnes * (0x80 - 'a')) & ~(low + kOnes * (0x80 - 'z' - 1)) & ~x & (kOnes * 0x80);
+    return x ^ (small >> 2);
+  };
+  const std::uint64_t last = capitals(in + n - 8);
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    const std::uint64_t x = capitals(in + i);
+    std::memcpy(out + i, &x, 8);
+  }
+  std::memcpy(out + n - 8, &last, 8);
+}
+
+}  // namespace
+
+void to_capitals_in_place(std::string& text) { capitals_into(text.data(), text.data(), text.size()); }
+
+void assign_capitals(std::string& out, std::string_view text) {
+  out.resize(text.size());
+  capitals_into(out.data(), text.data(), text.size());
 }
 
 std::string to_capitals(std::string_view text) {

@@ -14,6 +14,8 @@ namespace quillbox {
 // The text with every letter a-z turned into its capital; nothing else changes.
 std::string to_capitals(std::string_view text);
 void to_capitals_in_place(std::string& text);
+// Sets `out` to `text` with every letter a-z turned into its capital.
+void assign_capitals(std::string& out, std::string_view text);
 
 // The text without blanks (32 only) at its start, its end, or both.
 std::string_view trim_leading_blanks(std::string_view text);
