@@ -25,25 +25,30 @@ void check_table_room(std::size_t entries_after, const char* what) {
 
 namespace {
 
-// Eight bytes at a time, each word mixed in through a full 64-bit product
-// (conference names differ mostly in a few digits, and a weaker mix piles
-// them onto a few slots).
+// Eight bytes at a time (the last eight read again), each word mixed in
+// through a full 64-bit product: conference names differ mostly in a few
+// digits, and a weaker mix piles them onto a few slots.
 std::uint32_t name_hash(std::string_view name) {
   constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
-  std::uint64_t h = name.size() * kMix;
   const char* p = name.data();
-  std::size_t left = name.size();
-  for (; left >= 8; left -= 8, p += 8) {
+  const std::size_t n = name.size();
+  std::uint64_t h = (n + 1) * kMix;
+  auto mix = [&](std::uint64_t w) {
+    h = (h ^ w) * kMix;
+    h ^= h >> 29;
+  };
+  auto word = [](const char* at) {
     std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMix;
-    h ^= h >> 29;
-  }
-  if (left > 0) {
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  if (n < 8) {
     std::uint64_t w = 0;
-    std::memcpy(&w, p, left);
-    h = (h ^ w) * kMix;
-    h ^= h >> 29;
+    for (std::size_t i = 0; i < n; ++i) w = w << 8 | static_cast<unsigned char>(p[i]);
+    mix(w);
+  } else {
+    for (std::size_t i = 0; i + 8 < n; i += 8) mix(word(p + i));
+    mix(word(p + n - 8));
   }
   h *= kMix;
   return static_cast<std::uint32_t>(h ^ (h >> 32));
@@ -66,6 +71,7 @@ std::size_t find_slot(const NameIndex& index, std::string_view name, std::uint32
 // Makes the table at least twice as large as `count` items need, moving
 // every taken slot into the new one.
 void make_room(NameIndex& index, std::size_t count) {
+  if (2 * count <= index.slots.size()) return;
   std::size_t size = index.slots.empty() ? 16 : index.slots.size();
   while (size < 2 * count) size *= 2;
   if (size == index.slots.size()) return;
@@ -90,7 +96,7 @@ NameIndex::iterator NameIndex::find(std::string_view name) const {
 
 std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
                                                         std::size_t entry) {
-  make_room(*this, items.size() + 1);
+  if (2 * (items.size() + 1) > slots.size()) make_room(*this, items.size() + 1);
   const std::uint32_t hash = name_hash(name);
   const std::size_t at = find_slot(*this, name, hash);
   if (slots[at].item != 0) return {&items[slots[at].item - 1], false};
