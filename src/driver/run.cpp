@@ -2,11 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <iostream>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "driver/run_files.h"
 #include "driver/run_state.h"
@@ -143,47 +140,12 @@ PendingFile write_report_file(const RunState& run, const std::string& name, Repo
   }
 }
 
-// Writes QUILLBOX.TXT, then QUILLBOX.ANS. The two are alike in size and
-// each ends waiting for the disk, so, unless faults are injected (their
-// call counts follow the order of the calls), QUILLBOX.ANS is written on a
-// thread of its own meanwhile. Either way the outcome is that of one file
-// after the other: QUILLBOX.TXT's failure is the one reported, and a file
-// written whole is kept among the run's files, which are removed at the
-// run's end unless committed.
+// Writes QUILLBOX.TXT, then QUILLBOX.ANS; a file written whole is kept
+// among the run's files, which are removed at the run's end unless
+// committed.
 void write_report_files(RunState& run, const ReportRowTable& table, std::string_view today_text) {
-  PendingFile ans;
-  std::exception_ptr ans_failure;
-  std::thread other;
-  if (run.env->faults == nullptr) {
-    try {
-      other = std::thread([&] {
-        try {
-          ans = write_report_file(run, "QUILLBOX.ANS", ReportForm::kAns, table, today_text);
-        } catch (...) {
-          ans_failure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: one after the other.
-    }
-  }
-  if (!other.joinable()) {
-    keep_run_file(run, write_report_file(run, "QUILLBOX.TXT", ReportForm::kTxt, table, today_text));
-    keep_run_file(run, write_report_file(run, "QUILLBOX.ANS", ReportForm::kAns, table, today_text));
-    return;
-  }
-  PendingFile txt;
-  std::exception_ptr txt_failure;
-  try {
-    txt = write_report_file(run, "QUILLBOX.TXT", ReportForm::kTxt, table, today_text);
-  } catch (...) {
-    txt_failure = std::current_exception();
-  }
-  other.join();
-  if (!txt_failure) keep_run_file(run, txt);
-  if (!ans_failure) keep_run_file(run, ans);
-  if (txt_failure) std::rethrow_exception(txt_failure);
-  if (ans_failure) std::rethrow_exception(ans_failure);
+  keep_run_file(run, write_report_file(run, "QUILLBOX.TXT", ReportForm::kTxt, table, today_text));
+  keep_run_file(run, write_report_file(run, "QUILLBOX.ANS", ReportForm::kAns, table, today_text));
 }
 
 void step4_report(RunState& run) {
