@@ -56,7 +56,7 @@ if command -v dpkg >/dev/null 2>&1 && ! dpkg -s libbenchmark-dev >/dev/null 2>&1
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_BENCH=ON \
   -DQUILLBOX_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$ncpu" >/dev/null
+cmake --build "$build" -j "${JOBS:-4}" >/dev/null
 gen="$build/bench/gen_log"
 measure="$build/bench/measure"
 quillbox="$build/quillbox"
