@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.block_size = kBlocks[tuning % 8];
   options.threads = 1 + (tuning >> 3) % 4;
   options.min_piece = kPieces[(tuning >> 5) % 4];
-  options.exact_span = log.size() % 2 == 0 ? 0 : 1 << 16;  // every tuning bit is taken
+  options.exact_bytes = log.size() % 2 == 0 ? 0 : 1 << 16;  // every tuning bit is taken
   options.kernel = (tuning & 0x80) ? quillbox::MarkKernel::kPlain : quillbox::MarkKernel::kBest;
 
   const Outcome expected = plain(log);

@@ -200,7 +200,7 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
 }
 
 // The text reader from the line start `start.at` on, for at least
-// exact_span bytes; the line start where the fast path goes on, -1 when the
+// exact_bytes bytes; the line start where the fast path goes on, -1 when the
 // piece is done.
 std::int64_t exact_lines(PieceScan& s, ExactStart start) {
   TextReader reader;
@@ -225,7 +225,7 @@ std::int64_t exact_lines(PieceScan& s, ExactStart start) {
       s.ctrl_z = reader.pos < reader.len;
       return -1;
     }
-    if (read_any && !reader.continuing && at - start.at >= s.plan.options.exact_span) return at;
+    if (read_any && !reader.continuing && at - start.at >= s.plan.options.exact_bytes) return at;
     read_line(reader, s.line);
     count_line(s, s.line);
     read_any = true;
@@ -237,24 +237,24 @@ std::int64_t exact_lines(PieceScan& s, ExactStart start) {
 // a line) and the LF after it, when the byte after is no NUL. -1 when there
 // is none before the end.
 std::int64_t split_at(const Plan& plan, std::int64_t at) {
-  unsigned char window[4096];
+  unsigned char block[4096];
   std::int64_t offset = at - 1;  // the CR's predecessor is read too
   for (;;) {
-    const std::int64_t want = std::min<std::int64_t>(sizeof window, plan.end - offset);
+    const std::int64_t want = std::min<std::int64_t>(sizeof block, plan.end - offset);
     if (want < 2) return -1;
-    const long got = block_file_read(plan.fd, window, static_cast<std::size_t>(want), offset);
+    const long got = block_file_read(plan.fd, block, static_cast<std::size_t>(want), offset);
     if (got < 0) read_failed(plan);
     if (got < 2) return -1;
     const std::size_t size = static_cast<std::size_t>(got);
     for (std::size_t k = 1; k < size; ++k) {
-      if (window[k] != '\r' || window[k - 1] == '\n' || window[k - 1] == 0) continue;
+      if (block[k] != '\r' || block[k - 1] == '\n' || block[k - 1] == 0) continue;
       const std::int64_t after = offset + static_cast<std::int64_t>(k) + 1;
       if (k + 1 == size) {
         if (after == plan.end) return after;
-        break;  // the byte after it comes with the next window
+        break;  // the byte after it comes with the next read
       }
-      if (window[k + 1] == '\n') return after + 1;
-      if (window[k + 1] != 0) return after;
+      if (block[k + 1] == '\n') return after + 1;
+      if (block[k + 1] != 0) return after;
     }
     offset += std::max<std::int64_t>(got - 2, 1);
   }

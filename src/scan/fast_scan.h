@@ -16,7 +16,7 @@
 // plain scanner's own rules. Where the kernel meets a byte that the line
 // rules treat specially (NUL, Ctrl-Z, lone LF) or a line that may count is
 // longer than kMaxLineLength, the text reader itself reads the log from that
-// line's start on, at least exact_span bytes, until a line end after which
+// line's start on, at least exact_bytes bytes, until a line end after which
 // the fast path can go on.
 //
 // Pieces are handed out in log order to whichever thread is free. Each
@@ -47,7 +47,7 @@ struct FastScanOptions {
   unsigned threads = 0;               // 0: the default above
   std::size_t block_size = 1 << 18;   // bytes read at a time per thread
   std::int64_t min_piece = 4 << 20;   // no piece is cut shorter than this
-  std::int64_t exact_span = 1 << 16;  // bytes the text reader reads at least once it takes over
+  std::int64_t exact_bytes = 1 << 16;  // bytes the text reader reads at least once it takes over
   MarkKernel kernel = MarkKernel::kBest;
 };
 

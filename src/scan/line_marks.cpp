@@ -28,6 +28,16 @@ std::size_t next_mark_plain(const unsigned char* data, std::size_t from, std::si
   return from;
 }
 
+std::size_t next_line_stop_plain(const unsigned char* data, std::size_t from, std::size_t end) {
+  while (from < end && !stop_byte(data[from])) ++from;
+  return from;
+}
+
+std::size_t after_last_cr_plain(const unsigned char* data, std::size_t from, std::size_t at) {
+  while (at > from && data[at - 1] != '\r') --at;
+  return at;
+}
+
 #ifdef QUILLBOX_AVX2_KERNEL
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,bmi,lzcnt"))), apply_to = function)
@@ -105,37 +115,34 @@ const bool kHaveAvx2 = [] {
   const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
   return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }();
+#else
+// Without the vector kernel, the plain loops stand in for it.
+constexpr bool kHaveAvx2 = false;
+std::size_t next_mark_avx2(const unsigned char* data, std::size_t from, std::size_t end) {
+  return next_mark_plain(data, from, end);
+}
+std::size_t next_line_stop_avx2(const unsigned char* data, std::size_t from, std::size_t end) {
+  return next_line_stop_plain(data, from, end);
+}
+std::size_t after_last_cr_avx2(const unsigned char* data, std::size_t from, std::size_t at) {
+  return after_last_cr_plain(data, from, at);
+}
 #endif
+
+bool vector_kernel(MarkKernel kernel) { return kernel == MarkKernel::kBest && kHaveAvx2; }
 
 }  // namespace
 
 std::size_t next_mark(const unsigned char* data, std::size_t from, std::size_t end, MarkKernel kernel) {
-#ifdef QUILLBOX_AVX2_KERNEL
-  if (kernel == MarkKernel::kBest && kHaveAvx2) return next_mark_avx2(data, from, end);
-#else
-  (void)kernel;
-#endif
-  return next_mark_plain(data, from, end);
+  return vector_kernel(kernel) ? next_mark_avx2(data, from, end) : next_mark_plain(data, from, end);
 }
 
 std::size_t next_line_stop(const unsigned char* data, std::size_t from, std::size_t end, MarkKernel kernel) {
-#ifdef QUILLBOX_AVX2_KERNEL
-  if (kernel == MarkKernel::kBest && kHaveAvx2) return next_line_stop_avx2(data, from, end);
-#else
-  (void)kernel;
-#endif
-  while (from < end && !stop_byte(data[from])) ++from;
-  return from;
+  return vector_kernel(kernel) ? next_line_stop_avx2(data, from, end) : next_line_stop_plain(data, from, end);
 }
 
 std::size_t after_last_cr(const unsigned char* data, std::size_t from, std::size_t at, MarkKernel kernel) {
-#ifdef QUILLBOX_AVX2_KERNEL
-  if (kernel == MarkKernel::kBest && kHaveAvx2) return after_last_cr_avx2(data, from, at);
-#else
-  (void)kernel;
-#endif
-  while (at > from && data[at - 1] != '\r') --at;
-  return at;
+  return vector_kernel(kernel) ? after_last_cr_avx2(data, from, at) : after_last_cr_plain(data, from, at);
 }
 
 }  // namespace quillbox

@@ -31,8 +31,8 @@ void scan_callers_log(const std::string& path, const std::string& shown_name,
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
                             std::uint64_t begin, std::uint64_t end, LogTallies& tallies);
 
-// The same two with the scan's tuning given by the caller; a range past the
-// file's size stops at its end.
+// The same two with the scan's tuning given by the caller. Bytes asked for
+// past the file's end are not there: the scan stops at the end.
 void scan_callers_log(const std::string& path, const std::string& shown_name,
                       LogTallies& tallies, const FastScanOptions& options);
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,

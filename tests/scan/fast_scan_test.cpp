@@ -83,12 +83,12 @@ Outcome fast_from_file(const testing::TempDir& dir, const FastScanOptions& optio
 }
 
 FastScanOptions opts(unsigned threads, std::size_t block, MarkKernel kernel = MarkKernel::kBest,
-                     std::int64_t exact_span = 0) {
+                     std::int64_t exact_bytes = 0) {
   FastScanOptions o;
   o.threads = threads;
   o.block_size = block;
   o.min_piece = 1;
-  o.exact_span = exact_span;
+  o.exact_bytes = exact_bytes;
   o.kernel = kernel;
   return o;
 }
