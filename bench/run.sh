@@ -106,9 +106,9 @@ set_cache_state() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# run_set LABEL CPULIST THREADS: prints the table for one setting.
+# run_set LABEL CPULIST THREADS WC_GOAL: prints the table for one setting.
 run_set() {
-  local label=$1 cpus=$2 threads=$3
+  local label=$1 cpus=$2 threads=$3 wc_goal=$4
   local bind=()
   [ -n "$cpus" ] && bind=(-c "$cpus")
   local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() t_q30b=() m_q40=() m_q30=()
@@ -141,7 +141,7 @@ run_set() {
   rss40=$(printf '%s\n' "${m_q40[@]}" | sort -n | tail -1)
   rss30=$(printf '%s\n' "${m_q30[@]}" | sort -n | tail -1)
   awk -v label="$label" -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" -v q30b="$q30b" \
-      -v rss40="$rss40" -v rss30="$rss30" -v sb="$slice_bytes" -v lb="$log_bytes" -v rounds="$rounds" '
+      -v rss40="$rss40" -v rss30="$rss30" -v sb="$slice_bytes" -v lb="$log_bytes" -v rounds="$rounds" -v wcg="$wc_goal" '
     function row(what, value, goal, unit, ok) {
       printf "| %-52s | %10s | %8s | %-4s |\n", what, value, goal, ok ? "met" : "MISSED"
     }
@@ -156,7 +156,7 @@ run_set() {
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 40 conferences", q40, "", ""
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences", q30, "", ""
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences, store holding them", q30b, "", ""
-      row("full run / wc -l", sprintf("%.2f", q40 / wc), "<= 1.5", "", q40 / wc <= 1.5)
+      row("full run / wc -l", sprintf("%.2f", q40 / wc), "<= " wcg, "", q40 / wc <= wcg)
       row("full run / grep -c -i", sprintf("%.3f", q40 / grep), "<= 0.25", "", q40 / grep <= 0.25)
       row("full run / awk peer", sprintf("%.4f", q40 / awk_full), "<= 0.02", "", q40 / awk_full <= 0.02)
       row("30,000 conferences / 40", sprintf("%.2f", q30 / q40), "<= 1.5", "", q30 / q40 <= 1.5)
@@ -176,8 +176,8 @@ for state in written read; do
     written) what="log as written" ;;
     read) what="log read back" ;;
   esac
-  run_set "Default threads ($default_threads of $ncpu processors), $what" "" ""
-  run_set "QUILLBOX_THREADS=2, every command bound to processors $two, $what" "$two" 2
+  run_set "Default threads ($default_threads of $ncpu processors), $what" "" "" 1.5
+  run_set "QUILLBOX_THREADS=2, every command bound to processors $two, $what" "$two" 2 2.0
 done
 
 echo

@@ -250,7 +250,7 @@ TEST(FastScan, LineEndsThatAreNotLineEnds) {
       "\nA (1) CONFERENCE JOINED\r",
   };
   for (std::size_t k = 0; k < cases.size(); ++k) {
-    // Repeated so that stretch boundaries fall among them.
+    // Repeated so that piece boundaries fall among them.
     std::string bytes;
     for (int r = 0; r < 40; ++r) bytes += cases[k] + "\r\nC (3) conference joined\r\n";
     expect_same_everywhere(cases[k], "case " + std::to_string(k));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,6 +61,29 @@ TEST(NameIndex, FindsEveryNameItWasGivenAndKeepsTheFirstEntry) {
   NameIndex empty;
   EXPECT_EQ(empty.find("ROOM (1)"), empty.end());
   EXPECT_EQ(empty.size(), 0u);
+}
+
+// Conference names differ mostly in a few digits, near their end or in
+// their last bytes: such names must still spread over the slots (a hash
+// that let a byte go unmixed would pile them onto a few), so that nearly
+// every look-up ends at its first slot or the next.
+TEST(NameIndex, NamesThatDifferInAFewDigitsSpreadOverTheSlots) {
+  for (const char* form : {"ROOM (%d)", "Trading Post (%d)", "%d", "Programming and Hardware #%d"}) {
+    NameIndex index;
+    const int count = 30000;
+    char name[64];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(name, sizeof name, form, i);
+      index.emplace(name, static_cast<std::size_t>(i));
+    }
+    const std::size_t mask = index.slots.size() - 1;
+    std::size_t far = 0;  // names more than one slot past their home slot
+    for (std::size_t at = 0; at < index.slots.size(); ++at) {
+      const NameIndex::Slot& slot = index.slots[at];
+      if (slot.item != 0 && ((at - slot.hash) & mask) > 1) ++far;
+    }
+    EXPECT_LT(far, static_cast<std::size_t>(count) / 5) << form;
+  }
 }
 
 TEST(Scanner, WorkedExample) {
