@@ -288,6 +288,9 @@ TEST(FastScan, LinesAtTheQuickPathsEdges) {
       "conference joined",                             // a join without ")"
       "\tTabs (2) conference joined", "Caf\xe9 (3) conference joined",
       "Message Left: Chatter #3", "message left via qmail (7) games #15",
+      "Since June: Games (7) Conference Joined",       // a mark that is no text, then a text
+      "Message Left: Lounge Lizards (4) to ALL",       // a text, then a mark that is no text
+      "Conference Joined: Age Lost (2)", "e Lmessage left: A #1", "ce jge lMESSAGE LEFT: B #2",
   };
   lines.insert(lines.end(), odd.begin(), odd.end());
   std::string log;
