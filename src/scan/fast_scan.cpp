@@ -86,17 +86,16 @@ struct PieceScan {
   std::int64_t data_offset = 0;  // the file offset of data[0]
   bool source_done = false;      // every byte of the piece has been read
   bool ctrl_z = false;
-  std::string name;  // room for the cut name of each line
+  LineScratch scratch;
   std::string line;
 };
 
-// Counts one line into the thread's table, by the scanner's rules; the
-// line's texts lie within `texts`.
-void count_line(PieceScan& s, std::string_view line, std::string_view texts) {
-  const LineEvent event = classify_line(line, s.name, texts);
-  if (event == LineEvent::kNone || s.name.empty()) return;
+// Counts one line into the thread's table, by the scanner's rules.
+void count_line(PieceScan& s, std::string_view line) {
+  const LineEvent event = classify_line(line, s.scratch);
+  if (event == LineEvent::kNone || s.scratch.name.empty()) return;
   ThreadTable& t = s.table;
-  const auto [item, added] = t.index.emplace(s.name, t.counts.size());
+  const auto [item, added] = t.index.emplace(s.scratch.name, t.counts.size());
   if (added) {
     check_table_room(t.counts.size() + 1, "the callers log");
     t.counts.push_back({0, 0});
@@ -192,14 +191,7 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
       read_on(ls, k);
       continue;
     }
-    // The line's texts: around its first mark, or from there to its end
-    // when it has another.
-    const std::size_t first = k - std::min(k - ls, kMarkBefore);
-    const std::size_t to = k + kMarkAfter < e && next_mark(s.data, k + 1, e, kernel) == e ? k + kMarkAfter : e;
-    auto view = [&](std::size_t a, std::size_t b) {
-      return std::string_view(reinterpret_cast<const char*>(s.data) + a, b - a);
-    };
-    count_line(s, view(ls, e), view(first, to));
+    count_line(s, std::string_view(reinterpret_cast<const char*>(s.data) + ls, e - ls));
     if (e == s.n) return {};  // the last line, without a line end
     p = e + 1;
     if (p < s.n && s.data[p] == '\n') ++p;
@@ -235,7 +227,7 @@ std::int64_t exact_lines(PieceScan& s, ExactStart start) {
     }
     if (read_any && !reader.continuing && at - start.at >= s.plan.options.exact_bytes) return at;
     read_line(reader, s.line);
-    count_line(s, s.line, s.line);
+    count_line(s, s.line);
     read_any = true;
   }
 }

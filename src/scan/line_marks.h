@@ -17,13 +17,6 @@ namespace quillbox {
 // decides whether an LF at `from` is a mark.
 constexpr std::size_t kMarkPadding = 64;
 
-// A text's mark stands at most kMarkBefore bytes after the text's start
-// (the E of "CE J" in "CONFERENCE JOINED") and at most kMarkAfter bytes
-// before its end: a line whose only mark is at k holds its texts within
-// [k - kMarkBefore, k + kMarkAfter).
-constexpr std::size_t kMarkBefore = 9;
-constexpr std::size_t kMarkAfter = 8;
-
 enum class MarkKernel {
   kBest,   // the fastest this processor supports
   kPlain,  // a byte at a time, on any processor

@@ -12,10 +12,8 @@ constexpr std::string_view kJoined = "CONFERENCE JOINED";
 constexpr std::string_view kLeft = "MESSAGE LEFT";
 constexpr std::string_view kQmail = "VIA QMAIL";
 
-// The message rule's three forms, on the trimmed line as read: the cuts
-// fall at blanks and punctuation, which capitals leave as they are, so only
-// the cut name is turned into capitals. Each leaves `name` empty when its
-// cut is not defined.
+// The message rule's three forms. Each leaves `name` empty when its cut is
+// not defined.
 void qmail_form(std::string_view l, std::string& name) {
   std::size_t p = position_of(l, '(');
   std::size_t q = position_of(l, '#');
@@ -23,23 +21,23 @@ void qmail_form(std::string_view l, std::string& name) {
   std::string_view first = cut(l, p, q - p - 1);
   std::size_t s = position_of(first, ' ');
   if (s == 0) return;
-  append_capitals(name, cut(first, s + 1, first.size() - s));
+  name.assign(cut(first, s + 1, first.size() - s));
   name.push_back(' ');
-  append_capitals(name, cut(first, 1, s - 1));
+  name.append(cut(first, 1, s - 1));
 }
 
 void parenthesis_form(std::string_view l, std::string& name) {
   std::size_t p = position_of(l, ':');
   std::size_t q = position_of(l, ')');
   if (p > q) return;
-  assign_capitals(name, cut(l, p + 2, q - p - 1));
+  name.assign(cut(l, p + 2, q - p - 1));
 }
 
 void plain_form(std::string_view l, std::string& name) {
   std::size_t p = position_of(l, ':');
   std::size_t q = position_of(l, '#');
   if (q < p + 3) return;
-  assign_capitals(name, cut(l, p + 2, q - p - 3));
+  name.assign(cut(l, p + 2, q - p - 3));
 }
 
 // True when a byte of `text` is below 32, eight bytes at a time (the last
@@ -76,17 +74,18 @@ bool storable_name(std::string_view name) {
   return true;
 }
 
-LineEvent classify_line(std::string_view raw_line, std::string& name, std::string_view texts) {
+LineEvent classify_cleaned_line(std::string_view l, std::string& name) {
   name.clear();
-  // The texts hold no blank at either end: trimming leaves them whole.
-  const std::string_view l = trim_blanks(raw_line);
-  if (position_of_capitals(texts, kJoined) != 0) {
-    assign_capitals(name, cut(l, 1, position_of(l, ')')));
+  std::size_t a = position_of(l, kJoined);
+  if (a != 0) {
+    std::size_t e = position_of(l, ')');
+    name.assign(cut(l, 1, e));
     if (!storable_name(name)) name.clear();
     return LineEvent::kJoin;
   }
-  if (position_of_capitals(texts, kLeft) == 0) return LineEvent::kNone;
-  if (position_of_capitals(l, kQmail) != 0) {
+  std::size_t b = position_of(l, kLeft);
+  if (b == 0) return LineEvent::kNone;
+  if (position_of(l, kQmail) != 0) {
     qmail_form(l, name);
   } else if (position_of(l, ')') != 0) {
     parenthesis_form(l, name);
@@ -97,22 +96,30 @@ LineEvent classify_line(std::string_view raw_line, std::string& name, std::strin
   return LineEvent::kMessage;
 }
 
-LineEvent classify_line(std::string_view raw_line, std::string& name) {
-  return classify_line(raw_line, name, raw_line);
+LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
+  assign_capitals(scratch.cleaned, trim_blanks(raw_line));
+  return classify_cleaned_line(scratch.cleaned, scratch.name);
 }
 
-void scan_line(std::string_view raw_line, std::string& name, LogTallies& tallies) {
-  LineEvent event = classify_line(raw_line, name);
-  if (event == LineEvent::kJoin) tally(tallies, name, TallyKind::kJoin);
-  if (event == LineEvent::kMessage) tally(tallies, name, TallyKind::kMessage);
+LineEvent classify_line(std::string_view raw_line, std::string& name) {
+  LineScratch scratch;
+  LineEvent event = classify_line(raw_line, scratch);
+  name = std::move(scratch.name);
+  return event;
+}
+
+void scan_line(std::string_view raw_line, LineScratch& scratch, LogTallies& tallies) {
+  LineEvent event = classify_line(raw_line, scratch);
+  if (event == LineEvent::kJoin) tally(tallies, scratch.name, TallyKind::kJoin);
+  if (event == LineEvent::kMessage) tally(tallies, scratch.name, TallyKind::kMessage);
 }
 
 void scan_reader(TextReader& reader, LogTallies& tallies) {
   std::string line;
-  std::string name;
+  LineScratch scratch;
   while (!reader_at_end(reader)) {
     read_line(reader, line);
-    scan_line(line, name, tallies);
+    scan_line(line, scratch, tallies);
   }
 }
 

@@ -26,21 +26,26 @@ namespace quillbox {
 
 enum class LineEvent { kNone, kJoin, kMessage };
 
+// Room that the rules reuse from line to line, so that a line costs no
+// allocation of its own.
+struct LineScratch {
+  std::string cleaned;
+  std::string name;
+};
+
 // Classifies one raw line (as the reader gives it) and cuts its conference
 // name into `name`. kNone, or an empty name, means the line counts nothing.
-// The line is read in place: only the cut name is copied (into the room
-// `name` already has, when it has enough).
 LineEvent classify_line(std::string_view raw_line, std::string& name);
-// The same for a caller that knows that every "CONFERENCE JOINED" and
-// "MESSAGE LEFT" of the line (in any letter case) lies within `texts`, a
-// part of `raw_line`: they are looked for there only.
-LineEvent classify_line(std::string_view raw_line, std::string& name, std::string_view texts);
+LineEvent classify_line(std::string_view raw_line, LineScratch& scratch);
+
+// The same for a line already cleaned.
+LineEvent classify_cleaned_line(std::string_view cleaned, std::string& name);
 
 // True when a name can be written to the store and read back unchanged.
 bool storable_name(std::string_view name);
 
-// Counts one raw line into the tallies; `name` is room for the cut name.
-void scan_line(std::string_view raw_line, std::string& name, LogTallies& tallies);
+// Counts one raw line into the tallies.
+void scan_line(std::string_view raw_line, LineScratch& scratch, LogTallies& tallies);
 
 // Reads every line of `reader` into the tallies.
 void scan_reader(TextReader& reader, LogTallies& tallies);

@@ -16,8 +16,6 @@ std::string to_capitals(std::string_view text);
 void to_capitals_in_place(std::string& text);
 // Sets `out` to `text` with every letter a-z turned into its capital.
 void assign_capitals(std::string& out, std::string_view text);
-// Appends `text` to `out` with every letter a-z turned into its capital.
-void append_capitals(std::string& out, std::string_view text);
 
 // The text without blanks (32 only) at its start, its end, or both.
 std::string_view trim_leading_blanks(std::string_view text);
@@ -28,9 +26,6 @@ void trim_blanks_in_place(std::string& text);
 // 1-based position of the first occurrence of `what` in `text`, 0 if absent.
 std::size_t position_of(std::string_view text, std::string_view what);
 std::size_t position_of(std::string_view text, char what);
-// The same for `text` with every a-z turned into its capital, without
-// making that text; `what` holds no a-z.
-std::size_t position_of_capitals(std::string_view text, std::string_view what);
 
 // The part of `text` that begins at 1-based `start` and is `length` long,
 // stopping at the end of the text; empty when `start` lies beyond the end.

@@ -291,7 +291,7 @@ TEST(StoreRoundTrip, WhatIsWrittenIsReadBack) {
     // Log tallies as the scanner makes them: from random lines, and from
     // names of the stored tallies so that merges happen.
     LogTallies log;
-    std::string scratch;
+    LineScratch scratch;
     for (std::size_t i = rng() % 10; i > 0; --i) {
       scan_line((rng() % 2 ? "MESSAGE LEFT: " : "") + random_text(rng, 16) +
                     (rng() % 2 ? " CONFERENCE JOINED" : " #1"),

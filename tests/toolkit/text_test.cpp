@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "toolkit/month_name.h"
 
 namespace quillbox {
@@ -35,38 +31,6 @@ TEST(Text, PositionsAndCuts) {
   EXPECT_EQ(cut("ABC", 4, 2), "");
   EXPECT_EQ(cut("ABC", 2, 10), "BC");
   EXPECT_EQ(cut("ABC", 1, 0), "");
-}
-
-// Looking for a text in the capitals of a line, without making them, finds
-// what a search in the capitals would: in either letter case, at the first
-// place, over a few places and over many (the search changes its way past
-// sixteen), with near misses before the place and bytes that only look
-// like letters once bit 5 is cleared.
-TEST(Text, PositionInCapitalsIsThePositionInTheCapitalisedText) {
-  const std::string padding(40, 'm');
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"message left: a #1", "MESSAGE LEFT"},
-      {"Message Left via qmail (7) X #1", "VIA QMAIL"},
-      {"MESSAGE LEF", "MESSAGE LEFT"},
-      {"MESSAGE LEFTX", "MESSAGE LEFT"},
-      {"mEsSaGe lEfT", "MESSAGE LEFT"},
-      {"MESSAGE\LEFT", "MESSAGE LEFT"},  // a blank is no byte with bit 5 set
-      {"MÅSSAGE LEFT MESSAGE LEFT", "MESSAGE LEFT"},
-      {"message lef message lefT", "MESSAGE LEFT"},
-      {padding + "message left", "MESSAGE LEFT"},
-      {padding + "MESSAGE LEFx " + padding + "Message left", "MESSAGE LEFT"},
-      {padding + "conference joine", "CONFERENCE JOINED"},
-      {padding + "(7) x", "(7)"},
-      {"", "A"},
-      {"abc", ""},
-  };
-  for (const auto& [text, what] : cases) {
-    EXPECT_EQ(position_of_capitals(text, what), position_of(to_capitals(text), what)) << text;
-  }
-  EXPECT_EQ(position_of_capitals(padding + "Message Left", "MESSAGE LEFT"), padding.size() + 1);
-  std::string out = "A";
-  append_capitals(out, "bc d\xe9" "fghijk");
-  EXPECT_EQ(out, "ABC D\xe9" "FGHIJK");
 }
 
 TEST(Text, HalvesGoToTheEvenNumber) {
