@@ -8,9 +8,31 @@
 namespace quillbox {
 namespace {
 
-constexpr std::string_view kJoined = "CONFERENCE JOINED";
-constexpr std::string_view kLeft = "MESSAGE LEFT";
-constexpr std::string_view kQmail = "VIA QMAIL";
+// The texts, each with the place of a byte in it that lines seldom hold:
+// a search looks for that byte first.
+struct Text {
+  std::string_view text;
+  std::size_t rare;
+};
+constexpr Text kJoined{"CONFERENCE JOINED", 11};  // the J
+constexpr Text kLeft{"MESSAGE LEFT", 10};         // the F
+constexpr Text kQmail{"VIA QMAIL", 4};            // the Q
+
+// True when `l` holds `t`.
+bool holds(std::string_view l, Text t) {
+  if (l.size() < t.text.size()) return false;
+  const char* const begin = l.data();
+  const char* at = begin + t.rare;
+  const char* const past = begin + (l.size() - t.text.size() + t.rare + 1);  // no rare byte of a text from here on
+  while (at < past) {
+    const void* hit = std::memchr(at, t.text[t.rare], static_cast<std::size_t>(past - at));
+    if (hit == nullptr) return false;
+    const char* start = static_cast<const char*>(hit) - t.rare;
+    if (std::memcmp(start, t.text.data(), t.text.size()) == 0) return true;
+    at = static_cast<const char*>(hit) + 1;
+  }
+  return false;
+}
 
 // The message rule's three forms. Each leaves `name` empty when its cut is
 // not defined.
@@ -76,16 +98,14 @@ bool storable_name(std::string_view name) {
 
 LineEvent classify_cleaned_line(std::string_view l, std::string& name) {
   name.clear();
-  std::size_t a = position_of(l, kJoined);
-  if (a != 0) {
+  if (holds(l, kJoined)) {
     std::size_t e = position_of(l, ')');
     name.assign(cut(l, 1, e));
     if (!storable_name(name)) name.clear();
     return LineEvent::kJoin;
   }
-  std::size_t b = position_of(l, kLeft);
-  if (b == 0) return LineEvent::kNone;
-  if (position_of(l, kQmail) != 0) {
+  if (!holds(l, kLeft)) return LineEvent::kNone;
+  if (holds(l, kQmail)) {
     qmail_form(l, name);
   } else if (position_of(l, ')') != 0) {
     parenthesis_form(l, name);
@@ -97,8 +117,12 @@ LineEvent classify_cleaned_line(std::string_view l, std::string& name) {
 }
 
 LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
-  assign_capitals(scratch.cleaned, trim_blanks(raw_line));
-  return classify_cleaned_line(scratch.cleaned, scratch.name);
+  // The cleaned line is written over the front of the room, which only
+  // ever grows.
+  const std::string_view trimmed = trim_blanks(raw_line);
+  if (scratch.cleaned.size() < trimmed.size()) scratch.cleaned.resize(trimmed.size());
+  write_capitals(scratch.cleaned.data(), trimmed);
+  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()), scratch.name);
 }
 
 LineEvent classify_line(std::string_view raw_line, std::string& name) {

@@ -39,6 +39,8 @@ void capitals_into(char* out, const char* in, std::size_t n) {
 
 void to_capitals_in_place(std::string& text) { capitals_into(text.data(), text.data(), text.size()); }
 
+void write_capitals(char* out, std::string_view text) { capitals_into(out, text.data(), text.size()); }
+
 void assign_capitals(std::string& out, std::string_view text) {
   out.resize(text.size());
   capitals_into(out.data(), text.data(), text.size());

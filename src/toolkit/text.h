@@ -16,6 +16,9 @@ std::string to_capitals(std::string_view text);
 void to_capitals_in_place(std::string& text);
 // Sets `out` to `text` with every letter a-z turned into its capital.
 void assign_capitals(std::string& out, std::string_view text);
+// Writes `text` with every letter a-z turned into its capital to the
+// text.size() bytes at `out`.
+void write_capitals(char* out, std::string_view text);
 
 // The text without blanks (32 only) at its start, its end, or both.
 std::string_view trim_leading_blanks(std::string_view text);
