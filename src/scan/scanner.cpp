@@ -34,32 +34,33 @@ bool holds(std::string_view l, Text t) {
   return false;
 }
 
-// The message rule's three forms. Each leaves `name` empty when its cut is
+// The message rule's three forms. Each gives the empty name when its cut is
 // not defined.
-void qmail_form(std::string_view l, std::string& name) {
+std::string_view qmail_form(std::string_view l, std::string& joined) {
   std::size_t p = position_of(l, '(');
   std::size_t q = position_of(l, '#');
-  if (p == 0 || q <= p) return;
+  if (p == 0 || q <= p) return {};
   std::string_view first = cut(l, p, q - p - 1);
   std::size_t s = position_of(first, ' ');
-  if (s == 0) return;
-  name.assign(cut(first, s + 1, first.size() - s));
-  name.push_back(' ');
-  name.append(cut(first, 1, s - 1));
+  if (s == 0) return {};
+  joined.assign(cut(first, s + 1, first.size() - s));
+  joined.push_back(' ');
+  joined.append(cut(first, 1, s - 1));
+  return joined;
 }
 
-void parenthesis_form(std::string_view l, std::string& name) {
+std::string_view parenthesis_form(std::string_view l) {
   std::size_t p = position_of(l, ':');
   std::size_t q = position_of(l, ')');
-  if (p > q) return;
-  name.assign(cut(l, p + 2, q - p - 1));
+  if (p > q) return {};
+  return cut(l, p + 2, q - p - 1);
 }
 
-void plain_form(std::string_view l, std::string& name) {
+std::string_view plain_form(std::string_view l) {
   std::size_t p = position_of(l, ':');
   std::size_t q = position_of(l, '#');
-  if (q < p + 3) return;
-  name.assign(cut(l, p + 2, q - p - 3));
+  if (q < p + 3) return {};
+  return cut(l, p + 2, q - p - 3);
 }
 
 // True when a byte of `text` is below 32, eight bytes at a time (the last
@@ -96,25 +97,29 @@ bool storable_name(std::string_view name) {
   return true;
 }
 
-LineEvent classify_cleaned_line(std::string_view l, std::string& name) {
-  name.clear();
+namespace {
+
+// The rules on a cleaned line; the name is a part of `l` or of `joined`.
+LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::string_view& name) {
   if (holds(l, kJoined)) {
-    std::size_t e = position_of(l, ')');
-    name.assign(cut(l, 1, e));
-    if (!storable_name(name)) name.clear();
+    name = cut(l, 1, position_of(l, ')'));
+    if (!storable_name(name)) name = {};
     return LineEvent::kJoin;
   }
+  name = {};
   if (!holds(l, kLeft)) return LineEvent::kNone;
   if (holds(l, kQmail)) {
-    qmail_form(l, name);
+    name = qmail_form(l, joined);
   } else if (position_of(l, ')') != 0) {
-    parenthesis_form(l, name);
+    name = parenthesis_form(l);
   } else {
-    plain_form(l, name);
+    name = plain_form(l);
   }
-  if (!storable_name(name)) name.clear();
+  if (!storable_name(name)) name = {};
   return LineEvent::kMessage;
 }
+
+}  // namespace
 
 LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
   // The cleaned line is written over the front of the room, which only
@@ -122,13 +127,14 @@ LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
   const std::string_view trimmed = trim_blanks(raw_line);
   if (scratch.cleaned.size() < trimmed.size()) scratch.cleaned.resize(trimmed.size());
   write_capitals(scratch.cleaned.data(), trimmed);
-  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()), scratch.name);
+  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()), scratch.joined,
+                               scratch.name);
 }
 
 LineEvent classify_line(std::string_view raw_line, std::string& name) {
   LineScratch scratch;
   LineEvent event = classify_line(raw_line, scratch);
-  name = std::move(scratch.name);
+  name.assign(scratch.name);
   return event;
 }
 

@@ -30,16 +30,15 @@ enum class LineEvent { kNone, kJoin, kMessage };
 // allocation of its own.
 struct LineScratch {
   std::string cleaned;
-  std::string name;
+  std::string joined;     // a name put together from two parts of the line
+  std::string_view name;  // the cut name, a part of `cleaned` or `joined`
 };
 
 // Classifies one raw line (as the reader gives it) and cuts its conference
-// name into `name`. kNone, or an empty name, means the line counts nothing.
+// name into `name` (scratch.name, valid until the scratch's next line).
+// kNone, or an empty name, means the line counts nothing.
 LineEvent classify_line(std::string_view raw_line, std::string& name);
 LineEvent classify_line(std::string_view raw_line, LineScratch& scratch);
-
-// The same for a line already cleaned.
-LineEvent classify_cleaned_line(std::string_view cleaned, std::string& name);
 
 // True when a name can be written to the store and read back unchanged.
 bool storable_name(std::string_view name);
