@@ -130,6 +130,12 @@ TEST(Scanner, LineForms) {
       {"name ending in LF is not counted", "MESSAGE LEFT: A\n #1", LineEvent::kMessage, ""},
       {"CR not after LF is not counted", "MESSAGE LEFT VIA QMAIL (7) \rX #1", LineEvent::kMessage, ""},
       {"CR after LF is kept", "MESSAGE LEFT: A\n\rB #1", LineEvent::kMessage, "A\n\rB"},
+      // Each text is looked for by one of its bytes first (J, F, Q): that
+      // byte elsewhere, the text cut short, the text as the whole line.
+      {"the text is the whole line", "MESSAGE LEFT", LineEvent::kMessage, ""},
+      {"a text cut short at the end", "A (1) CONFERENCE JOINE", LineEvent::kNone, ""},
+      {"the searched bytes before the text", "J F Q (1) JOINED LEFT QMAIL CONFERENCE JOINED", LineEvent::kJoin, "J F Q (1)"},
+      {"a text overlapping a near miss", "MESSAGE MESSAGE LEFT: VIA VIA QMAIL (2) B #1", LineEvent::kMessage, "B (2)"},
   };
   for (const auto& c : cases) {
     std::string name;
