@@ -31,7 +31,7 @@ constexpr int kWhite = 15;
 
 void banner(Console& c) {
   console_colour(c, kGreen);
-  console_line(c, "Quillbox v1.1b");
+  console_line(c, "Quillbox v" + std::string(program_version()));
   console_line(c);
   console_colour(c, kYellow);
   console_line(c, "Counts conference joins and messages left in a BBS callers log,");
@@ -224,21 +224,19 @@ void step5_advice(RunState& run) {
 
 }  // namespace
 
-std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) line.push_back(' ');
-    line += arguments[i];
-  }
-  return to_capitals(trim_leading_blanks(line));
-}
-
 int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
+  CommandLine command = read_command_line(arguments);
+  if (command.request != Request::kRun) {
+    // Plain text alone: no banner, colours or beeps.
+    *env.console << (command.request == Request::kHelp ? help_text() : version_line());
+    env.console->flush();
+    return kExitOk;
+  }
   RunState run;
   run.env = &env;
   run.console = make_console(*env.console, env.colour);
   run.console.attributes = env.console_attributes;
-  run.log_name = log_name_from_arguments(arguments);
+  run.log_name = command.log_name;
   // The toolkit is made ready before any output; if it cannot be, the run
   // ends with the message on standard error, before the banner.
   try {

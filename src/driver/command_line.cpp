@@ -1,0 +1,46 @@
+#include "driver/command_line.h"
+
+#include "toolkit/text.h"
+
+#ifndef QUILLBOX_VERSION
+#error "QUILLBOX_VERSION is set by CMakeLists.txt"
+#endif
+
+namespace quillbox {
+
+std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line.push_back(' ');
+    line += arguments[i];
+  }
+  return to_capitals(trim_leading_blanks(line));
+}
+
+CommandLine read_command_line(const std::vector<std::string>& arguments) {
+  CommandLine command;
+  command.log_name = log_name_from_arguments(arguments);
+  const std::string& name = command.log_name;
+  if (name == "--HELP" || name == "-H" || name == "-?" || name == "/?") {
+    command.request = Request::kHelp;
+  } else if (name == "--VERSION") {
+    command.request = Request::kVersion;
+  }
+  if (command.request != Request::kRun) command.log_name.clear();
+  return command;
+}
+
+std::string_view program_version() { return QUILLBOX_VERSION; }
+
+std::string help_text() {
+  return "usage: quillbox callers-log\n"
+         "Counts the conference joins and messages left in a BBS callers log, adds\n"
+         "them to the running totals in QUILLBOX.DAT (made from CNAMES on the first\n"
+         "run) and writes the conference activity report to QUILLBOX.TXT and\n"
+         "QUILLBOX.ANS, all in the current directory.\n"
+         "Exit statuses, files and the log lines that count: man quillbox\n";
+}
+
+std::string version_line() { return "quillbox " + std::string(program_version()) + "\n"; }
+
+}  // namespace quillbox
