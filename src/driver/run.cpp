@@ -14,6 +14,7 @@
 #include "platform/os.h"
 #include "platform/text_reader.h"
 #include "report/report_step.h"
+#include "scan/line_ends.h"
 #include "scan/scan_file.h"
 #include "store/date_text.h"
 #include "store/first_run.h"
@@ -65,18 +66,17 @@ void step1_scan(RunState& run) {
   auto path = find_file(run.env->directory, run.log_name);
   if (!path) {
     throw RunStop{kExitIoError,
-                  {"File (" + run.log_name + ") disappeared before it could be read.",
-                   "Nothing was changed."}};
+                  {"File (" + run.log_name + ") disappeared before it could be read."}};
   }
   scan_callers_log(*path, run.log_name, run.log_tallies);
+  refuse_lf_alone_log(*path, run.log_name);
 }
 
 void read_store_file(RunState& run, const std::string& path) {
   TextReader reader;
   if (!open_reader(reader, path, kStoreFileName)) {
     throw RunStop{kExitIoError,
-                  {"Cannot open (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
-                   "Nothing was changed."}};
+                  {"Cannot open (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + "."}};
   }
   try {
     read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
@@ -247,19 +247,27 @@ int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
     return stop.status;
   }
   int status = kExitOk;
+  // What a stop says last about the totals; nothing before step 1.
+  const char* store_state = nullptr;
   try {
     banner(run.console);
     check_arguments(run);
+    store_state = kStoreNotChanged;
     step1_scan(run);
     step2_read(run);
     step3_write(run);
     step4_report(run);
+    store_state = kStoreChanged;
     step5_advice(run);
-  } catch (const RunStop& stop) {
+  } catch (const RunStop& caught) {
+    RunStop stop = caught;
+    if (store_state != nullptr) end_with_store_state(stop, store_state);
     print_stop(run.console, stop);
     status = stop.status;
   } catch (const std::bad_alloc&) {
-    print_stop(run.console, RunStop{kExitSoftware, {"Out of memory.", "Nothing was changed."}});
+    RunStop stop{kExitSoftware, {"Out of memory."}};
+    if (store_state != nullptr) end_with_store_state(stop, store_state);
+    print_stop(run.console, stop);
     status = kExitSoftware;
   }
   release_run_files(run);

@@ -16,10 +16,6 @@ const char kStoreFileName[] = "QUILLBOX.DAT";
 
 namespace {
 
-const char kNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may be run again.";
-const char kChanged[] =
-    "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
-
 std::string wait_text(int wait_ms) {
   if (wait_ms >= 1000 && wait_ms % 1000 == 0) return std::to_string(wait_ms / 1000) + " seconds";
   return std::to_string(wait_ms) + " milliseconds";
@@ -35,13 +31,11 @@ void lock_run_files(RunState& run) {
     case LockResult::kBusy:
       throw RunStop{kExitLocked,
                     {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
-                         wait_text(run.env->lock_wait_ms) + ").",
-                     "Nothing was changed: run QUILLBOX again when the other run has ended."}};
+                         wait_text(run.env->lock_wait_ms) + ")."}};
     case LockResult::kError:
       throw RunStop{kExitIoError,
                     {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
-                         std::string(std::strerror(errno)) + ".",
-                     "Nothing was changed."}};
+                         std::string(std::strerror(errno)) + "."}};
   }
   remove_stale_temp_files(directory);
 }
@@ -51,7 +45,7 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
   FileError error;
   std::string target = path_for_writing(run.env->directory, name);
   if (!write_pending_file(target, name, content, run.env->faults, done, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
+    throw RunStop{error.status, {error.message}};
   }
   run.pending_files.push_back(done);
   return done.temp;
@@ -64,7 +58,7 @@ void begin_run_file(const RunState& run, RunFileWriter& file, const std::string&
   file.pending.reserve(2 * kTempWriteChunk);
   if (!temp_begin(file.temp, target, name, run.env->faults, error)) {
     temp_abandon(file.temp);
-    throw RunStop{error.status, {error.message, kNotChanged}};
+    throw RunStop{error.status, {error.message}};
   }
 }
 
@@ -72,7 +66,7 @@ void write_run_file_part(RunFileWriter& file) {
   if (file.pending.size() < kTempWriteChunk) return;
   FileError error;
   if (!temp_write_part(file.temp, file.pending, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
+    throw RunStop{error.status, {error.message}};
   }
 }
 
@@ -80,7 +74,7 @@ PendingFile end_run_file(RunFileWriter& file) {
   FileError error;
   PendingFile done;
   if (!temp_write(file.temp, file.pending, error) || !temp_end(file.temp, done, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
+    throw RunStop{error.status, {error.message}};
   }
   file.pending = std::string{};
   return done;
@@ -97,8 +91,7 @@ namespace {
 
 [[noreturn]] void cannot_read_back() {
   throw RunStop{kExitIoError,
-                {"Cannot read back the new (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
-                 kNotChanged}};
+                {"Cannot read back the new (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + "."}};
 }
 
 // The whole file at `path`; false with errno set when it cannot be read.
@@ -187,7 +180,7 @@ void commit_run_files(RunState& run) {
   for (std::size_t i = 0; i < replaced; ++i) {
     if (run.pending_files[i].shown == kStoreFileName) store_replaced = true;
   }
-  if (!ok) throw RunStop{error.status, {error.message, store_replaced ? kChanged : kNotChanged}};
+  if (!ok) throw RunStop{error.status, {error.message, store_replaced ? kStoreChanged : kStoreNotChanged}};
   run.pending_files.clear();
   run.new_store_path.clear();
 }

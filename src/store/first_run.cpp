@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
+#include "scan/line_ends.h"
 #include "store/date_text.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr int kMagenta = 13;
 constexpr int kWhite = 15;
 constexpr long kCnamesRecordLines = 33;
-
-const char kNoFileWritten[] = "No file was written; the next run asks again.";
 
 // One line of the keyboard without its line end. False at the end of input
 // before any character. Stops reading once `limit` characters are held.
@@ -39,7 +38,7 @@ bool read_keyboard_line(std::istream& keyboard, std::string& line, std::size_t l
 }
 
 void refuse_answer(const std::string& why) {
-  throw RunStop{kExitDataError, {"The answer cannot be used: " + why + ".", kNoFileWritten}};
+  throw RunStop{kExitDataError, {"The answer cannot be used: " + why + "."}};
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ std::string ask(FirstRunIo& io, std::string_view question) {
   std::string answer;
   if (!read_keyboard_line(*io.keyboard, answer, kMaxAnswerLength + 1)) {
     throw RunStop{kExitNoInput,
-                  {"End of input: no answer came for the question above.", kNoFileWritten}};
+                  {"End of input: no answer came for the question above."}};
   }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   if (answer.size() > kMaxAnswerLength) {
@@ -88,7 +87,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   auto skip = [&](long count, long record_line) {
     for (long i = 0; i < count; ++i) {
       if (!read_line(reader, line)) {
-        throw input_past_end(shown_name, record_line, "nothing was changed");
+        throw with_line_end_hint(input_past_end(shown_name, record_line), reader.fd, shown_name);
       }
     }
   };
@@ -96,7 +95,9 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   long number = 0;
   // A line cut into pieces would shift every record after it.
   auto refuse_cut_lines = [&] {
-    if (reader.cut_lines != 0) throw line_too_long(shown_name, "no file was written");
+    if (reader.cut_lines != 0) {
+      throw with_line_end_hint(line_too_long(shown_name), reader.fd, shown_name);
+    }
   };
   while (!reader_at_end(reader)) {
     refuse_cut_lines();
@@ -110,8 +111,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
       if (!fits_store_line(entry.name)) {
         throw RunStop{kExitDataError,
                       {"The conference name at line " + std::to_string(record_line) + " of (" +
-                           shown_name + ") is too long to be stored.",
-                       kNoFileWritten}};
+                           shown_name + ") is too long to be stored."}};
       }
       stored.entries.push_back(std::move(entry));
     }
@@ -133,7 +133,7 @@ void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_d
   TextReader reader;
   if (!open_reader(reader, *found, path)) {
     throw RunStop{kExitIoError,
-                  {"Cannot open (" + path + "): " + std::strerror(errno) + ".", kNoFileWritten}};
+                  {"Cannot open (" + path + "): " + std::strerror(errno) + "."}};
   }
   try {
     read_cnames(reader, path, stored);

@@ -322,7 +322,8 @@ TEST(TooManyConferences, ALogOf100000NamesStopsAndChangesNothing) {
   EXPECT_EQ(result.status, kExitDataError);
   EXPECT_TRUE(ends_with(result.console,
                         "Too many conferences: the callers log names more than 32767 "
-                        "conferences.\nNothing was changed.\n"))
+                        "conferences.\nQUILLBOX.DAT was not changed: this callers log may "
+                        "be run again.\n"))
       << result.console.substr(result.console.size() > 300 ? result.console.size() - 300 : 0);
   EXPECT_EQ(snapshot(dir), before);
 }
@@ -406,10 +407,10 @@ TEST_P(Answers, ControlCharactersAndEndOfInput) {
 
 const std::string kCannotHold =
     "The answer cannot be used: it holds a NUL, Ctrl-Z or CR character, which QUILLBOX.DAT "
-    "cannot hold.\nNo file was written; the next run asks again.\n";
+    "cannot hold.\nQUILLBOX.DAT was not changed: this callers log may be run again.\n";
 const std::string kNoAnswer =
-    "End of input: no answer came for the question above.\nNo file was written; the next run "
-    "asks again.\n";
+    "End of input: no answer came for the question above.\nQUILLBOX.DAT was not changed: this "
+    "callers log may be run again.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, Answers,
