@@ -25,10 +25,36 @@ std::string wait_text(int wait_ms) {
   return std::to_string(wait_ms) + " milliseconds";
 }
 
+// The files a run replaces, the store first.
+const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS"};
+
+// The file that `name` of the BBS directory is written to, followed through
+// a symbolic link; a link that cannot be followed stops the run.
+std::string run_file_target(const RunState& run, const std::string& name) {
+  WriteTarget target = write_target(run.env->directory, name);
+  if (target.error == ENOENT) {
+    throw RunStop{kExitIoError,
+                  {"The symbolic link (" + name + ") leads to (" + target.path +
+                       "), which does not exist.",
+                   kNotChanged}};
+  }
+  if (target.error != 0) {
+    throw RunStop{kExitIoError,
+                  {"Cannot follow the symbolic link (" + name + "): " +
+                       std::string(std::strerror(target.error)) + ".",
+                   kNotChanged}};
+  }
+  return target.path;
+}
+
 }  // namespace
 
 void lock_run_files(RunState& run) {
-  const std::string& directory = run.env->directory;
+  // Every file must be one that can be written before anything is asked
+  // or written. The lock is that of the directory that holds the store
+  // itself, so that runs reaching one store through links take turns too.
+  for (const char* name : kRunFileNames) run_file_target(run, name);
+  const std::string directory = directory_of(run_file_target(run, kStoreFileName));
   switch (lock_store(run.store_lock, directory, run.env->lock_wait_ms)) {
     case LockResult::kLocked:
       break;
@@ -43,13 +69,16 @@ void lock_run_files(RunState& run) {
                          std::string(std::strerror(errno)) + ".",
                      "Nothing was changed."}};
   }
+  // Temporary files of a killed run lie beside the store or in the BBS
+  // directory; only runs that hold this lock write there.
   remove_stale_temp_files(directory);
+  if (directory != run.env->directory) remove_stale_temp_files(run.env->directory);
 }
 
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content) {
   PendingFile done;
   FileError error;
-  std::string target = path_for_writing(run.env->directory, name);
+  std::string target = run_file_target(run, name);
   if (!write_pending_file(target, name, content, run.env->faults, done, error)) {
     throw RunStop{error.status, {error.message, kNotChanged}};
   }
@@ -59,7 +88,7 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
 
 void begin_run_file(const RunState& run, RunFileWriter& file, const std::string& name) {
   FileError error;
-  std::string target = path_for_writing(run.env->directory, name);
+  std::string target = run_file_target(run, name);
   file.pending.clear();
   file.pending.reserve(2 * kTempWriteChunk);
   if (!temp_begin(file.temp, target, name, run.env->faults, error)) {

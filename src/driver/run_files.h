@@ -2,15 +2,22 @@
 // QUILLBOX.DAT, QUILLBOX.TXT and QUILLBOX.ANS that replace the old ones all
 // together at the end of the run.
 //
-// lock_run_files() takes the lock (waiting for another run up to
-// RunEnv::lock_wait_ms) and clears away temporary files that a killed run
-// left. write_run_file() puts a complete new content beside the file it is
+// A program file that is a symbolic link is written through it, to the file
+// the link finally names; a link that leads to nothing stops the run (74)
+// before anything is asked or written.
+//
+// lock_run_files() takes the lock of the directory that holds the store
+// itself (the BBS directory, unless QUILLBOX.DAT is a link that leads
+// elsewhere), waiting for another run up to RunEnv::lock_wait_ms, and clears
+// away temporary files that a killed run left there and in the BBS
+// directory. write_run_file() puts a complete new content beside the file it is
 // to replace; commit_run_files() then puts every one of them in place, the
 // store last, since its replacing is the moment the run takes effect.
 // release_run_files() removes whatever was not put in place and drops the
 // lock; the driver calls it at every end of the run.
 //
-// Failures throw RunStop: 75 when the lock stays held, 73 when a file
+// Failures throw RunStop: 75 when the lock stays held, 74 for a link that
+// cannot be followed, 73 when a file
 // cannot be created, 74 when one cannot be written or put in place. The
 // message names the file and the reason and says whether the totals in
 // QUILLBOX.DAT were changed, so the operator knows whether the callers log
