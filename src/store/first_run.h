@@ -7,7 +7,7 @@
 // answer is dropped. When the keyboard is not a terminal the answer is echoed
 // with a line end, so the transcript reads as it would on screen. Every end
 // of the dialogue short of success throws RunStop before any file is written:
-// end of input (66), an answer that cannot be stored (65), CNAMES missing
+// end of input or a keyboard that cannot be read at all (66), an answer that cannot be stored (65), CNAMES missing
 // (66, its not-found line between beeps), CNAMES malformed (65) or unreadable
 // (74).
 #pragma once
