@@ -39,7 +39,44 @@ void set_input(const TempDir& dir, ChildInput input) {
   }
 }
 
+enum class Read { kData, kClosed, kSilent };
+
+// Waits up to `timeout_ms` for output on `fd` and adds what comes to `out`.
+Read read_some(int fd, int timeout_ms, std::string& out) {
+  for (;;) {
+    pollfd ready_fd{fd, POLLIN, 0};
+    int ready = ::poll(&ready_fd, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return Read::kSilent;
+    char buffer[4096];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Read::kClosed;
+    out.append(buffer, static_cast<std::size_t>(n));
+    return Read::kData;
+  }
+}
+
 }  // namespace
+
+void exec_quillbox(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(QUILLBOX_BINARY));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(QUILLBOX_BINARY, argv.data());
+  ::_exit(127);
+}
+
+void wait_for_child(pid_t pid, bool& exited, int& status, bool& signalled, int& signal) {
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  exited = WIFEXITED(raw);
+  status = exited ? WEXITSTATUS(raw) : -1;
+  signalled = WIFSIGNALED(raw);
+  signal = signalled ? WTERMSIG(raw) : 0;
+}
 
 ChildRun start_child(const TempDir& dir, const std::vector<std::string>& arguments,
                      ChildInput input, ChildOutput output) {
@@ -71,12 +108,7 @@ ChildRun start_child(const TempDir& dir, const std::vector<std::string>& argumen
         break;
     }
     set_input(dir, input);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QUILLBOX_BINARY));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(QUILLBOX_BINARY, argv.data());
-    ::_exit(127);
+    exec_quillbox(arguments);
   }
   if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
   run.pid = pid;
@@ -92,15 +124,7 @@ bool read_child_until(ChildRun& run, const std::string& text, int timeout_ms,
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0 || run.out < 0) return false;
-    pollfd fd{run.out, POLLIN, 0};
-    int ready = ::poll(&fd, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    char buffer[4096];
-    ssize_t n = ::read(run.out, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    output.append(buffer, static_cast<std::size_t>(n));
+    if (read_some(run.out, static_cast<int>(left), output) != Read::kData) return false;
   }
   return true;
 }
@@ -109,28 +133,13 @@ ChildResult finish_child(ChildRun& run, std::string so_far) {
   ChildResult result;
   result.output = std::move(so_far);
   if (run.pid <= 0) return result;
-  while (run.out >= 0) {
-    pollfd fd{run.out, POLLIN, 0};
-    int ready = ::poll(&fd, 1, run.timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      result.timed_out = true;
-      ::kill(run.pid, SIGKILL);
-      break;
-    }
-    char buffer[4096];
-    ssize_t n = ::read(run.out, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.output.append(buffer, static_cast<std::size_t>(n));
+  Read read = run.out >= 0 ? Read::kData : Read::kClosed;
+  while (read == Read::kData) read = read_some(run.out, run.timeout_ms, result.output);
+  if (read == Read::kSilent) {
+    result.timed_out = true;
+    ::kill(run.pid, SIGKILL);
   }
-  int raw = 0;
-  while (::waitpid(run.pid, &raw, 0) < 0 && errno == EINTR) {
-  }
-  result.exited = WIFEXITED(raw);
-  result.status = result.exited ? WEXITSTATUS(raw) : -1;
-  result.signalled = WIFSIGNALED(raw);
-  result.signal = result.signalled ? WTERMSIG(raw) : 0;
+  wait_for_child(run.pid, result.exited, result.status, result.signalled, result.signal);
   if (run.out >= 0) ::close(run.out);
   run = ChildRun{};
   return result;

@@ -61,4 +61,9 @@ ChildResult finish_child(ChildRun& run, std::string so_far = {});
 ChildResult run_child(const TempDir& dir, const std::vector<std::string>& arguments,
                       ChildInput input, ChildOutput output);
 
+// The pieces every child of the tests uses: in the child, the program itself
+// with `arguments`; in the parent, how the child `pid` ended.
+[[noreturn]] void exec_quillbox(const std::vector<std::string>& arguments);
+void wait_for_child(pid_t pid, bool& exited, int& status, bool& signalled, int& signal);
+
 }  // namespace quillbox::testing
