@@ -48,6 +48,24 @@ void print_stop(Console& c, const RunStop& stop) {
   if (stop.beep) console_beep(c);
 }
 
+// The stop for the exception being handled: a RunStop as it is; running out
+// of memory or anything else unexpected as an internal error that says what
+// became of the totals.
+RunStop stop_of_current_exception(const RunState& run) {
+  try {
+    throw;
+  } catch (const RunStop& stop) {
+    return stop;
+  } catch (const std::bad_alloc&) {
+    return RunStop{kExitInternal, {"Out of memory.", files_outcome(run)}};
+  } catch (const std::exception& failure) {
+    return RunStop{kExitInternal,
+                   {"Internal error: " + std::string(failure.what()) + ".", files_outcome(run)}};
+  } catch (...) {
+    return RunStop{kExitInternal, {"Internal error of an unknown kind.", files_outcome(run)}};
+  }
+}
+
 void check_arguments(RunState& run) {
   if (run.log_name.empty()) {
     throw RunStop{kExitUsage,
@@ -233,22 +251,22 @@ std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
   return to_capitals(trim_leading_blanks(line));
 }
 
-int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
-  RunState run;
-  run.env = &env;
-  run.console = make_console(*env.console, env.colour);
-  run.console.attributes = env.console_attributes;
-  run.log_name = log_name_from_arguments(arguments);
+namespace {
+
+// Every step of the run; returns its exit status, having printed why when
+// it stopped.
+int run_steps(RunState& run, const std::vector<std::string>& arguments) {
   // The toolkit is made ready before any output; if it cannot be, the run
   // ends with the message on standard error, before the banner.
   try {
+    run.log_name = log_name_from_arguments(arguments);
     toolkit_init(run.toolkit);
-  } catch (const RunStop& stop) {
+  } catch (...) {
+    RunStop stop = stop_of_current_exception(run);
     for (const std::string& line : stop.lines) std::cerr << line << '\n';
     std::cerr.flush();
     return stop.status;
   }
-  int status = kExitOk;
   try {
     banner(run.console);
     check_arguments(run);
@@ -257,15 +275,37 @@ int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
     step3_write(run);
     step4_report(run);
     step5_advice(run);
-  } catch (const RunStop& stop) {
+  } catch (...) {
+    RunStop stop = stop_of_current_exception(run);
     print_stop(run.console, stop);
-    status = stop.status;
-  } catch (const std::bad_alloc&) {
-    print_stop(run.console, RunStop{kExitSoftware, {"Out of memory.", "Nothing was changed."}});
-    status = kExitSoftware;
+    return stop.status;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
+  RunState run;
+  run.env = &env;
+  run.console = make_console(*env.console, env.colour);
+  run.console.attributes = env.console_attributes;
+  run.console.bell = env.bell;
+  int status = kExitInternal;
+  try {
+    status = run_steps(run, arguments);
+  } catch (...) {
+    // Even the stop's message could not be made (no memory left for it).
   }
   release_run_files(run);
   console_finish(run.console);
+  if (run.console.failed) {
+    // Not a reason to change the status: the files are as it says.
+    std::cerr << "QUILLBOX: the console could not be written";
+    if (run.console.error != 0) std::cerr << ": " << std::strerror(run.console.error);
+    std::cerr << "; the run went on.\n";
+    std::cerr.flush();
+  }
   return status;
 }
 

@@ -20,6 +20,9 @@ const char kNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may b
 const char kChanged[] =
     "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
 
+// How long a run waits for the lock before it says that it is waiting.
+constexpr int kLockNoticeAfterMs = 1000;
+
 std::string wait_text(int wait_ms) {
   if (wait_ms >= 1000 && wait_ms % 1000 == 0) return std::to_string(wait_ms / 1000) + " seconds";
   return std::to_string(wait_ms) + " milliseconds";
@@ -55,7 +58,16 @@ void lock_run_files(RunState& run) {
   // itself, so that runs reaching one store through links take turns too.
   for (const char* name : kRunFileNames) run_file_target(run, name);
   const std::string directory = directory_of(run_file_target(run, kStoreFileName));
-  switch (lock_store(run.store_lock, directory, run.env->lock_wait_ms)) {
+  const int wait_ms = run.env->lock_wait_ms;
+  LockResult result = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
+  if (result == LockResult::kBusy && wait_ms > kLockNoticeAfterMs) {
+    Console& c = run.console;
+    if (c.column != 0) console_line(c);
+    console_line(c, "QUILLBOX.DAT is in use by another run; waiting up to " + wait_text(wait_ms) +
+                        ".");
+    result = lock_store(run.store_lock, directory, wait_ms - kLockNoticeAfterMs);
+  }
+  switch (result) {
     case LockResult::kLocked:
       break;
     case LockResult::kBusy:
@@ -216,9 +228,14 @@ void commit_run_files(RunState& run) {
   for (std::size_t i = 0; i < replaced; ++i) {
     if (run.pending_files[i].shown == kStoreFileName) store_replaced = true;
   }
-  if (!ok) throw RunStop{error.status, {error.message, store_replaced ? kChanged : kNotChanged}};
+  run.store_replaced = store_replaced;
+  if (!ok) throw RunStop{error.status, {error.message, files_outcome(run)}};
   run.pending_files.clear();
   run.new_store_path.clear();
+}
+
+const char* files_outcome(const RunState& run) {
+  return run.store_replaced ? kChanged : kNotChanged;
 }
 
 void release_run_files(RunState& run) {

@@ -10,7 +10,9 @@
 // itself (the BBS directory, unless QUILLBOX.DAT is a link that leads
 // elsewhere), waiting for another run up to RunEnv::lock_wait_ms, and clears
 // away temporary files that a killed run left there and in the BBS
-// directory. write_run_file() puts a complete new content beside the file it is
+// directory. A run that has waited about a second says so on the console,
+// once, on a line of its own, and then waits on quietly; one that did not
+// wait prints nothing. write_run_file() puts a complete new content beside the file it is
 // to replace; commit_run_files() then puts every one of them in place, the
 // store last, since its replacing is the moment the run takes effect.
 // release_run_files() removes whatever was not put in place and drops the
@@ -71,5 +73,9 @@ void read_new_store_rows(RunState& run, ReportRowTable& table);
 void commit_run_files(RunState& run);
 
 void release_run_files(RunState& run);
+
+// The sentence that ends a stop's message: whether QUILLBOX.DAT was changed,
+// so whether the callers log may be run again.
+const char* files_outcome(const RunState& run);
 
 }  // namespace quillbox
