@@ -96,13 +96,7 @@ void read_store_file(RunState& run, const std::string& path) {
                   {"Cannot open (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
                    "Nothing was changed."}};
   }
-  try {
-    read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
-  } catch (...) {
-    close_reader(reader);
-    throw;
-  }
-  close_reader(reader);
+  read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
 }
 
 void step2_read(RunState& run) {
@@ -145,20 +139,15 @@ PendingFile write_report_file(const RunState& run, const std::string& name, Repo
                               const ReportRowTable& table, std::string_view today_text) {
   RunFileWriter file;
   begin_run_file(run, file, name);
-  try {
-    append_heading(file.pending, form, run.bbs_name, run.start_date, today_text);
-    std::size_t place = 1;
-    for (;;) {
-      place = append_row_lines(file.pending, form, table, place, kTempWriteChunk);
-      write_run_file_part(file);
-      if (place > table.row_count) break;
-    }
-    append_closing_line(file.pending, form);
-    return end_run_file(file);
-  } catch (...) {
-    abandon_run_file(file);
-    throw;
+  append_heading(file.pending, form, run.bbs_name, run.start_date, today_text);
+  std::size_t place = 1;
+  for (;;) {
+    place = append_row_lines(file.pending, form, table, place, kTempWriteChunk);
+    write_run_file_part(file);
+    if (place > table.row_count) break;
   }
+  append_closing_line(file.pending, form);
+  return end_run_file(file);
 }
 
 // Writes QUILLBOX.TXT, then QUILLBOX.ANS. The two are alike in size and

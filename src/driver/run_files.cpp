@@ -104,7 +104,6 @@ void begin_run_file(const RunState& run, RunFileWriter& file, const std::string&
   file.pending.clear();
   file.pending.reserve(2 * kTempWriteChunk);
   if (!temp_begin(file.temp, target, name, run.env->faults, error)) {
-    temp_abandon(file.temp);
     throw RunStop{error.status, {error.message, kNotChanged}};
   }
 }
@@ -128,11 +127,6 @@ PendingFile end_run_file(RunFileWriter& file) {
 }
 
 void keep_run_file(RunState& run, const PendingFile& done) { run.pending_files.push_back(done); }
-
-void abandon_run_file(RunFileWriter& file) {
-  temp_abandon(file.temp);
-  file.pending = std::string{};
-}
 
 namespace {
 

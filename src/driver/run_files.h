@@ -50,9 +50,9 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
 // after each addition, which writes whole write calls' worth and keeps the
 // rest, flushes the file to disk and returns the complete file, which
 // keep_run_file() adds to the run's files as write_run_file() does. The
-// write calls are the ones write_run_file() makes for the whole content. On
-// any failure after begin_run_file(), including one of the caller's own, the
-// caller calls abandon_run_file(), which removes the unfinished file. These
+// write calls are the ones write_run_file() makes for the whole content. A
+// file not yet ended is removed when its RunFileWriter goes, so a failure
+// anywhere, the caller's own included, leaves nothing behind. These
 // touch nothing of `run` but what keep_run_file() adds, so several files may
 // be written at once, on threads of their own, when no faults are injected.
 struct RunFileWriter {
@@ -63,7 +63,6 @@ void begin_run_file(const RunState& run, RunFileWriter& file, const std::string&
 void write_run_file_part(RunFileWriter& file);
 PendingFile end_run_file(RunFileWriter& file);
 void keep_run_file(RunState& run, const PendingFile& done);
-void abandon_run_file(RunFileWriter& file);
 
 // The report rows of the new QUILLBOX.DAT that step 3 wrote, one per triple
 // in file order, added to `table`; its header lines are skipped. Throws

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/file_lookup.h"
 #include "platform/os.h"
@@ -182,6 +183,19 @@ bool temp_end(TempWriter& writer, PendingFile& done, FileError& error) {
   return true;
 }
 
+TempWriter::TempWriter(TempWriter&& other) noexcept { *this = std::move(other); }
+
+TempWriter& TempWriter::operator=(TempWriter&& other) noexcept {
+  if (this == &other) return *this;
+  temp_abandon(*this);
+  fd = std::exchange(other.fd, -1);
+  file = std::exchange(other.file, PendingFile{});
+  faults = other.faults;
+  return *this;
+}
+
+TempWriter::~TempWriter() { temp_abandon(*this); }
+
 void temp_abandon(TempWriter& writer) {
   if (writer.fd >= 0) os_close(writer.fd);
   writer.fd = -1;
@@ -198,7 +212,7 @@ bool write_pending_file(const std::string& target, const std::string& shown,
     return true;
   }
   int saved = errno;
-  temp_abandon(writer);
+  temp_abandon(writer);  // now, while errno still tells why
   errno = saved;
   return false;
 }

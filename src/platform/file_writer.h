@@ -42,8 +42,17 @@ struct FileError {
   std::string message;  // "Cannot write the new (QUILLBOX.DAT): No space left on device."
 };
 
-// A temporary file being written in pieces.
+// A temporary file being written in pieces. An unfinished one is closed and
+// removed when its writer goes (or by temp_abandon() before); once temp_end()
+// has handed it over, it is the caller's. Writers move; they do not copy.
 struct TempWriter {
+  TempWriter() = default;
+  TempWriter(const TempWriter&) = delete;
+  TempWriter& operator=(const TempWriter&) = delete;
+  TempWriter(TempWriter&& other) noexcept;
+  TempWriter& operator=(TempWriter&& other) noexcept;
+  ~TempWriter();
+
   int fd = -1;
   PendingFile file;
   FaultPlan* faults = nullptr;

@@ -175,13 +175,7 @@ void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_d
     throw RunStop{kExitIoError,
                   {"Cannot open (" + path + "): " + std::strerror(errno) + ".", kNoFileWritten}};
   }
-  try {
-    read_cnames(reader, path, stored);
-  } catch (...) {
-    close_reader(reader);
-    throw;
-  }
-  close_reader(reader);
+  read_cnames(reader, path, stored);
 }
 
 }  // namespace quillbox

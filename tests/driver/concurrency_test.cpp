@@ -266,3 +266,24 @@ TEST(Concurrency, TwoDirectoriesLinkedToOneStoreAddEveryCountOnce) {
 
 }  // namespace
 }  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// A lock is let go when the StoreLock holding it goes, wherever it was moved.
+TEST(Concurrency, ALockGoesWithItsOwner) {
+  testing::TempDir dir;
+  {
+    StoreLock first;
+    ASSERT_EQ(lock_store(first, dir.path, 0), LockResult::kLocked);
+    StoreLock moved = std::move(first);
+    EXPECT_EQ(first.handle, -1);
+    StoreLock other;
+    EXPECT_EQ(lock_store(other, dir.path, 0), LockResult::kBusy) << "the move let the lock go";
+  }
+  StoreLock after;
+  EXPECT_EQ(lock_store(after, dir.path, 0), LockResult::kLocked);
+}
+
+}  // namespace
+}  // namespace quillbox
