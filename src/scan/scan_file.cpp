@@ -11,6 +11,21 @@
 
 namespace quillbox {
 
+namespace {
+
+// The open log; a stop when it cannot be opened.
+int open_log(const std::string& path, const std::string& shown_name) {
+  int fd = os_open_read(path);
+  if (fd < 0) {
+    throw RunStop{kExitIoError,
+                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + ".",
+                   "Nothing was changed."}};
+  }
+  return fd;
+}
+
+}  // namespace
+
 FastScanOptions scan_options_from_environment() {
   FastScanOptions options;
   if (const char* text = std::getenv("QUILLBOX_THREADS")) {
@@ -28,12 +43,7 @@ void scan_callers_log(const std::string& path, const std::string& shown_name,
 
 void scan_callers_log(const std::string& path, const std::string& shown_name,
                       LogTallies& tallies, const FastScanOptions& options) {
-  int fd = os_open_read(path);
-  if (fd < 0) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + ".",
-                   "Nothing was changed."}};
-  }
+  int fd = open_log(path, shown_name);
   ScanSource source;
   source.fd = fd;
   source.seekable = block_file_size(fd) >= 0;
@@ -51,12 +61,7 @@ void scan_callers_log(const std::string& path, const std::string& shown_name,
 
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
                             std::uint64_t begin, std::uint64_t end, LogTallies& tallies) {
-  int fd = os_open_read(path);
-  if (fd < 0) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + ".",
-                   "Nothing was changed."}};
-  }
+  int fd = open_log(path, shown_name);
   // One stretch read as the start of a log: an LF at `begin` is a
   // character, as it would be at the start of a file.
   ScanSource source;
