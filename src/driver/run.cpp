@@ -8,7 +8,9 @@
 #include <system_error>
 #include <thread>
 
+#include "driver/command_line.h"
 #include "driver/run_files.h"
+#include "driver/run_marks.h"
 #include "driver/run_state.h"
 #include "platform/file_lookup.h"
 #include "platform/os.h"
@@ -86,7 +88,7 @@ void step1_scan(RunState& run) {
                   {"File (" + run.log_name + ") disappeared before it could be read.",
                    "Nothing was changed."}};
   }
-  scan_callers_log(*path, run.log_name, run.log_tallies);
+  scan_whole_log(run, *path);
 }
 
 void read_store_file(RunState& run, const std::string& path) {
@@ -101,7 +103,7 @@ void read_store_file(RunState& run, const std::string& path) {
 
 void step2_read(RunState& run) {
   Console& c = run.console;
-  lock_run_files(run);
+  if (!run.new_only) lock_run_files(run);  // --new-only took it before counting
   auto store = find_file(run.env->directory, kStoreFileName);
   if (store) {
     console_line(c);
@@ -128,6 +130,7 @@ void step3_write(RunState& run) {
   std::string content =
       store_content(run.bbs_name, run.start_date, run.log_tallies, run.stored_tallies);
   run.new_store_path = write_run_file(run, kStoreFileName, content);
+  write_marks(run, content);
   run.new_store_bytes = content.size();
   run.new_store_triples = run.log_tallies.entries.size() + run.stored_tallies.entries.size();
   console_line(run.console);
@@ -220,13 +223,17 @@ void step4_report(RunState& run) {
   console_line(c);
 }
 
+void program_completed(RunState& run) {
+  console_line(run.console);
+  console_colour(run.console, kGreen);
+  console_line(run.console, "Program Completed!");
+}
+
 void step5_advice(RunState& run) {
   Console& c = run.console;
   console_line(c, "  5. You should now delete (" + run.log_name + ") to prevent this information");
   console_line(c, "     from being re-calculated next time you run QUILLBOX!");
-  console_line(c);
-  console_colour(c, kGreen);
-  console_line(c, "Program Completed!");
+  program_completed(run);
 }
 
 }  // namespace
@@ -248,7 +255,9 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
   // The toolkit is made ready before any output; if it cannot be, the run
   // ends with the message on standard error, before the banner.
   try {
-    run.log_name = log_name_from_arguments(arguments);
+    const CommandLine command_line = read_command_line(arguments);
+    run.log_name = command_line.log_name;
+    run.new_only = command_line.new_only;
     toolkit_init(run.toolkit);
   } catch (...) {
     RunStop stop = stop_of_current_exception(run);
@@ -259,11 +268,21 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
   try {
     banner(run.console);
     check_arguments(run);
-    step1_scan(run);
+    if (run.new_only) {
+      count_new_part(run);
+    } else {
+      step1_scan(run);
+    }
     step2_read(run);
+    if (!run.new_only) keep_marks_after_whole_count(run);
     step3_write(run);
     step4_report(run);
-    step5_advice(run);
+    if (run.new_only) {
+      new_only_advice(run);
+      program_completed(run);
+    } else {
+      step5_advice(run);
+    }
   } catch (...) {
     RunStop stop = stop_of_current_exception(run);
     print_stop(run.console, stop);

@@ -7,6 +7,7 @@
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/text_reader.h"
+#include "store/mark_file.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
 
@@ -136,30 +137,6 @@ namespace {
                  kNotChanged}};
 }
 
-// The whole file at `path`; false with errno set when it cannot be read.
-bool read_whole_file(const std::string& path, std::size_t expected, std::string& bytes) {
-  int fd = os_open_read(path);
-  if (fd < 0) return false;
-  bytes.resize(expected + 1);  // one byte more: a file that grew is read to its end too
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(2 * bytes.size());
-    long n = os_read(fd, bytes.data() + have, bytes.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      os_close(fd);
-      errno = saved;
-      return false;
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  os_close(fd);
-  bytes.resize(have);
-  return true;
-}
-
 // Adds the rows of `bytes` when they are lines that each end with CR LF and
 // hold no NUL, CR, LF or Ctrl-Z, none of kMaxLineLength characters or
 // more: two header lines, then whole triples. The text reader gives just
@@ -197,9 +174,32 @@ bool add_plain_store_rows(std::string_view bytes, ReportRowTable& table) {
 
 }  // namespace
 
+bool read_run_file(const std::string& path, std::size_t expected, std::string& bytes) {
+  int fd = os_open_read(path);
+  if (fd < 0) return false;
+  bytes.resize(expected + 1);  // one byte more: a file that grew is read to its end too
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(2 * bytes.size());
+    long n = os_read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      os_close(fd);
+      errno = saved;
+      return false;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  os_close(fd);
+  bytes.resize(have);
+  return true;
+}
+
 void read_new_store_rows(RunState& run, ReportRowTable& table) {
   std::string bytes;
-  if (!read_whole_file(run.new_store_path, run.new_store_bytes, bytes)) cannot_read_back();
+  if (!read_run_file(run.new_store_path, run.new_store_bytes, bytes)) cannot_read_back();
   reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
   // The rows take the count lines without their blanks.
   if (add_plain_store_rows(bytes, table)) return;
@@ -212,9 +212,14 @@ void read_new_store_rows(RunState& run, ReportRowTable& table) {
 }
 
 void commit_run_files(RunState& run) {
-  // The reports first, the store last.
-  std::stable_partition(run.pending_files.begin(), run.pending_files.end(),
-                        [](const PendingFile& f) { return f.shown != kStoreFileName; });
+  // The reports first, the store last, and the marks just before it: a
+  // run ended between the two leaves marks that still hold the set that
+  // belongs to the old store.
+  auto rank = [](const PendingFile& f) {
+    return f.shown == kStoreFileName ? 2 : f.shown == kMarkFileName ? 1 : 0;
+  };
+  std::stable_sort(run.pending_files.begin(), run.pending_files.end(),
+                   [&](const PendingFile& a, const PendingFile& b) { return rank(a) < rank(b); });
   std::size_t replaced = 0;
   FileError error;
   bool ok = commit_pending_files(run.pending_files, run.env->faults, replaced, error);
