@@ -31,7 +31,7 @@ TSAN_TESTS ?= FastScan.*:Concurrency.*:ReportRun.*:ReportFiles.*
 .PHONY: tsan
 tsan:
 	cmake --preset tsan >/dev/null
-	cmake --build build/tsan -j $(JOBS)
+	cmake --build build/tsan -j $(JOBS) --target quillbox_tests
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 	  ./quillbox_tests --gtest_filter='$(TSAN_TESTS)'
 
