@@ -2,8 +2,12 @@
 // version text.
 //
 // The arguments are joined by one blank, blanks at the start skipped and
-// a-z turned into capitals; that whole text is the log name, unless it is
-// exactly one of the request words (--HELP, -H, -?, /? or --VERSION).
+// a-z turned into capitals. When that whole text is exactly one of the
+// request words (--HELP, -H, -?, /? or --VERSION), it asks for the help or
+// the version. When it begins with the option --NEW-ONLY (in any letter
+// case) followed by a blank or by nothing, the run counts only what is new
+// in the log, and the rest, blanks at its start skipped, is the log name.
+// Otherwise the whole of it is the log name.
 #pragma once
 
 #include <string>
@@ -20,12 +24,14 @@ enum class Request {
 
 struct CommandLine {
   Request request = Request::kRun;
+  bool new_only = false;
   std::string log_name;  // for kRun: in capitals, blanks at its start skipped
 };
 
 CommandLine read_command_line(const std::vector<std::string>& arguments);
 
-// The log name the arguments give, by the rule above.
+// The arguments joined by one blank, blanks at the start skipped, a-z
+// turned into capitals.
 std::string log_name_from_arguments(const std::vector<std::string>& arguments);
 
 // The program's version, "1.1b"; the one place the code takes it from.

@@ -37,11 +37,13 @@ TEST(LineEndsRun, ALogWithLfLineEndsIsRefusedAndNothingIsWritten) {
     const char* what;
     std::string log;
     bool store;
+    bool new_only = false;
   } cases[] = {
       {"with a store", lf_log, true},
       {"on a first run: no question is asked", lf_log, false},
       {"with a Ctrl-Z, and a CR after it", lf_log + "\x1a\r\n", true},
       {"NUL bytes among the lines", std::string("A (1) conference joined\n\0\0\n", 27), true},
+      {"counting only what is new", lf_log, true, true},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -51,10 +53,13 @@ TEST(LineEndsRun, ALogWithLfLineEndsIsRefusedAndNothingIsWritten) {
     const auto before = snapshot(dir);
     RunOptions options;
     options.keyboard = "My BBS\n\n";
-    auto result = run_in(dir, {"caller1"}, options);
+    std::vector<std::string> arguments = {"caller1"};
+    if (c.new_only) arguments.insert(arguments.begin(), "--new-only");
+    auto result = run_in(dir, arguments, options);
     EXPECT_EQ(result.status, kExitDataError) << c.what;
-    EXPECT_TRUE(ends_with(result.console, "  1. Scanning (CALLER1) for conference activity.\n" +
-                                              hint("CALLER1") + kKept))
+    // Right after step 1's line; counting only what is new says first what is new.
+    const std::string step1 = "  1. Scanning (CALLER1) for conference activity.";
+    EXPECT_TRUE(ends_with(result.console, (c.new_only ? "" : step1 + "\n") + hint("CALLER1") + kKept))
         << c.what << "\n" << result.console;
     EXPECT_EQ(snapshot(dir), before) << c.what;
   }
