@@ -48,7 +48,8 @@ void refuse_lf_alone_log(const std::string& path, const std::string& shown_name)
   os_close(fd);
   if (ends == LineEnds::kLfAlone) throw RunStop{kExitDataError, lf_alone_lines(shown_name)};
   if (ends == LineEnds::kUnreadable) {
-    throw RunStop{kExitIoError, {"Cannot read (" + shown_name + "): " + std::strerror(error) + "."}};
+    throw RunStop{kExitIoError,
+                  {"Cannot read (" + shown_name + "): " + std::strerror(error) + "."}};
   }
 }
 

@@ -23,12 +23,14 @@ const std::string kStore = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 2"
 const std::string kKept = "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
 
 std::string hint(const std::string& name) {
-  return "The lines of (" + name + ") end in LF alone, without CR.\n"
+  return "The lines of (" + name +
+         ") end in LF alone, without CR.\n"
          "Convert it to CR LF line ends, for example with unix2dos.\n";
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(LineEndsRun, ALogWithLfLineEndsIsRefusedAndNothingIsWritten) {
@@ -59,8 +61,10 @@ TEST(LineEndsRun, ALogWithLfLineEndsIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(result.status, kExitDataError) << c.what;
     // Right after step 1's line; counting only what is new says first what is new.
     const std::string step1 = "  1. Scanning (CALLER1) for conference activity.";
-    EXPECT_TRUE(ends_with(result.console, (c.new_only ? "" : step1 + "\n") + hint("CALLER1") + kKept))
-        << c.what << "\n" << result.console;
+    EXPECT_TRUE(
+        ends_with(result.console, (c.new_only ? "" : step1 + "\n") + hint("CALLER1") + kKept))
+        << c.what << "\n"
+        << result.console;
     EXPECT_EQ(snapshot(dir), before) << c.what;
   }
 }
@@ -85,9 +89,11 @@ TEST(LineEndsRun, ADamagedStoreOrCnamesWithLfLineEndsSaysHowToMendIt) {
     const auto before = snapshot(dir);
     auto result = run_in(dir, {"LOG"});
     EXPECT_EQ(result.status, kExitDataError);
-    EXPECT_TRUE(ends_with(result.console,
-                          "Input past end of file\n(QUILLBOX.DAT ends inside the record that begins "
-                          "at line 1)\n" + hint("QUILLBOX.DAT") + kKept))
+    EXPECT_TRUE(
+        ends_with(result.console,
+                  "Input past end of file\n(QUILLBOX.DAT ends inside the record that begins "
+                  "at line 1)\n" +
+                      hint("QUILLBOX.DAT") + kKept))
         << result.console;
     EXPECT_EQ(snapshot(dir), before);
   }
@@ -116,7 +122,8 @@ TEST(LineEndsRun, ADamagedStoreOrCnamesWithLfLineEndsSaysHowToMendIt) {
     EXPECT_EQ(result.status, kExitDataError);
     EXPECT_TRUE(ends_with(result.console,
                           "Input past end of file\n(./CNAMES ends inside the record that begins at "
-                          "line 1)\n" + hint("./CNAMES") + kKept))
+                          "line 1)\n" +
+                              hint("./CNAMES") + kKept))
         << result.console;
     EXPECT_EQ(snapshot(dir), before);
   }

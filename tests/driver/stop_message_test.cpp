@@ -62,7 +62,7 @@ TEST(RunStops, EachEndsSayingWhatBecameOfTheStore) {
   FaultPlan store_rename_fails;
   store_rename_fails.fail_rename = 3;  // the reports' go in, the store's fails
   FaultPlan after_store_rename;
-  after_store_rename.fail_fsync = 4;   // the directory, once the store is in place
+  after_store_rename.fail_fsync = 4;  // the directory, once the store is in place
   std::vector<StopCase> cases = {
       {"no log named", kExitUsage, [](const TempDir&, RunOptions&) {}, ""},
       {"log not found", kExitNoInput, [](const TempDir&, RunOptions&) {}, ""},
@@ -86,7 +86,11 @@ TEST(RunStops, EachEndsSayingWhatBecameOfTheStore) {
       {"CNAMES ends inside a record", kExitDataError,
        first_run("My BBS\n\n", crlf({"Main", "", ""})), kKept},
       {"end of input at a prompt", kExitNoInput, first_run("My BBS\n", ""), kKept},
-      {"answer refused", kExitDataError, first_run("My\x1a" "BBS\n\n", ""), kKept},
+      {"answer refused", kExitDataError,
+       first_run("My\x1a"
+                 "BBS\n\n",
+                 ""),
+       kKept},
       {"a file cannot be created", kExitCantCreate, with_store, kKept, create_fails},
       {"a write fails", kExitIoError, with_store, kKept, write_fails},
       {"the store's rename fails", kExitIoError, with_store, kKept, store_rename_fails},

@@ -1,12 +1,12 @@
 // Telling a file whose lines end in LF alone from a DOS text file.
-#include <gtest/gtest.h>
+#include "scan/line_ends.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "scan/line_ends.h"
 #include "support/harness.h"
 
 namespace quillbox {
