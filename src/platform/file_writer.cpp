@@ -39,6 +39,7 @@ bool injected(FaultPlan* plan, int FaultPlan::*trigger, int FaultPlan::*count) {
   if (plan == nullptr) return false;
   int n = ++(plan->*count);
   if (plan->*trigger != 0 && n == plan->*trigger) {
+    if (plan->kill) os_kill_self();
     errno = plan->error;
     return true;
   }

@@ -25,5 +25,7 @@ int os_unlink(const std::string& path);
 // Flushes a directory's entries (the names just renamed) to the disk.
 int os_sync_directory(const std::string& directory);
 long os_process_id();
+// Ends this process at once, with no clean-up of any kind (tests only).
+[[noreturn]] void os_kill_self();
 
 }  // namespace quillbox

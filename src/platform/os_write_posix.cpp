@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/os_write.h"
@@ -73,6 +74,11 @@ int os_sync_directory(const std::string& directory) {
 }
 
 long os_process_id() { return static_cast<long>(::getpid()); }
+
+void os_kill_self() {
+  ::kill(::getpid(), SIGKILL);
+  ::_exit(137);  // not reached
+}
 
 }  // namespace quillbox
 #endif

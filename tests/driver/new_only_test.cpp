@@ -4,7 +4,14 @@
 // counts anything.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <random>
 #include <map>
 #include <string>
 #include <thread>
@@ -13,6 +20,7 @@
 
 #include "driver/command_line.h"
 #include "platform/fault_plan.h"
+#include "support/child_run.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
@@ -346,6 +354,91 @@ TEST(NewOnly, AFailureAnywhereLeavesMarksAndTotalsAgreeing) {
       EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), expected);
     }
   }
+}
+
+// The same calls, but the run is killed at each of them (in a child
+// process), leaving its temporary files behind: the next run clears them
+// and every byte is counted once.
+TEST(NewOnly, AKillAtAnyFileCallLeavesEveryByteCountedOnce) {
+  auto prepare = [](const TempDir& d) {
+    d.write("QUILLBOX.DAT", kStoreHeader);
+    d.write("LOG", kLog.substr(0, 100));
+    EXPECT_EQ(new_only(d, "LOG").status, 0);
+    d.write("LOG", kLog);
+  };
+  const Totals expected = plain_totals({kLog});
+  TempDir clean;
+  prepare(clean);
+  FaultPlan counted;
+  ASSERT_EQ(new_only(clean, "LOG", &counted).status, 0);
+  const struct {
+    const char* name;
+    int FaultPlan::*trigger;
+    int count;
+  } calls[] = {
+      {"create", &FaultPlan::fail_create, counted.creates},
+      {"write", &FaultPlan::fail_write, counted.writes},
+      {"flush", &FaultPlan::fail_fsync, counted.fsyncs},
+      {"rename", &FaultPlan::fail_rename, counted.renames},
+  };
+  for (const auto& call : calls) {
+    for (int n = 1; n <= call.count; ++n) {
+      SCOPED_TRACE(std::string(call.name) + " " + std::to_string(n));
+      TempDir dir;
+      prepare(dir);
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        FaultPlan plan;
+        plan.*(call.trigger) = n;
+        plan.kill = true;
+        new_only(dir, "LOG", &plan);
+        ::_exit(0);  // the kill did not come
+      }
+      int wstatus = 0;
+      ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << wstatus;
+      RunResult again = new_only(dir, "LOG");
+      ASSERT_EQ(again.status, 0) << again.console;
+      EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), expected);
+      EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
+    }
+  }
+}
+
+// The binary itself, killed at random moments of --new-only runs on a log
+// that grows between them: whatever each kill left, the runs after it count
+// every line exactly once.
+TEST(NewOnly, RunsKilledAtRandomLeaveEveryLineCountedOnce) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  TempDir dir;
+  dir.write("QUILLBOX.DAT", kStoreHeader);
+  std::string log;
+  std::vector<std::string> grown;
+  int killed = 0;
+  for (int round = 0; round < 12; ++round) {
+    log += kLog;
+    for (int k = 0; k < 3000; ++k) log += "A LINE THAT COUNTS NOTHING\r\n";  // a longer run
+    dir.write("LOG", log);
+    testing::ChildRun child = testing::start_child(dir, {"--new-only", "LOG"},
+                                                   testing::ChildInput::kEmpty,
+                                                   testing::ChildOutput::kPipe);
+    ASSERT_GE(child.pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
+    if (round % 3 != 2) ::kill(child.pid, SIGKILL);
+    testing::ChildResult result = testing::finish_child(child);
+    if (result.signalled) {
+      ++killed;
+    } else {
+      ASSERT_TRUE(result.exited) << result.output;
+      ASSERT_EQ(result.status, 0) << result.output;
+    }
+  }
+  ASSERT_EQ(new_only(dir, "LOG").status, 0);
+  EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
+  EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), plain_totals({log})) << killed << " killed";
 }
 
 }  // namespace
