@@ -263,6 +263,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // message says so.
   FUZZ_CHECK(first.console.size() > 1);
   FUZZ_CHECK(first.console.back() == '\n' || first.console.back() == '\a');
+  // Once the log is being read, a stop's last line says what became of the store.
+  if (first.console.find("  1. Scanning") != std::string::npos) {
+    std::string said = first.console;
+    if (said.back() == '\a') said.pop_back();
+    FUZZ_CHECK(ends_with(said, std::string(quillbox::kStoreNotChanged) + "\n") ||
+               ends_with(said, std::string(quillbox::kStoreChanged) + "\n"));
+  }
   if (!faulty) {
     FUZZ_CHECK(after == before);
     return 0;

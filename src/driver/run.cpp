@@ -16,6 +16,7 @@
 #include "platform/os.h"
 #include "platform/text_reader.h"
 #include "report/report_step.h"
+#include "scan/line_ends.h"
 #include "scan/scan_file.h"
 #include "store/date_text.h"
 #include "store/first_run.h"
@@ -33,7 +34,7 @@ constexpr int kWhite = 15;
 
 void banner(Console& c) {
   console_colour(c, kGreen);
-  console_line(c, "Quillbox v1.1b");
+  console_line(c, "Quillbox v" + std::string(program_version()));
   console_line(c);
   console_colour(c, kYellow);
   console_line(c, "Counts conference joins and messages left in a BBS callers log,");
@@ -85,18 +86,17 @@ void step1_scan(RunState& run) {
   auto path = find_file(run.env->directory, run.log_name);
   if (!path) {
     throw RunStop{kExitIoError,
-                  {"File (" + run.log_name + ") disappeared before it could be read.",
-                   "Nothing was changed."}};
+                  {"File (" + run.log_name + ") disappeared before it could be read."}};
   }
   scan_whole_log(run, *path);
+  refuse_lf_alone_log(*path, run.log_name);
 }
 
 void read_store_file(RunState& run, const std::string& path) {
   TextReader reader;
   if (!open_reader(reader, path, kStoreFileName)) {
     throw RunStop{kExitIoError,
-                  {"Cannot open (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
-                   "Nothing was changed."}};
+                  {"Cannot open (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + "."}};
   }
   read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
 }
@@ -238,15 +238,6 @@ void step5_advice(RunState& run) {
 
 }  // namespace
 
-std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) line.push_back(' ');
-    line += arguments[i];
-  }
-  return to_capitals(trim_leading_blanks(line));
-}
-
 namespace {
 
 // Every step of the run; returns its exit status, having printed why when
@@ -256,6 +247,12 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
   // ends with the message on standard error, before the banner.
   try {
     const CommandLine command_line = read_command_line(arguments);
+    if (command_line.request != Request::kRun) {
+      // Plain text alone: no banner, colours or beeps.
+      console_write(run.console,
+                    command_line.request == Request::kHelp ? help_text() : version_line());
+      return kExitOk;
+    }
     run.log_name = command_line.log_name;
     run.new_only = command_line.new_only;
     toolkit_init(run.toolkit);
@@ -265,9 +262,12 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
     std::cerr.flush();
     return stop.status;
   }
+  // From step 1 on, a stop ends by saying what became of the totals.
+  bool counting = false;
   try {
     banner(run.console);
     check_arguments(run);
+    counting = true;
     if (run.new_only) {
       count_new_part(run);
     } else {
@@ -285,6 +285,7 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
     }
   } catch (...) {
     RunStop stop = stop_of_current_exception(run);
+    if (counting) end_with_store_state(stop, files_outcome(run));
     print_stop(run.console, stop);
     return stop.status;
   }

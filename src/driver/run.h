@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "platform/clock.h"
 #include "platform/fault_plan.h"
 
@@ -43,11 +44,8 @@ struct RunEnv {
   FaultPlan* faults = nullptr;       // faults injected into file writing (tests only)
 };
 
-// The log name from the program's arguments: joined by one blank, blanks at
-// its start skipped, a-z turned into capitals.
-std::string log_name_from_arguments(const std::vector<std::string>& arguments);
-
-// Runs the whole pass and returns the exit status.
+// Runs the whole pass and returns the exit status. A command line asking for
+// help or the version (command_line.h) prints just that text and returns 0.
 int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env);
 
 }  // namespace quillbox

@@ -17,10 +17,6 @@ const char kStoreFileName[] = "QUILLBOX.DAT";
 
 namespace {
 
-const char kNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may be run again.";
-const char kChanged[] =
-    "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
-
 // How long a run waits for the lock before it says that it is waiting.
 constexpr int kLockNoticeAfterMs = 1000;
 
@@ -39,14 +35,12 @@ std::string run_file_target(const RunState& run, const std::string& name) {
   if (target.error == ENOENT) {
     throw RunStop{kExitIoError,
                   {"The symbolic link (" + name + ") leads to (" + target.path +
-                       "), which does not exist.",
-                   kNotChanged}};
+                       "), which does not exist."}};
   }
   if (target.error != 0) {
     throw RunStop{kExitIoError,
                   {"Cannot follow the symbolic link (" + name + "): " +
-                       std::string(std::strerror(target.error)) + ".",
-                   kNotChanged}};
+                       std::string(std::strerror(target.error)) + "."}};
   }
   return target.path;
 }
@@ -74,13 +68,11 @@ void lock_run_files(RunState& run) {
     case LockResult::kBusy:
       throw RunStop{kExitLocked,
                     {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
-                         wait_text(run.env->lock_wait_ms) + ").",
-                     "Nothing was changed: run QUILLBOX again when the other run has ended."}};
+                         wait_text(run.env->lock_wait_ms) + ")."}};
     case LockResult::kError:
       throw RunStop{kExitIoError,
                     {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
-                         std::string(std::strerror(errno)) + ".",
-                     "Nothing was changed."}};
+                         std::string(std::strerror(errno)) + "."}};
   }
   // Temporary files of a killed run lie beside the store or in the BBS
   // directory; only runs that hold this lock write there.
@@ -93,7 +85,7 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
   FileError error;
   std::string target = run_file_target(run, name);
   if (!write_pending_file(target, name, content, run.env->faults, done, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
+    throw RunStop{error.status, {error.message}};
   }
   run.pending_files.push_back(done);
   return done.temp;
@@ -105,7 +97,7 @@ void begin_run_file(const RunState& run, RunFileWriter& file, const std::string&
   file.pending.clear();
   file.pending.reserve(2 * kTempWriteChunk);
   if (!temp_begin(file.temp, target, name, run.env->faults, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
+    throw RunStop{error.status, {error.message}};
   }
 }
 
@@ -113,7 +105,7 @@ void write_run_file_part(RunFileWriter& file) {
   if (file.pending.size() < kTempWriteChunk) return;
   FileError error;
   if (!temp_write_part(file.temp, file.pending, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
+    throw RunStop{error.status, {error.message}};
   }
 }
 
@@ -121,7 +113,7 @@ PendingFile end_run_file(RunFileWriter& file) {
   FileError error;
   PendingFile done;
   if (!temp_write(file.temp, file.pending, error) || !temp_end(file.temp, done, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
+    throw RunStop{error.status, {error.message}};
   }
   file.pending = std::string{};
   return done;
@@ -133,8 +125,7 @@ namespace {
 
 [[noreturn]] void cannot_read_back() {
   throw RunStop{kExitIoError,
-                {"Cannot read back the new (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
-                 kNotChanged}};
+                {"Cannot read back the new (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + "."}};
 }
 
 // Adds the rows of `bytes` when they are lines that each end with CR LF and
@@ -234,7 +225,7 @@ void commit_run_files(RunState& run) {
 }
 
 const char* files_outcome(const RunState& run) {
-  return run.store_replaced ? kChanged : kNotChanged;
+  return run.store_replaced ? kStoreChanged : kStoreNotChanged;
 }
 
 void release_run_files(RunState& run) {

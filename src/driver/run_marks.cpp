@@ -5,6 +5,7 @@
 
 #include "driver/run_files.h"
 #include "platform/file_lookup.h"
+#include "scan/line_ends.h"
 #include "scan/log_part.h"
 #include "scan/scan_file.h"
 #include "toolkit/run_stop.h"
@@ -29,8 +30,7 @@ std::string grouped(std::uint64_t value) {
 
 [[noreturn]] void log_gone(const RunState& run) {
   throw RunStop{kExitIoError,
-                {"File (" + run.log_name + ") disappeared before it could be read.",
-                 "Nothing was changed."}};
+                {"File (" + run.log_name + ") disappeared before it could be read."}};
 }
 
 // The fingerprint of the QUILLBOX.DAT there; none when there is none.
@@ -40,8 +40,7 @@ std::optional<Fingerprint> store_found(const RunState& run) {
   std::string bytes;
   if (!read_run_file(*path, 0, bytes)) {
     throw RunStop{kExitIoError,
-                  {"Cannot read (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
-                   "Nothing was changed."}};
+                  {"Cannot read (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + "."}};
   }
   return fingerprint_of(bytes);
 }
@@ -59,8 +58,7 @@ MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   std::string bytes;
   if (!read_run_file(*path, 0, bytes)) {
     throw RunStop{kExitIoError,
-                  {"Cannot read (QUILLBOX.MRK): " + std::string(std::strerror(errno)) + ".",
-                   "Nothing was changed."}};
+                  {"Cannot read (QUILLBOX.MRK): " + std::string(std::strerror(errno)) + "."}};
   }
   MarkFile marks;
   long bad_line = 0;
@@ -86,7 +84,7 @@ void count_new_part(RunState& run) {
   lock_run_files(run);
   std::vector<std::string> why;
   if (find_marks(run, why) == MarksFound::kStrange) {
-    why.insert(why.end(), {kWhatToDo, kWhatToDo2, "Nothing was changed."});
+    why.insert(why.end(), {kWhatToDo, kWhatToDo2});
     throw RunStop{kExitDataError, why, true};
   }
   run.marks.kept = true;
@@ -94,8 +92,7 @@ void count_new_part(RunState& run) {
   console_write(c, "  1. Scanning (" + run.log_name + ") for conference activity.");
   if (!fits_mark_name(run.log_name)) {
     throw RunStop{kExitDataError,
-                  {"The name (" + run.log_name + ") holds a line end: it cannot be marked.",
-                   "Nothing was changed."}};
+                  {"The name (" + run.log_name + ") holds a line end: it cannot be marked."}};
   }
   auto path = find_file(run.env->directory, run.log_name);
   if (!path) log_gone(run);
@@ -113,6 +110,7 @@ void count_new_part(RunState& run) {
     console_write(c, "     " + run.log_name + " is a new log: counted from its start.");
   }
   scan_callers_log_range(*path, run.log_name, part.begin, part.end, run.log_tallies);
+  refuse_lf_alone_log(*path, run.log_name);
   set_log_mark(run.marks.newest, run.log_name, part.mark);
 }
 

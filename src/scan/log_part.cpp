@@ -20,8 +20,7 @@ constexpr char kCtrlZ = '\x1a';
 
 [[noreturn]] void cannot(const char* what, const std::string& shown_name, int error) {
   throw RunStop{kExitIoError,
-                {std::string(what) + " (" + shown_name + "): " + std::strerror(error) + ".",
-                 "Nothing was changed."}};
+                {std::string(what) + " (" + shown_name + "): " + std::strerror(error) + "."}};
 }
 
 // The open log, closed on every way out.
@@ -64,8 +63,7 @@ struct OpenLog {
 std::uint64_t size_of(OpenLog& log) {
   if (log.size < 0) {
     throw RunStop{kExitIoError,
-                  {"(" + log.shown_name + ") is not a regular file: it cannot be counted in parts.",
-                   "Nothing was changed."}};
+                  {"(" + log.shown_name + ") is not a regular file: it cannot be counted in parts."}};
   }
   return static_cast<std::uint64_t>(log.size);
 }

@@ -18,8 +18,7 @@ int open_log(const std::string& path, const std::string& shown_name) {
   int fd = os_open_read(path);
   if (fd < 0) {
     throw RunStop{kExitIoError,
-                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + ".",
-                   "Nothing was changed."}};
+                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + "."}};
   }
   return fd;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/file_lookup.h"
+#include "scan/line_ends.h"
 #include "store/date_text.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr int kMagenta = 13;
 constexpr int kWhite = 15;
 constexpr long kCnamesRecordLines = 33;
-
-const char kNoFileWritten[] = "No file was written; the next run asks again.";
 
 enum class KeyboardRead {
   kLine,    // a line came, perhaps cut by the end of input
@@ -70,7 +69,7 @@ KeyboardRead read_keyboard_line(std::istream& keyboard, std::string& line, std::
 }
 
 void refuse_answer(const std::string& why) {
-  throw RunStop{kExitDataError, {"The answer cannot be used: " + why + ".", kNoFileWritten}};
+  throw RunStop{kExitDataError, {"The answer cannot be used: " + why + "."}};
 }
 
 }  // namespace
@@ -88,12 +87,11 @@ std::string ask(FirstRunIo& io, std::string_view question) {
       break;
     case KeyboardRead::kEnd:
       throw RunStop{kExitNoInput,
-                    {"End of input: no answer came for the question above.", kNoFileWritten}};
+                    {"End of input: no answer came for the question above."}};
     case KeyboardRead::kFailed:
       throw RunStop{kExitNoInput,
                     {"Cannot read an answer from standard input: " +
-                         std::string(error != 0 ? std::strerror(error) : "unknown error") + ".",
-                     kNoFileWritten}};
+                         std::string(error != 0 ? std::strerror(error) : "unknown error") + "."}};
   }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   if (answer.size() > kMaxAnswerLength) {
@@ -128,7 +126,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   auto skip = [&](long count, long record_line) {
     for (long i = 0; i < count; ++i) {
       if (!read_line(reader, line)) {
-        throw input_past_end(shown_name, record_line, "nothing was changed");
+        throw with_line_end_hint(input_past_end(shown_name, record_line), reader.fd, shown_name);
       }
     }
   };
@@ -136,7 +134,9 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   long number = 0;
   // A line cut into pieces would shift every record after it.
   auto refuse_cut_lines = [&] {
-    if (reader.cut_lines != 0) throw line_too_long(shown_name, "no file was written");
+    if (reader.cut_lines != 0) {
+      throw with_line_end_hint(line_too_long(shown_name), reader.fd, shown_name);
+    }
   };
   while (!reader_at_end(reader)) {
     refuse_cut_lines();
@@ -150,8 +150,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
       if (!fits_store_line(entry.name)) {
         throw RunStop{kExitDataError,
                       {"The conference name at line " + std::to_string(record_line) + " of (" +
-                           shown_name + ") is too long to be stored.",
-                       kNoFileWritten}};
+                           shown_name + ") is too long to be stored."}};
       }
       stored.entries.push_back(std::move(entry));
     }
@@ -173,7 +172,7 @@ void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_d
   TextReader reader;
   if (!open_reader(reader, *found, path)) {
     throw RunStop{kExitIoError,
-                  {"Cannot open (" + path + "): " + std::strerror(errno) + ".", kNoFileWritten}};
+                  {"Cannot open (" + path + "): " + std::strerror(errno) + "."}};
   }
   read_cnames(reader, path, stored);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "scan/line_ends.h"
 #include "scan/scanner.h"
 #include "toolkit/run_stop.h"
 #include "toolkit/text.h"
@@ -13,25 +14,27 @@ namespace quillbox {
 namespace {
 
 const char kStoreName[] = "QUILLBOX.DAT";
-const char kNothingChanged[] = "nothing was changed";
 
 // Reads one line of a record that began at `record_line`; a missing line is
 // the end of the file inside the record.
 void read_record_line(TextReader& reader, std::string& line, long record_line) {
-  if (!read_line(reader, line)) throw input_past_end(kStoreName, record_line, kNothingChanged);
+  if (!read_line(reader, line)) {
+    throw with_line_end_hint(input_past_end(kStoreName, record_line), reader.fd, kStoreName);
+  }
 }
 
 // A line cut into pieces would shift every triple after it.
 void refuse_cut_lines(const TextReader& reader) {
-  if (reader.cut_lines != 0) throw line_too_long(kStoreName, "nothing was changed");
+  if (reader.cut_lines != 0) {
+    throw with_line_end_hint(line_too_long(kStoreName), reader.fd, kStoreName);
+  }
 }
 
 [[noreturn]] void refuse_line(std::size_t line_number) {
   throw RunStop{kExitDataError,
                 {"Line " + std::to_string(line_number) +
                      " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
-                     "written.",
-                 "QUILLBOX.DAT was not changed."}};
+                     "written."}};
 }
 
 void append_line(std::string& out, std::string_view line, std::size_t line_number) {

@@ -30,12 +30,22 @@ struct RunStop {
   bool beep = false;               // frame the lines with a beep before and after
 };
 
+// What became of the totals: the last line of every stop from step 1 on.
+// Until the new store is put in place the old one stands...
+extern const char kStoreNotChanged[];
+// ...and once it is, the log is counted in it.
+extern const char kStoreChanged[];
+
+// Ends `stop` with `store_state` (one of the two above) unless its last line
+// already says what became of QUILLBOX.DAT.
+void end_with_store_state(RunStop& stop, const char* store_state);
+
 // The message of a malformed file: "Input past end of file", then where.
-RunStop input_past_end(const std::string& file, long record_line, const std::string& what_stays);
+RunStop input_past_end(const std::string& file, long record_line);
 
 // The message of a file holding a line longer than the longest line
 // (32,767 characters) that a text line holds: read on in pieces, it would
 // shift every record after it.
-RunStop line_too_long(const std::string& file, const std::string& what_stays);
+RunStop line_too_long(const std::string& file);
 
 }  // namespace quillbox

@@ -204,8 +204,8 @@ TEST(Concurrency, ASecondRunWaitsForTheLockAndStopsWhenItStaysHeld) {
   auto stopped = run_in(dir, {"LOG0"}, options);
   EXPECT_EQ(stopped.status, kExitLocked);
   EXPECT_NE(stopped.console.find("QUILLBOX.DAT is in use by another run of QUILLBOX (waited 100 "
-                                 "milliseconds).\nNothing was changed: run QUILLBOX again when "
-                                 "the other run has ended.\n"),
+                                 "milliseconds).\nQUILLBOX.DAT was not changed: this callers log "
+                                 "may be run again.\n"),
             std::string::npos)
       << stopped.console;
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), store);

@@ -43,6 +43,50 @@ TEST(RunChecks, RefusalsBeforeStepOne) {
   }
 }
 
+TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
+  const std::string version = "quillbox 1.1b\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    bool help;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, true}, {{"-h"}, true},        {{"-?"}, true},   {{"/?"}, true},
+      {{"  --HeLp"}, true}, {{"--version"}, false}, {{"-H"}, true}, {{"--VERSION"}, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    testing::RunOptions colour;
+    colour.colour = true;
+    auto result = run_in(dir, c.arguments, colour);
+    EXPECT_EQ(result.status, kExitOk) << c.arguments[0];
+    if (c.help) {
+      EXPECT_EQ(result.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u) << result.console;
+      for (const char* named : {"QUILLBOX.DAT", "QUILLBOX.TXT", "QUILLBOX.ANS", "man quillbox"}) {
+        EXPECT_NE(result.console.find(named), std::string::npos) << named;
+      }
+    } else {
+      EXPECT_EQ(result.console, version);
+    }
+    for (char ch : result.console) {
+      EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 32)
+          << c.arguments[0] << ": control character " << int(ch);
+    }
+    EXPECT_TRUE(dir.names().empty()) << c.arguments[0];
+  }
+}
+
+TEST(RunChecks, NearHelpWordsAreLogNames) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help", "x"}, {"-help"}, {"--helpx"}, {"-v"},
+                                             {"--version "}, {"?"}}) {
+    TempDir dir;
+    auto result = run_in(dir, arguments);
+    EXPECT_EQ(result.status, kExitNoInput) << arguments[0];
+    EXPECT_EQ(result.console,
+              banner_text() + "\aFile (" + log_name_from_arguments(arguments) + ") not found!\n\a");
+  }
+}
+
 TEST(RunChecks, LogNameRule) {
   EXPECT_EQ(log_name_from_arguments({"  caller1"}), "CALLER1");
   EXPECT_EQ(log_name_from_arguments({"night", "log "}), "NIGHT LOG ");
@@ -144,8 +188,7 @@ TEST(RunChecks, NoExceptionLeavesTheRunAndNothingIsWritten) {
       "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
   const Case cases[] = {
       {KeyboardThrows::kReadError, kExitNoInput,
-       "Cannot read an answer from standard input: Is a directory.\n"
-       "No file was written; the next run asks again.\n"},
+       "Cannot read an answer from standard input: Is a directory.\n" + not_changed},
       {KeyboardThrows::kNoMemory, kExitInternal, "Out of memory.\n" + not_changed},
       {KeyboardThrows::kSomethingElse, kExitInternal,
        "Internal error of an unknown kind.\n" + not_changed},

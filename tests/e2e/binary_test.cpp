@@ -24,6 +24,17 @@ TEST(Binary, UsageAndMissingLog) {
   EXPECT_EQ(missing.console, banner_text() + "File (CALLER1) not found!\n");
 }
 
+TEST(Binary, HelpAndVersion) {
+  TempDir dir;
+  auto help = run_binary(dir, {"--help"});
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_EQ(help.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u) << help.console;
+  auto version = run_binary(dir, {"--version"});
+  EXPECT_EQ(version.status, kExitOk);
+  EXPECT_EQ(version.console, "quillbox 1.1b\n");
+  EXPECT_TRUE(dir.names().empty());
+}
+
 TEST(Binary, PlainTextWhenTheOutputIsNotATerminal) {
   TempDir dir;
   auto result = run_binary(dir, {}, "", {"TERM=xterm"});

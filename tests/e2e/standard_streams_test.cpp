@@ -27,7 +27,8 @@ using testing::TempDir;
 
 const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: GAMES (4) TO ALL"});
 const std::string kStore = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"});
-const char kNoFileWritten[] = "No file was written; the next run asks again.\n";
+const char kNoFileWritten[] =
+    "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
 
 void first_run_files(const TempDir& dir) {
   dir.write("CALLER1", kLog);

@@ -138,7 +138,7 @@ TEST(StoreContent, RefusesALineThatWouldNotReadBack) {
       ADD_FAILURE() << "accepted a name of " << bad.size() << " bytes";
     } catch (const RunStop& stop) {
       EXPECT_EQ(stop.status, kExitDataError);
-      EXPECT_EQ(stop.lines.back(), "QUILLBOX.DAT was not changed.");
+      EXPECT_NE(stop.lines.front().find("could not be read back unchanged"), std::string::npos);
     }
   }
 }
@@ -188,7 +188,7 @@ TEST(ReadStore, MoreThanTheTableHoldsIsRefused) {
     ADD_FAILURE() << "read more than " << kMaxTallies << " triples";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.status, kExitDataError);
-    EXPECT_EQ(stop.lines.back(), "Nothing was changed.");
+    EXPECT_NE(stop.lines.front().find("Too many conferences"), std::string::npos);
   }
 }
 
@@ -204,9 +204,9 @@ TEST(ReadStore, ALineLongerThanAStoreLineIsRefused) {
       ADD_FAILURE() << "read a store with a line of " << name.size() << " characters";
     } catch (const RunStop& stop) {
       EXPECT_EQ(stop.status, kExitDataError);
-      EXPECT_EQ(stop.lines.front(),
-                "(QUILLBOX.DAT) holds a line longer than 32767 characters, so it is damaged;");
-      EXPECT_EQ(stop.lines.back(), "nothing was changed.");
+      EXPECT_EQ(stop.lines,
+                std::vector<std::string>{
+                    "(QUILLBOX.DAT) holds a line longer than 32767 characters, so it is damaged."});
     }
   }
 }

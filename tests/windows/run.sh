@@ -9,7 +9,7 @@
 # run Windows programs on this machine (then no case was run).
 #
 # The cases that need today's date run with a fixed date through faketime
-# (Debian's faketime package); without it they are skipped, and said so.
+# (Debian's faketime package); a missing tool fails the run and is named.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -25,9 +25,15 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine to install
 unset DISPLAY NO_COLOR
 
-if ! command -v wine >/dev/null 2>&1; then
-  echo "wine: not installed; the Windows cases cannot run" >&2
-  exit 77
+# A missing tool is a failure that says what to install; 77 is kept for a
+# machine where wine is installed but cannot run Windows programs.
+missing=""
+for tool in wine:wine faketime:faketime script:bsdutils; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || missing="$missing ${tool#*:}"
+done
+if [ -n "$missing" ]; then
+  echo "The Windows cases need:$missing (apt-get install$missing)" >&2
+  exit 1
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine: creating the prefix $WINEPREFIX (once)"
@@ -41,8 +47,6 @@ if [ "$(wine cmd /c echo ready 2>/dev/null | tr -d '\r')" != "ready" ]; then
   echo "wine: installed, but it cannot run Windows programs on this machine" >&2
   exit 77
 fi
-have_faketime=no
-command -v faketime >/dev/null 2>&1 && have_faketime=yes
 
 # --- helpers ---------------------------------------------------------------
 
@@ -452,22 +456,11 @@ case_malformed_store() {
 
 # --- the run ----------------------------------------------------------------
 
-passed=0 failed=0 skipped=0
+passed=0 failed=0
 
-# check NAME [needs-date]
+# check NAME [needs-date]: the case runs on a fixed date (faketime).
 check() {
-  local name=$1 needs_date=no
-  shift
-  while [ $# -gt 0 ]; do
-    case $1 in
-      needs-date) needs_date=yes; shift ;;
-    esac
-  done
-  if [ "$needs_date" = yes ] && [ "$have_faketime" = no ]; then
-    echo "SKIP $name (needs faketime for a fixed date)"
-    skipped=$((skipped + 1))
-    return
-  fi
+  local name=$1
   why=""
   "case_$name"
   if [ -z "$why" ]; then
@@ -483,12 +476,7 @@ check() {
 echo "wine: $(wine --version 2>/dev/null), running $exe"
 check usage
 check missing_log
-if command -v script >/dev/null 2>&1; then
-  check console_colours
-else
-  echo "SKIP console_colours (needs script(1) for a terminal)"
-  skipped=$((skipped + 1))
-fi
+check console_colours
 check probe
 check normal_run
 check report_worked_example needs-date
@@ -497,5 +485,5 @@ check first_run_cnames_by_drive_path needs-date
 check first_run_cnames_missing
 check second_run_waits_for_the_first
 check malformed_store
-echo "wine: $passed passed, $failed failed, $skipped skipped"
+echo "wine: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
