@@ -88,8 +88,19 @@ bool os_is_absolute(const std::string& name) {
 
 char os_separator() { return '/'; }
 
+// Under AddressSanitizer the program's memory does not come from glibc's
+// arenas, and trimming them races with threads that end meanwhile (glibc
+// then aborts): there is nothing to give back, so nothing is done.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLBOX_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLBOX_OWN_ALLOCATOR 1
+#endif
+#endif
+
 void os_release_free_memory() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(QUILLBOX_OWN_ALLOCATOR)
   malloc_trim(0);
 #endif
 }
