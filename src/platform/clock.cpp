@@ -6,6 +6,12 @@
 #include <ctime>
 #endif
 
+#ifndef _WIN32
+// Dates after January 2038 need a 64-bit time_t, which 32-bit systems give
+// only when asked.
+static_assert(sizeof(std::time_t) == 8, "build with _TIME_BITS=64");
+#endif
+
 namespace quillbox {
 
 CalendarDate clock_today(const Clock& clock) {
