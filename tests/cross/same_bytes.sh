@@ -27,7 +27,7 @@ reference=$(absolute "$1")
 shift
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillbox-same-bytes.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${QUILLBOX_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 # --- the BBS directories: $work/cases/NAME/{bbs/,args,keys} -------------------
 
@@ -47,9 +47,10 @@ printf 'Lantern Cove BBS\n\n' >"$case_dir/keys"
 # The second night, on the store the first night left (made by the reference).
 new_case example-second CALLER2
 cp "$source_dir/examples/CALLER2" "$case_dir/bbs/"
-(cd "$case_dir/bbs" && cp "$source_dir/examples/bbs/CALLER1" . &&
+(cd "$case_dir/bbs" && cp "$source_dir"/examples/bbs/* . &&
   printf 'Lantern Cove BBS\n\n' | faketime '1992-03-14 12:00:00' "$reference" CALLER1 \
-    >/dev/null 2>&1 && rm -f CALLER1 QUILLBOX.TXT QUILLBOX.ANS)
+    >/dev/null 2>&1 && rm -f CALLER1 QUILLBOX.TXT QUILLBOX.ANS) ||
+  { echo "same_bytes: the reference's first night failed" >&2; exit 1; }
 
 python3 - "$work/cases" <<'EOF'
 import os, random, sys
@@ -128,7 +129,7 @@ for i in range(0, len(noise), 97):
     noise[i:i + 2] = b"\r\n"
 case("adversarial-random", bytes(noise), store([(b"MAIN BOARD (0)", 1, 1)]))
 
-# A log with LF line ends and no CR: refused, nothing changed.
+# A log with LF line ends and no CR.
 case("adversarial-lf-only", b"SALES (1) conference joined\nTECH (2) conference joined\n", store([]))
 
 # A malformed store: the run stops and says where.
