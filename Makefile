@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build test demo bench clean install windows test-windows
+.PHONY: all build test demo bench clean install windows test-windows windows-x86 cross
 
 all: build
 
@@ -48,6 +48,17 @@ windows:
 # The end-to-end cases run against quillbox.exe under wine.
 test-windows: windows
 	bash tests/windows/run.sh build/windows/quillbox.exe
+
+# quillbox.exe for 32-bit Windows: build/windows-x86/quillbox.exe.
+windows-x86:
+	cmake --preset windows-x86 >/dev/null
+	cmake --build build/windows-x86 -j $(JOBS)
+
+# The other systems, as CI runs them (.ci/cross): arm64, armhf and s390x
+# cross-built with their tests under qemu-user and compared byte for byte
+# with the x86-64 build, and the 32-bit Windows cases under wine.
+cross:
+	JOBS=$(JOBS) bash .ci/cross
 
 demo: build
 	@sh examples/demo.sh build/quillbox

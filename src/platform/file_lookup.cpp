@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/os.h"
+#include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
@@ -116,7 +118,13 @@ std::optional<std::string> match_in(const std::string& dir, const std::string& p
     if (accept(exact)) return exact;
   }
   std::vector<std::string> names;
-  if (!os_list_directory(dir, names)) return std::nullopt;
+  if (!os_list_directory(dir, names)) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    // A directory that is there but cannot be read may hold the name: an
+    // empty listing would make a file that exists "not found".
+    throw RunStop{kExitIoError,
+                  {"Cannot read the directory (" + dir + "): " + std::strerror(errno) + "."}};
+  }
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
     bool hit = wildcards ? wildcard_match(part, n) : same_name_without_case(part, n);

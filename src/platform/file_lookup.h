@@ -9,9 +9,11 @@
 //
 // Directories are separated by "\" or "/", whichever the name uses. Relative
 // names are taken from `directory`; absolute names stand alone (on Windows a
-// name with a drive letter too). Every failure (a missing directory part, no
-// permission, a drive that is not ready, a name holding NUL) is simply "not
-// found": nothing is printed or asked.
+// name with a drive letter too). A name that is not there (a missing
+// directory part, a name holding NUL; on Windows also no permission or a
+// drive that is not ready) is simply "not found": nothing is printed or
+// asked. Elsewhere a directory that exists but cannot be read to its end
+// throws RunStop (74) naming it, since its listing would be incomplete.
 //
 // On Windows the file system's own directory search does the matching, so
 // case and wildcards follow its rules; entries that are devices count as

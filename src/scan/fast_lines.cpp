@@ -8,7 +8,7 @@
 #include "platform/text_reader.h"
 #include "scan/tally_queue.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLBOX_X86_VECTORS 1
 #include <cpuid.h>
 #include <immintrin.h>

@@ -1,13 +1,18 @@
 #include "platform/file_lookup.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
+#include "platform/file_writer.h"
 #include "support/harness.h"
+#include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
@@ -103,6 +108,58 @@ TEST(FileProbe, DosBackslashesSeparateDirectories) {
   }
   EXPECT_EQ(find_file(dir.path, "BBS\\CNAMES"), dir.file("Bbs/cnames"));
   EXPECT_EQ(path_for_writing(dir.path, "BBS\\NEW"), dir.file("Bbs/NEW"));
+}
+
+// The exit status of `body` run in a child process that may not read `dir`:
+// its mode is write and search only, and a root process first becomes the
+// unprivileged user "nobody" (65534), whom the mode binds.
+int status_where_unreadable(const testing::TempDir& dir, const std::function<int()>& body) {
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path, fs::perms::owner_write | fs::perms::owner_exec);
+  if (::geteuid() == 0 && ::chown(dir.path.c_str(), 65534, 65534) != 0) return -2;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+    ::_exit(body());
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  if (::geteuid() == 0) (void)::chown(dir.path.c_str(), 0, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Where a listing is needed and the directory cannot be read, the run stops
+// (74) rather than taking the directory for empty: the file may be there.
+TEST(FileProbe, ADirectoryThatCannotBeReadStopsTheRun) {
+  testing::TempDir dir;
+  dir.write("CALLER1", "x");
+  dir.write(".QUILLBOX.DAT.99999.1.tmp", "x");
+  auto stop_status = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const RunStop& stop) {
+      bool named = !stop.lines.empty() &&
+                   stop.lines[0].rfind("Cannot read the directory (", 0) == 0;
+      return named ? stop.status : 1;
+    }
+    return 0;
+  };
+  const std::string path = dir.path;
+  struct Case { const char* what; std::function<int()> body; int expected; };
+  for (const Case& c : {
+           Case{"the exact name needs no listing",
+                [&] { return find_file(path, "CALLER1") ? 0 : 2; }, 0},
+           Case{"a case-blind name", [&] { return stop_status([&] { find_file(path, "caller1"); }); },
+                kExitIoError},
+           Case{"a wildcard", [&] { return stop_status([&] { find_file(path, "CALL*"); }); },
+                kExitIoError},
+           Case{"clearing a killed run's files",
+                [&] { return stop_status([&] { remove_stale_temp_files(path); }); },
+                kExitIoError}}) {
+    EXPECT_EQ(status_where_unreadable(dir, c.body), c.expected) << c.what;
+  }
+  EXPECT_TRUE(dir.exists(".QUILLBOX.DAT.99999.1.tmp"));
+  EXPECT_EQ(find_file(dir.path, "NOPE/CALLER1"), std::nullopt) << "a missing directory stays missing";
 }
 
 TEST(FileProbe, Wildcards) {
