@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what an operator downloads, into build/dist/:
 #   quillbox_<version>_<arch>.deb              amd64, arm64, armhf
-#   quillbox-<version>-linux-<arch>.tar.gz     the same three, static binary
+#   quillbox-<version>-linux-<arch>.tar.gz     the same three: static binary,
+#                                              man page, README
 #   quillbox-<version>-windows-<x64|x86>.zip   quillbox.exe and README.TXT
 #
 # The static binaries come from the presets' build dirs (build/linux-amd64,
@@ -144,6 +145,7 @@ tarball() {
   mkdir -p "$dir"
   install -m 0755 "$obj/tar-install-$arch/bin/quillbox" "$dir/quillbox"
   install -m 0644 man/quillbox.1 README.md "$dir/"
+  install -D -m 0644 docs/report.png "$dir/docs/report.png"
   settle_times "$dir"
   tar -C "$obj/tar" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" \
     -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
@@ -153,9 +155,9 @@ windows_zip() {
   local flavour=$1 preset note name dir
   case $flavour in
     x64) preset=windows
-         note='This is the build for 64-bit Windows; the x86 build runs on 32-bit and 64-bit Windows alike.' ;;
+         note='This is the build for 64-bit Windows.' ;;
     x86) preset=windows-x86
-         note='This is the 32-bit build: it runs on 32-bit and 64-bit Windows alike.' ;;
+         note='This is the 32-bit build; it runs on 32-bit and 64-bit Windows.' ;;
   esac
   build_preset "$preset"
   name=quillbox-$version-windows-$flavour
