@@ -17,6 +17,24 @@ test:
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
+# The same suite as CI runs it: warnings are errors (build/ci).
+.PHONY: ci-test
+ci-test:
+	cmake --preset ci >/dev/null
+	cmake --build build/ci -j $(JOBS)
+	cd build/ci && ctest --output-on-failure -j $(JOBS)
+
+# The tests that start threads (the scan's threads, the report written on a
+# thread of its own, runs at the same time) under ThreadSanitizer. It cannot
+# share a build with AddressSanitizer: build/tsan. The first race stops it.
+TSAN_TESTS ?= FastScan.*:Concurrency.*:ReportRun.*:ReportFiles.*:NewOnly.TwoRunsAtOnce*
+.PHONY: tsan
+tsan:
+	cmake --preset tsan >/dev/null
+	cmake --build build/tsan -j $(JOBS) --target quillbox_tests
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+	  ./quillbox_tests --gtest_filter='$(TSAN_TESTS)'
+
 # Installs bin/quillbox and share/man/man1/quillbox.1 under $(DESTDIR)$(PREFIX).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
@@ -53,11 +71,14 @@ clean:
 	rm -rf build
 
 # libFuzzer targets with ASan and UBSan; FUZZ_SECONDS per target (default 60).
+# WERROR=ON makes the compiler's warnings errors, as CI builds them.
 FUZZ_SECONDS ?= 60
+WERROR ?= OFF
 .PHONY: fuzz fuzz-build
 fuzz-build:
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLBOX_FUZZ=ON -DQUILLBOX_TESTS=OFF >/dev/null
+	  -DCMAKE_CXX_COMPILER=clang++ -DQUILLBOX_FUZZ=ON -DQUILLBOX_TESTS=OFF \
+	  -DQUILLBOX_WERROR=$(WERROR) >/dev/null
 	cmake --build build/fuzz -j $(JOBS)
 
 fuzz: fuzz-build

@@ -99,6 +99,7 @@ Outcome run(const fs::path& dir, const std::string& log_name, const std::string&
   quillbox::RunEnv env;
   env.console = &console;
   env.keyboard = &typed;
+  env.bell = true;
   env.echo_answers = true;
   env.clock.fixed = true;
   env.clock.date = {1992, 3, 14};

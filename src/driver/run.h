@@ -6,7 +6,13 @@
 // in (the BBS directory: QUILLBOX.DAT, .TXT, .ANS and relative names are
 // taken from it). So a test can run a whole run in-process, in a temporary
 // directory, with real files. The driver catches RunStop, prints its message
-// and returns its exit status; it returns 0 on normal completion.
+// and returns its exit status; it returns 0 on normal completion. No
+// exception of any other kind leaves it either: running out of memory and
+// any unexpected failure stop the run with a message and status 70, and, as
+// at every end of the run, its temporary files are removed.
+//
+// A console that cannot be written changes nothing of this: the run goes
+// on, and at its end one line on standard error says the console failed.
 //
 // From step 2 to its end a run holds the lock of the BBS directory, so runs
 // on one store take turns. Its new files replace the old ones only when all
@@ -28,8 +34,9 @@ struct RunEnv {
   std::ostream* console = nullptr;   // the operator's console (standard output)
   bool colour = false;               // write colour sequences to it
   bool console_attributes = false;   // colours through the Windows console's attributes instead
+  bool bell = false;                 // write BEL to it (it is a terminal)
   std::istream* keyboard = nullptr;  // answers at the prompts, one line each
-  bool echo_answers = false;         // the keyboard is not a terminal: echo what is read
+  bool echo_answers = false;         // the console does not show what is typed: echo it
   Clock clock;                       // today's date
   std::string directory = ".";       // the BBS directory the run works in
   int lock_wait_ms = 60000;          // how long to wait for another run to finish

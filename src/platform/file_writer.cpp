@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/file_lookup.h"
 #include "platform/os.h"
@@ -20,13 +21,6 @@ const char kProgramPrefix[] = "QUILLBOX.";
 std::atomic<unsigned long> temp_counter{0};
 
 bool is_separator(char c) { return c == '/' || c == os_separator(); }
-
-std::string directory_of(const std::string& path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (is_separator(path[i - 1])) return i == 1 ? path.substr(0, 1) : path.substr(0, i - 1);
-  }
-  return ".";
-}
 
 std::string name_of(const std::string& path) {
   for (std::size_t i = path.size(); i > 0; --i) {
@@ -94,8 +88,12 @@ bool temp_begin(TempWriter& writer, const std::string& target, const std::string
     return fail(error, kExitCantCreate, what);
   }
   const std::string directory = directory_of(target);
+  // Named after the program's own name for the file rather than the name
+  // it has where a link leads, so that a later run knows it for one of its
+  // temporary files wherever it lies.
   std::string base(1, '.');
-  base.append(name_of(target)).append(1, '.').append(std::to_string(os_process_id()));
+  base.append(name_of(shown.empty() ? target : shown));
+  base.append(1, '.').append(std::to_string(os_process_id()));
   base.append(1, '.');
   for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
     std::string temp = join(directory, base + std::to_string(++temp_counter) + kTempSuffix);
@@ -185,6 +183,19 @@ bool temp_end(TempWriter& writer, PendingFile& done, FileError& error) {
   return true;
 }
 
+TempWriter::TempWriter(TempWriter&& other) noexcept { *this = std::move(other); }
+
+TempWriter& TempWriter::operator=(TempWriter&& other) noexcept {
+  if (this == &other) return *this;
+  temp_abandon(*this);
+  fd = std::exchange(other.fd, -1);
+  file = std::exchange(other.file, PendingFile{});
+  faults = other.faults;
+  return *this;
+}
+
+TempWriter::~TempWriter() { temp_abandon(*this); }
+
 void temp_abandon(TempWriter& writer) {
   if (writer.fd >= 0) os_close(writer.fd);
   writer.fd = -1;
@@ -201,7 +212,7 @@ bool write_pending_file(const std::string& target, const std::string& shown,
     return true;
   }
   int saved = errno;
-  temp_abandon(writer);
+  temp_abandon(writer);  // now, while errno still tells why
   errno = saved;
   return false;
 }

@@ -1,8 +1,10 @@
 // Replacing files all or nothing.
 //
 // A new content goes first into a temporary file beside the file it is to
-// replace (".<NAME>.<process>.<n>.tmp" in the same directory), written in
-// full and flushed to the disk. Only when every new content of a run is
+// replace (".<NAME>.<process>.<n>.tmp" in the same directory, NAME being the
+// name shown), written in full and flushed to the disk. The temporary file
+// takes the mode, owner and group of the file it replaces, the owner and
+// group where the process may give them. Only when every new content of a run is
 // complete does commit_pending_files() rename the temporary files over
 // their targets, in the order given, and flush the directories. Until then
 // the old files are untouched; a failure removes nothing but temporary files.
@@ -40,8 +42,17 @@ struct FileError {
   std::string message;  // "Cannot write the new (QUILLBOX.DAT): No space left on device."
 };
 
-// A temporary file being written in pieces.
+// A temporary file being written in pieces. An unfinished one is closed and
+// removed when its writer goes (or by temp_abandon() before); once temp_end()
+// has handed it over, it is the caller's. Writers move; they do not copy.
 struct TempWriter {
+  TempWriter() = default;
+  TempWriter(const TempWriter&) = delete;
+  TempWriter& operator=(const TempWriter&) = delete;
+  TempWriter(TempWriter&& other) noexcept;
+  TempWriter& operator=(TempWriter&& other) noexcept;
+  ~TempWriter();
+
   int fd = -1;
   PendingFile file;
   FaultPlan* faults = nullptr;

@@ -19,6 +19,10 @@ enum class EntryKind { kMissing, kFile, kDirectory, kOther };
 // What `path` names, following links. Errors of any kind give kMissing.
 EntryKind os_entry_kind(const std::string& path);
 
+// The target written in the symbolic link `path`, as written there; false
+// with EINVAL when `path` is not a symbolic link, ENOENT when it names nothing.
+bool os_read_link(const std::string& path, std::string& target);
+
 // The names in a directory (without "." and ".."); false when it cannot be read.
 bool os_list_directory(const std::string& path, std::vector<std::string>& names);
 

@@ -50,6 +50,24 @@ EntryKind os_entry_kind(const std::string& path) {
   return EntryKind::kOther;
 }
 
+bool os_read_link(const std::string& path, std::string& target) {
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      target = buffer;
+      return true;
+    }
+    buffer.resize(2 * buffer.size());  // it may have been cut short: try with more room
+  }
+}
+
 bool os_list_directory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   DIR* dir = ::opendir(path.empty() ? "." : path.c_str());

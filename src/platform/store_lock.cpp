@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -106,6 +107,18 @@ LockResult lock_store(StoreLock& lock, const std::string& directory, int wait_ms
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kRetryEvery, deadline - now));
   }
 }
+
+StoreLock::StoreLock(StoreLock&& other) noexcept : handle(std::exchange(other.handle, -1)) {}
+
+StoreLock& StoreLock::operator=(StoreLock&& other) noexcept {
+  if (this != &other) {
+    unlock_store(*this);
+    handle = std::exchange(other.handle, -1);
+  }
+  return *this;
+}
+
+StoreLock::~StoreLock() { unlock_store(*this); }
 
 void unlock_store(StoreLock& lock) {
   if (lock.handle != -1) close_lock(lock);

@@ -20,7 +20,16 @@
 
 namespace quillbox {
 
+// A lock is let go when its StoreLock goes (or by unlock_store() before).
+// Locks move; they do not copy.
 struct StoreLock {
+  StoreLock() = default;
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  StoreLock(StoreLock&& other) noexcept;
+  StoreLock& operator=(StoreLock&& other) noexcept;
+  ~StoreLock();
+
   std::intptr_t handle = -1;  // the locked descriptor (or Windows handle); -1 when not held
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <utility>
 
 #include "platform/os.h"
 #include "toolkit/run_stop.h"
@@ -211,6 +212,29 @@ bool read_line(TextReader& r, std::string& line) {
   ++r.lines_read;
   return true;
 }
+
+TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
+
+TextReader& TextReader::operator=(TextReader&& other) noexcept {
+  if (this == &other) return *this;
+  close_reader(*this);
+  fd = std::exchange(other.fd, -1);
+  shown_name = std::move(other.shown_name);
+  block = std::move(other.block);
+  pos = other.pos;
+  len = other.len;
+  source_done = other.source_done;
+  ended = other.ended;
+  skip_lf = other.skip_lf;
+  prev_lone_lf = other.prev_lone_lf;
+  piece_full = other.piece_full;
+  lines_read = other.lines_read;
+  continuing = other.continuing;
+  cut_lines = other.cut_lines;
+  return *this;
+}
+
+TextReader::~TextReader() { close_reader(*this); }
 
 void close_reader(TextReader& reader) {
   if (reader.fd >= 0) os_close(reader.fd);

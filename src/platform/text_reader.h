@@ -25,7 +25,16 @@ namespace quillbox {
 
 constexpr std::size_t kMaxLineLength = 32767;
 
+// A reader owns its file: it is closed when the reader goes, or by
+// close_reader() before. Readers move; they do not copy.
 struct TextReader {
+  TextReader() = default;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  TextReader(TextReader&& other) noexcept;
+  TextReader& operator=(TextReader&& other) noexcept;
+  ~TextReader();
+
   int fd = -1;                 // -1 when reading from memory
   std::string shown_name;      // the name used in messages
   std::vector<char> block;
@@ -53,6 +62,7 @@ bool reader_at_end(TextReader& reader);
 // Reads the next line into `line` (without its line end). False at the end.
 bool read_line(TextReader& reader, std::string& line);
 
+// Closes the file now. Safe to call twice; the destructor calls it too.
 void close_reader(TextReader& reader);
 
 }  // namespace quillbox

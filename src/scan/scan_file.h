@@ -7,6 +7,7 @@
 // kDefaultMaxThreads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "scan/fast_scan.h"
@@ -24,6 +25,13 @@ void scan_callers_log(const std::string& path, const std::string& shown_name,
 // The same with the scan's tuning given by the caller.
 void scan_callers_log(const std::string& path, const std::string& shown_name,
                       LogTallies& tallies, const FastScanOptions& options);
+
+// Counts the bytes [begin, end) of the callers log at `path` as if they
+// were the whole file: `begin` is 0 or the start of a line (directly after
+// a line end), `end` is directly after a line end or the file's size.
+// Throws RunStop as scan_callers_log() does.
+void scan_callers_log_range(const std::string& path, const std::string& shown_name,
+                            std::uint64_t begin, std::uint64_t end, LogTallies& tallies);
 
 // The options scan_callers_log() uses: the defaults, with QUILLBOX_THREADS.
 FastScanOptions scan_options_from_environment();

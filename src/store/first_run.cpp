@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <system_error>
 
 #include "platform/file_lookup.h"
 #include "store/date_text.h"
@@ -18,22 +21,50 @@ constexpr long kCnamesRecordLines = 33;
 
 const char kNoFileWritten[] = "No file was written; the next run asks again.";
 
-// One line of the keyboard without its line end. False at the end of input
-// before any character. Stops reading once `limit` characters are held.
-bool read_keyboard_line(std::istream& keyboard, std::string& line, std::size_t limit) {
+enum class KeyboardRead {
+  kLine,    // a line came, perhaps cut by the end of input
+  kEnd,     // the end of input before any character
+  kFailed,  // the keyboard could not be read; `error` holds errno, 0 if none
+};
+
+// The reason a stream's failure gives: the system's, where it carries one.
+int failure_error(const std::exception& failure, int error_then) {
+  const auto* system = dynamic_cast<const std::system_error*>(&failure);
+  if (system != nullptr && system->code().category() == std::system_category()) {
+    return system->code().value();
+  }
+  return error_then;
+}
+
+// One line of the keyboard without its line end. Stops reading once `limit`
+// characters are held. A stream that cannot be read (standard input a
+// directory, or open for writing only) throws from its buffer: that is
+// kFailed, never an exception.
+KeyboardRead read_keyboard_line(std::istream& keyboard, std::string& line, std::size_t limit,
+                                int& error) {
   line.clear();
+  error = 0;
   std::streambuf* in = keyboard.rdbuf();
-  if (in == nullptr || !keyboard.good()) return false;
+  if (in == nullptr || !keyboard.good()) return KeyboardRead::kEnd;
   bool any = false;
   for (;;) {
-    int c = in->sbumpc();
+    int c;
+    try {
+      c = in->sbumpc();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& failure) {
+      error = failure_error(failure, errno);
+      keyboard.setstate(std::ios::failbit);
+      return KeyboardRead::kFailed;
+    }
     if (c == std::char_traits<char>::eof()) {
       keyboard.setstate(std::ios::eofbit);
-      return any;
+      return any ? KeyboardRead::kLine : KeyboardRead::kEnd;
     }
     any = true;
-    if (c == '\n') return true;
-    if (line.size() > limit) return true;  // too long: the caller refuses it
+    if (c == '\n') return KeyboardRead::kLine;
+    if (line.size() > limit) return KeyboardRead::kLine;  // too long: the caller refuses it
     line.push_back(static_cast<char>(c));
   }
 }
@@ -51,9 +82,18 @@ std::string ask(FirstRunIo& io, std::string_view question) {
   console_colour(c, kWhite);
   console_flush(c);
   std::string answer;
-  if (!read_keyboard_line(*io.keyboard, answer, kMaxAnswerLength + 1)) {
-    throw RunStop{kExitNoInput,
-                  {"End of input: no answer came for the question above.", kNoFileWritten}};
+  int error = 0;
+  switch (read_keyboard_line(*io.keyboard, answer, kMaxAnswerLength + 1, error)) {
+    case KeyboardRead::kLine:
+      break;
+    case KeyboardRead::kEnd:
+      throw RunStop{kExitNoInput,
+                    {"End of input: no answer came for the question above.", kNoFileWritten}};
+    case KeyboardRead::kFailed:
+      throw RunStop{kExitNoInput,
+                    {"Cannot read an answer from standard input: " +
+                         std::string(error != 0 ? std::strerror(error) : "unknown error") + ".",
+                     kNoFileWritten}};
   }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   if (answer.size() > kMaxAnswerLength) {
@@ -135,13 +175,7 @@ void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_d
     throw RunStop{kExitIoError,
                   {"Cannot open (" + path + "): " + std::strerror(errno) + ".", kNoFileWritten}};
   }
-  try {
-    read_cnames(reader, path, stored);
-  } catch (...) {
-    close_reader(reader);
-    throw;
-  }
-  close_reader(reader);
+  read_cnames(reader, path, stored);
 }
 
 }  // namespace quillbox

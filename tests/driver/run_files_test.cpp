@@ -13,6 +13,7 @@ namespace quillbox {
 namespace {
 
 using testing::TempDir;
+using namespace std::string_literals;
 
 TEST(RunFiles, StoreIsPutInPlaceLastWhateverOrderItWasWrittenIn) {
   TempDir dir;
@@ -74,7 +75,7 @@ TEST(RunFiles, NewStoreIsReadBackAsTheTextReaderReadsIt) {
       header + "MA\nIN\r\n 2\r\n 3\r\n",                    // a lone LF inside a line
       header + "MAIN\n\r\n 2\r\n 3\r\n",                   // ... and one before a CR
       header + "MAIN\r\r\n 2\r\n 3\r\n",                    // a CR inside a line
-      header + "MA\0IN\r\n 2\r\n 3\r\n",                    // a NUL
+      header + "MA\0IN\r\n 2\r\n 3\r\n"s,                   // a NUL (the s keeps it)
       header + "MAIN\r\n 2\r\n 3\r\n\x1a" "X\r\n 1\r\n 1\r\n",  // a Ctrl-Z ends the file
       header + long_name + "N\r\n 2\r\n 3\r\n",            // a line the reader cuts
       header + long_name + "\r\n 2\r\n 3\r\n",

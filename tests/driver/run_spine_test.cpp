@@ -104,3 +104,72 @@ TEST(RunChecks, AnEmptyLogGoesThroughAllFiveSteps) {
 
 }  // namespace
 }  // namespace quillbox
+
+#include <cerrno>
+#include <ios>
+#include <new>
+#include <sstream>
+#include <system_error>
+
+namespace quillbox {
+namespace {
+
+// A keyboard whose buffer throws at the first read, as a stream over a
+// descriptor that cannot be read does, or as nothing in the program expects.
+enum class KeyboardThrows { kReadError, kNoMemory, kSomethingElse };
+
+struct ThrowingKeyboard : std::streambuf {
+  KeyboardThrows what;
+  explicit ThrowingKeyboard(KeyboardThrows w) : what(w) {}
+  int_type underflow() override {
+    switch (what) {
+      case KeyboardThrows::kReadError:
+        throw std::ios_base::failure("read", std::error_code(EISDIR, std::system_category()));
+      case KeyboardThrows::kNoMemory:
+        throw std::bad_alloc();
+      case KeyboardThrows::kSomethingElse:
+        throw 42;
+    }
+    return traits_type::eof();
+  }
+};
+
+TEST(RunChecks, NoExceptionLeavesTheRunAndNothingIsWritten) {
+  struct Case {
+    KeyboardThrows what;
+    int status;
+    std::string message;
+  };
+  const std::string not_changed =
+      "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
+  const Case cases[] = {
+      {KeyboardThrows::kReadError, kExitNoInput,
+       "Cannot read an answer from standard input: Is a directory.\n"
+       "No file was written; the next run asks again.\n"},
+      {KeyboardThrows::kNoMemory, kExitInternal, "Out of memory.\n" + not_changed},
+      {KeyboardThrows::kSomethingElse, kExitInternal,
+       "Internal error of an unknown kind.\n" + not_changed},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    dir.write("CALLER1", "GAMES (4) CONFERENCE JOINED\r\n");
+    dir.write("CNAMES", testing::cnames_file({"", "GAMES"}));
+    const auto before = dir.names();
+    ThrowingKeyboard buffer(c.what);
+    std::istream keyboard(&buffer);
+    std::ostringstream console;
+    RunEnv env;
+    env.console = &console;
+    env.keyboard = &keyboard;
+    env.echo_answers = true;
+    env.directory = dir.path;
+    int status = -1;
+    EXPECT_NO_THROW(status = run_quillbox({"CALLER1"}, env));
+    EXPECT_EQ(status, c.status) << console.str();
+    EXPECT_TRUE(console.str().ends_with("BBS? \n" + c.message)) << console.str();
+    EXPECT_EQ(dir.names(), before);
+  }
+}
+
+}  // namespace
+}  // namespace quillbox

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "support/harness.h"
@@ -45,6 +48,43 @@ TEST(FileProbe, WritingGoesToTheEntryThatExists) {
   EXPECT_EQ(path_for_writing(dir.path, "QUILLBOX.TXT"), dir.file("QUILLBOX.TXT"));
   std::filesystem::create_directory(dir.file("Bbs"));
   EXPECT_EQ(path_for_writing(dir.path, "BBS/CNAMES"), dir.file("Bbs/CNAMES"));
+}
+
+// A program file that is a symbolic link is written at the file the link
+// finally names, so that the link stays a link.
+TEST(FileProbe, WritingFollowsSymbolicLinksToTheFileTheyName) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  dir.write("shared/STORE", "x");
+  dir.write("bbs/PLAIN", "x");
+  fs::create_directory(dir.file("bbs/SUB"));
+  ASSERT_EQ(::symlink("../shared/STORE", dir.file("bbs/REL").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("shared/STORE").c_str(), dir.file("bbs/ABS").c_str()), 0);
+  ASSERT_EQ(::symlink("REL", dir.file("bbs/CHAIN").c_str()), 0);
+  ASSERT_EQ(::symlink("../shared/STORE", dir.file("bbs/quillbox.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("SUB", dir.file("bbs/TODIR").c_str()), 0);
+  ASSERT_EQ(::symlink("../shared/NONE", dir.file("bbs/DANGLING").c_str()), 0);
+  ASSERT_EQ(::symlink("DANGLING", dir.file("bbs/TODANGLING").c_str()), 0);
+  ASSERT_EQ(::symlink("LOOP", dir.file("bbs/LOOP").c_str()), 0);
+  const std::string bbs = dir.file("bbs");
+  struct Case { const char* name; std::string path; const char* link; int error; };
+  for (const Case& c : {Case{"PLAIN", dir.file("bbs/PLAIN"), "", 0},
+                        Case{"NEW", dir.file("bbs/NEW"), "", 0},
+                        Case{"REL", dir.file("shared/STORE"), "REL", 0},
+                        Case{"ABS", dir.file("shared/STORE"), "ABS", 0},
+                        Case{"CHAIN", dir.file("shared/STORE"), "CHAIN", 0},
+                        Case{"QUILLBOX.DAT", dir.file("shared/STORE"), "quillbox.dat", 0},
+                        Case{"TODIR", dir.file("bbs/SUB"), "TODIR", 0},
+                        Case{"dangling", dir.file("shared/NONE"), "DANGLING", ENOENT},
+                        Case{"TODANGLING", dir.file("shared/NONE"), "TODANGLING", ENOENT},
+                        Case{"LOOP", "", "LOOP", ELOOP}}) {
+    WriteTarget target = write_target(bbs, c.name);
+    EXPECT_EQ(target.error, c.error) << c.name;
+    if (!c.path.empty()) {
+      EXPECT_EQ(fs::weakly_canonical(target.path), fs::weakly_canonical(c.path)) << c.name;
+    }
+    EXPECT_EQ(target.link, *c.link == '\0' ? std::string() : bbs + "/" + c.link) << c.name;
+  }
 }
 
 TEST(FileProbe, DosBackslashesSeparateDirectories) {

@@ -259,3 +259,38 @@ TEST(RunFiles, TemporaryFilesOfAKilledRunAreCleared) {
 
 }  // namespace
 }  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// Owners close what they hold: an unfinished temporary file goes with its
+// writer, wherever the writer was moved; a finished one is the caller's.
+TEST(TempWriterOwner, AnUnfinishedFileGoesWithItsWriterAndAFinishedOneStays) {
+  testing::TempDir dir;
+  FileError error;
+  PendingFile done;
+  std::string unfinished;
+  {
+    TempWriter first;
+    ASSERT_TRUE(temp_begin(first, dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", nullptr, error));
+    ASSERT_TRUE(temp_write(first, "half", error));
+    unfinished = first.file.temp;
+    TempWriter moved = std::move(first);
+    EXPECT_EQ(first.fd, -1);
+    EXPECT_TRUE(first.file.temp.empty());
+    struct stat st;
+    EXPECT_EQ(::stat(unfinished.c_str(), &st), 0) << "the move must not remove the file";
+  }
+  struct stat st;
+  EXPECT_NE(::stat(unfinished.c_str(), &st), 0) << unfinished << " outlived its writer";
+  {
+    TempWriter writer;
+    ASSERT_TRUE(temp_begin(writer, dir.file("QUILLBOX.ANS"), "QUILLBOX.ANS", nullptr, error));
+    ASSERT_TRUE(temp_write(writer, "whole", error));
+    ASSERT_TRUE(temp_end(writer, done, error));
+  }
+  EXPECT_EQ(dir.read(done.temp.substr(dir.path.size() + 1)), "whole");
+}
+
+}  // namespace
+}  // namespace quillbox

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <string>
 #include <vector>
 
@@ -148,6 +150,33 @@ TEST(TextReader, LongestLineEndingAtTheEndOfAReadBlock) {
   }
   close_reader(reader);
   EXPECT_EQ(lines, (std::vector<std::string>{a, b, "C"}));
+}
+
+}  // namespace
+}  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// A reader closes its file when it goes; a moved reader reads on where the
+// first stopped.
+TEST(TextReader, ClosesItsFileWhenItGoesAndMovesWithItsPlace) {
+  testing::TempDir dir;
+  dir.write("LOG", "ONE\r\nTWO\r\n");
+  int fd = -1;
+  {
+    TextReader first;
+    ASSERT_TRUE(open_reader(first, dir.file("LOG"), "LOG"));
+    fd = first.fd;
+    std::string line;
+    ASSERT_TRUE(read_line(first, line));
+    TextReader moved = std::move(first);
+    EXPECT_EQ(first.fd, -1);
+    ASSERT_TRUE(read_line(moved, line));
+    EXPECT_EQ(line, "TWO");
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the move closed the file";
+  }
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the file outlived its reader";
 }
 
 }  // namespace

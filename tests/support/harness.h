@@ -33,6 +33,7 @@ struct RunOptions {
   std::string keyboard;                 // the answers typed at the prompts
   CalendarDate today{1992, 3, 14};
   bool colour = false;
+  bool bell = true;                     // beep as on a terminal
   bool echo_answers = true;
   FaultPlan* faults = nullptr;          // faults for the file writer
   int lock_wait_ms = 60000;             // how long to wait for another run

@@ -133,8 +133,8 @@ case_usage() {
   expect_status 64
   {
     banner
-    printf '\a%s\r\n' "You must specify the name of the callers log on the command line!"
-    printf '%s\r\n\a' "For example: QUILLBOX CALLER1"
+    printf '%s\r\n' "You must specify the name of the callers log on the command line!"
+    printf '%s\r\n' "For example: QUILLBOX CALLER1"
   } >"$bbs.expected"
   expect_transcript
   [ -z "$(ls -A "$bbs")" ] || fail "files appeared: $(ls -A "$bbs")"
@@ -144,7 +144,7 @@ case_missing_log() {
   new_bbs
   run caller9
   expect_status 66
-  { banner; printf '\aFile (CALLER9) not found!\r\n\a'; } >"$bbs.expected"
+  { banner; printf 'File (CALLER9) not found!\r\n'; } >"$bbs.expected"
   expect_transcript
 }
 
