@@ -63,6 +63,17 @@ cross:
 demo: build
 	@sh examples/demo.sh build/quillbox
 
+# What an operator downloads, in build/dist/: a .deb and a static-binary
+# tarball for amd64, arm64 and armhf, and a zip for 64- and 32-bit Windows
+# (see packaging/dist.sh).
+.PHONY: dist docs
+dist:
+	JOBS=$(JOBS) bash packaging/dist.sh
+
+# docs/report.png, README's picture of the demo's QUILLBOX.ANS (ansilove).
+docs: build
+	@sh docs/picture.sh build/quillbox
+
 # The scan against wc -l, grep and awk on a 1 GiB generated log (see bench/run.sh).
 bench:
 	@bash bench/run.sh
