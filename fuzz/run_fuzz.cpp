@@ -32,7 +32,7 @@
 #include "platform/fault_plan.h"
 #include "platform/file_writer.h"
 #include "platform/text_reader.h"
-#include "report/report_step.h"
+#include "support/report_build.h"
 #include "scan/scanner.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
@@ -202,8 +202,8 @@ void check_completed(const fs::path& dir, const Files& before, const Outcome& ou
   while (quillbox::read_store_triple(reader, triple)) triples.push_back(triple);
   quillbox::ToolkitSettings settings;
   quillbox::toolkit_init(settings);
-  quillbox::ReportOutcome report =
-      quillbox::build_report(bbs_name, start_date, "MARCH 14, 1992", triples, settings);
+  quillbox::testing::ReportOutcome report =
+      quillbox::testing::build_report(bbs_name, start_date, "MARCH 14, 1992", triples, settings);
   FUZZ_CHECK(after.count("QUILLBOX.TXT") == 1 && after.at("QUILLBOX.TXT") == report.files.txt);
   FUZZ_CHECK(after.count("QUILLBOX.ANS") == 1 && after.at("QUILLBOX.ANS") == report.files.ans);
   FUZZ_CHECK((outcome.console.find(std::string(quillbox::kSortFailureMessage) + "\n\a\a") !=

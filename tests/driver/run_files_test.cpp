@@ -7,11 +7,13 @@
 #include "platform/text_reader.h"
 #include "store/store_file.h"
 #include "support/harness.h"
+#include "support/report_build.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
 
+using testing::report_row_text;
 using testing::TempDir;
 using namespace std::string_literals;
 
