@@ -332,3 +332,51 @@ TEST(StoreRoundTrip, WhatIsWrittenIsReadBack) {
 
 }  // namespace
 }  // namespace quillbox
+
+#include "store/first_run.h"
+
+namespace quillbox {
+namespace {
+
+// A read that fails is no end of the file: reading the store, reading it
+// back and reading CNAMES each stop saying the file could not be read, not
+// that it ends inside a record.
+TEST(StoreReading, AFailedReadStopsAsUnreadableNotAsCutShort) {
+  struct Case {
+    const char* name;
+    void (*read)(TextReader&);
+  };
+  const Case cases[] = {
+      {"QUILLBOX.DAT",
+       [](TextReader& r) {
+         Store s;
+         read_store(r, s.bbs_name, s.start_date, s.stored);
+       }},
+      {"QUILLBOX.DAT",
+       [](TextReader& r) {
+         std::vector<StoreTriple> triples;
+         read_store_back(r, triples);
+       }},
+      {"CNAMES",
+       [](TextReader& r) {
+         StoredTallies stored;
+         read_cnames(r, "CNAMES", stored);
+       }},
+  };
+  for (const Case& c : cases) {
+    TextReader reader;
+    ASSERT_TRUE(open_reader(reader, testing::kUnreadableFile, c.name).ok())
+        << "needs Linux with /proc mounted";
+    try {
+      c.read(reader);
+      ADD_FAILURE() << c.name << ": read on as if the file had ended";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, kExitIoError) << c.name;
+      EXPECT_EQ(stop.lines, std::vector<std::string>{std::string("Cannot read (") + c.name +
+                                                     "): Input/output error."});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillbox
