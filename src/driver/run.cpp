@@ -1,6 +1,5 @@
 #include "driver/run.h"
 
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -95,10 +94,8 @@ void step1_scan(RunState& run) {
 
 void read_store_file(RunState& run, const std::string& path) {
   TextReader reader;
-  if (!open_reader(reader, path, kStoreFileName)) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + "."}};
-  }
+  const Status opened = open_reader(reader, path, kStoreFileName);
+  if (!opened.ok()) throw cannot_open(kStoreFileName, opened.error);
   read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
 }
 

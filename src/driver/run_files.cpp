@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
-#include "platform/os.h"
 #include "platform/text_reader.h"
+#include "platform/whole_file.h"
 #include "store/mark_file.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
@@ -45,6 +45,37 @@ std::string run_file_target(const RunState& run, const std::string& name) {
   return target.path;
 }
 
+// The stop for a new file `shown` that could not be written or put in
+// place, as the file writer reported it.
+RunStop new_file_stop(const Status& status, const std::string& shown) {
+  std::string what;
+  int exit_status = kExitIoError;
+  switch (status.code) {
+    case StatusCode::kCreate:
+      what = "Cannot create a file for the new (" + shown + ")";
+      exit_status = kExitCantCreate;
+      break;
+    case StatusCode::kWrite:
+    case StatusCode::kClose:
+      what = "Cannot write the new (" + shown + ")";
+      break;
+    case StatusCode::kFlush:
+      what = "Cannot flush the new (" + shown + ") to disk";
+      break;
+    case StatusCode::kReplace:
+      what = "Cannot replace (" + shown + ")";
+      break;
+    case StatusCode::kSyncDirectory:
+      what = "Cannot flush the directory of the new files to disk";
+      break;
+    default:
+      what = "Cannot write the new (" + shown + ")";
+      exit_status = kExitInternal;
+      break;
+  }
+  return RunStop{exit_status, {what + ": " + std::strerror(status.error) + "."}};
+}
+
 }  // namespace
 
 void lock_run_files(RunState& run) {
@@ -54,25 +85,23 @@ void lock_run_files(RunState& run) {
   for (const char* name : kRunFileNames) run_file_target(run, name);
   const std::string directory = directory_of(run_file_target(run, kStoreFileName));
   const int wait_ms = run.env->lock_wait_ms;
-  LockResult result = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
-  if (result == LockResult::kBusy && wait_ms > kLockNoticeAfterMs) {
+  Status locked = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
+  if (locked.code == StatusCode::kBusy && wait_ms > kLockNoticeAfterMs) {
     Console& c = run.console;
     if (c.column != 0) console_line(c);
     console_line(c, "QUILLBOX.DAT is in use by another run; waiting up to " + wait_text(wait_ms) +
                         ".");
-    result = lock_store(run.store_lock, directory, wait_ms - kLockNoticeAfterMs);
+    locked = lock_store(run.store_lock, directory, wait_ms - kLockNoticeAfterMs);
   }
-  switch (result) {
-    case LockResult::kLocked:
-      break;
-    case LockResult::kBusy:
-      throw RunStop{kExitLocked,
-                    {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
-                         wait_text(run.env->lock_wait_ms) + ")."}};
-    case LockResult::kError:
-      throw RunStop{kExitIoError,
-                    {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
-                         std::string(std::strerror(errno)) + "."}};
+  if (locked.code == StatusCode::kBusy) {
+    throw RunStop{kExitLocked,
+                  {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
+                   wait_text(run.env->lock_wait_ms) + ")."}};
+  }
+  if (!locked.ok()) {
+    throw RunStop{kExitIoError,
+                  {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
+                   std::string(std::strerror(locked.error)) + "."}};
   }
   // Temporary files of a killed run lie beside the store or in the BBS
   // directory; only runs that hold this lock write there.
@@ -82,39 +111,32 @@ void lock_run_files(RunState& run) {
 
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content) {
   PendingFile done;
-  FileError error;
   std::string target = run_file_target(run, name);
-  if (!write_pending_file(target, name, content, run.env->faults, done, error)) {
-    throw RunStop{error.status, {error.message}};
-  }
+  const Status written = write_pending_file(target, name, content, run.env->faults, done);
+  if (!written.ok()) throw new_file_stop(written, name);
   run.pending_files.push_back(done);
   return done.temp;
 }
 
 void begin_run_file(const RunState& run, RunFileWriter& file, const std::string& name) {
-  FileError error;
   std::string target = run_file_target(run, name);
   file.pending.clear();
   file.pending.reserve(2 * kTempWriteChunk);
-  if (!temp_begin(file.temp, target, name, run.env->faults, error)) {
-    throw RunStop{error.status, {error.message}};
-  }
+  const Status begun = temp_begin(file.temp, target, name, run.env->faults);
+  if (!begun.ok()) throw new_file_stop(begun, name);
 }
 
 void write_run_file_part(RunFileWriter& file) {
   if (file.pending.size() < kTempWriteChunk) return;
-  FileError error;
-  if (!temp_write_part(file.temp, file.pending, error)) {
-    throw RunStop{error.status, {error.message}};
-  }
+  const Status written = temp_write_part(file.temp, file.pending);
+  if (!written.ok()) throw new_file_stop(written, file.temp.file.shown);
 }
 
 PendingFile end_run_file(RunFileWriter& file) {
-  FileError error;
   PendingFile done;
-  if (!temp_write(file.temp, file.pending, error) || !temp_end(file.temp, done, error)) {
-    throw RunStop{error.status, {error.message}};
-  }
+  Status status = temp_write(file.temp, file.pending);
+  if (status.ok()) status = temp_end(file.temp, done);
+  if (!status.ok()) throw new_file_stop(status, file.temp.file.shown);
   file.pending = std::string{};
   return done;
 }
@@ -122,11 +144,6 @@ PendingFile end_run_file(RunFileWriter& file) {
 void keep_run_file(RunState& run, const PendingFile& done) { run.pending_files.push_back(done); }
 
 namespace {
-
-[[noreturn]] void cannot_read_back() {
-  throw RunStop{kExitIoError,
-                {"Cannot read back the new (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + "."}};
-}
 
 // Adds the rows of `bytes` when they are lines that each end with CR LF and
 // hold no NUL, CR, LF or Ctrl-Z, none of kMaxLineLength characters or
@@ -165,32 +182,14 @@ bool add_plain_store_rows(std::string_view bytes, ReportRowTable& table) {
 
 }  // namespace
 
-bool read_run_file(const std::string& path, std::size_t expected, std::string& bytes) {
-  int fd = os_open_read(path);
-  if (fd < 0) return false;
-  bytes.resize(expected + 1);  // one byte more: a file that grew is read to its end too
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(2 * bytes.size());
-    long n = os_read(fd, bytes.data() + have, bytes.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      os_close(fd);
-      errno = saved;
-      return false;
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  os_close(fd);
-  bytes.resize(have);
-  return true;
-}
-
 void read_new_store_rows(RunState& run, ReportRowTable& table) {
   std::string bytes;
-  if (!read_run_file(run.new_store_path, run.new_store_bytes, bytes)) cannot_read_back();
+  const Status read = read_whole_file(run.new_store_path, run.new_store_bytes, bytes);
+  if (!read.ok()) {
+    throw RunStop{kExitIoError,
+                  {"Cannot read back the new (QUILLBOX.DAT): " +
+                   std::string(std::strerror(read.error)) + "."}};
+  }
   reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
   // The rows take the count lines without their blanks.
   if (add_plain_store_rows(bytes, table)) return;
@@ -212,14 +211,19 @@ void commit_run_files(RunState& run) {
   std::stable_sort(run.pending_files.begin(), run.pending_files.end(),
                    [&](const PendingFile& a, const PendingFile& b) { return rank(a) < rank(b); });
   std::size_t replaced = 0;
-  FileError error;
-  bool ok = commit_pending_files(run.pending_files, run.env->faults, replaced, error);
+  const Status committed = commit_pending_files(run.pending_files, run.env->faults, replaced);
   bool store_replaced = false;
   for (std::size_t i = 0; i < replaced; ++i) {
     if (run.pending_files[i].shown == kStoreFileName) store_replaced = true;
   }
   run.store_replaced = store_replaced;
-  if (!ok) throw RunStop{error.status, {error.message, files_outcome(run)}};
+  if (!committed.ok()) {
+    const std::string shown =
+        replaced < run.pending_files.size() ? run.pending_files[replaced].shown : "";
+    RunStop stop = new_file_stop(committed, shown);
+    stop.lines.push_back(files_outcome(run));
+    throw stop;
+  }
   run.pending_files.clear();
   run.new_store_path.clear();
 }

@@ -69,10 +69,6 @@ void keep_run_file(RunState& run, const PendingFile& done);
 // RunStop (74) when the new file cannot be read back.
 void read_new_store_rows(RunState& run, ReportRowTable& table);
 
-// The whole file at `path` into `bytes` (`expected`: its size as far as the
-// caller knows, to make room). False with errno set when it cannot be read.
-bool read_run_file(const std::string& path, std::size_t expected, std::string& bytes);
-
 // Puts the new files in place: the reports, then QUILLBOX.MRK, then
 // QUILLBOX.DAT.
 void commit_run_files(RunState& run);

@@ -1,10 +1,8 @@
 #include "driver/run_marks.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "driver/run_files.h"
 #include "platform/file_lookup.h"
+#include "platform/whole_file.h"
 #include "scan/line_ends.h"
 #include "scan/log_part.h"
 #include "scan/scan_file.h"
@@ -38,10 +36,8 @@ std::optional<Fingerprint> store_found(const RunState& run) {
   auto path = find_file(run.env->directory, kStoreFileName);
   if (!path) return std::nullopt;
   std::string bytes;
-  if (!read_run_file(*path, 0, bytes)) {
-    throw RunStop{kExitIoError,
-                  {"Cannot read (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + "."}};
-  }
+  const Status read = read_whole_file(*path, 0, bytes);
+  if (!read.ok()) throw cannot_read("QUILLBOX.DAT", read.error);
   return fingerprint_of(bytes);
 }
 
@@ -56,10 +52,8 @@ MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   auto path = find_file(run.env->directory, kMarkFileName);
   if (!path) return MarksFound::kNone;
   std::string bytes;
-  if (!read_run_file(*path, 0, bytes)) {
-    throw RunStop{kExitIoError,
-                  {"Cannot read (QUILLBOX.MRK): " + std::string(std::strerror(errno)) + "."}};
-  }
+  const Status read = read_whole_file(*path, 0, bytes);
+  if (!read.ok()) throw cannot_read("QUILLBOX.MRK", read.error);
   MarkFile marks;
   long bad_line = 0;
   if (!read_mark_file(bytes, marks, bad_line)) {

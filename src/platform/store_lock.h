@@ -11,12 +11,17 @@
 // QUILLBOX.LCK in the directory, since a directory cannot be locked there.
 //
 // lock_store() tries again every few milliseconds until `wait_ms` have
-// passed. The caller releases the lock with unlock_store(); a StoreLock
-// that was never taken may be unlocked too.
+// passed. It reports ok when the lock is held, kBusy when another run still
+// held it when the wait ran out, and kLock when the directory could not be
+// locked at all, with the system's reason; `path` is the directory. The
+// caller releases the lock with unlock_store(); a StoreLock that was never
+// taken may be unlocked too.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/status.h"
 
 namespace quillbox {
 
@@ -33,13 +38,7 @@ struct StoreLock {
   std::intptr_t handle = -1;  // the locked descriptor (or Windows handle); -1 when not held
 };
 
-enum class LockResult {
-  kLocked,  // the lock is held
-  kBusy,    // another run still held it when the wait ran out
-  kError,   // the directory could not be locked; errno tells why
-};
-
-LockResult lock_store(StoreLock& lock, const std::string& directory, int wait_ms);
+Status lock_store(StoreLock& lock, const std::string& directory, int wait_ms);
 void unlock_store(StoreLock& lock);
 
 }  // namespace quillbox

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/block_file.h"
 #include "platform/os.h"
@@ -39,18 +38,12 @@ void refuse_lf_alone_log(const std::string& path, const std::string& shown_name)
   // Opening a pipe whose writer has gone would wait for the next one.
   if (os_entry_kind(path) != EntryKind::kFile) return;
   const int fd = os_open_read(path);
-  if (fd < 0) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + "."}};
-  }
+  if (fd < 0) throw cannot_open(shown_name, errno);
   const LineEnds ends = line_ends_of(fd);
   const int error = errno;
   os_close(fd);
   if (ends == LineEnds::kLfAlone) throw RunStop{kExitDataError, lf_alone_lines(shown_name)};
-  if (ends == LineEnds::kUnreadable) {
-    throw RunStop{kExitIoError,
-                  {"Cannot read (" + shown_name + "): " + std::strerror(error) + "."}};
-  }
+  if (ends == LineEnds::kUnreadable) throw cannot_read(shown_name, error);
 }
 
 RunStop with_line_end_hint(RunStop stop, int fd, const std::string& shown_name) {

@@ -1,5 +1,6 @@
 #include "scan/scanner.h"
 
+#include "toolkit/run_stop.h"
 #include "toolkit/text.h"
 
 namespace quillbox {
@@ -90,6 +91,7 @@ void scan_reader(TextReader& reader, LogTallies& tallies) {
     read_line(reader, line);
     scan_line(line, tallies);
   }
+  if (!reader.status.ok()) throw cannot_read(reader.shown_name, reader.status.error);
 }
 
 }  // namespace quillbox

@@ -126,6 +126,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   auto skip = [&](long count, long record_line) {
     for (long i = 0; i < count; ++i) {
       if (!read_line(reader, line)) {
+        refuse_failed_read(reader);
         throw with_line_end_hint(input_past_end(shown_name, record_line), reader.fd, shown_name);
       }
     }
@@ -156,6 +157,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
     }
     skip(kCnamesRecordLines - 1, record_line);
   }
+  refuse_failed_read(reader);
   refuse_cut_lines();
 }
 
@@ -170,10 +172,8 @@ void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_d
     throw RunStop{kExitNoInput, {"     File (" + path + ") not found, program aborting!"}, true};
   }
   TextReader reader;
-  if (!open_reader(reader, *found, path)) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (" + path + "): " + std::strerror(errno) + "."}};
-  }
+  const Status opened = open_reader(reader, *found, path);
+  if (!opened.ok()) throw cannot_open(path, opened.error);
   read_cnames(reader, path, stored);
 }
 

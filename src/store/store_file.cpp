@@ -19,6 +19,7 @@ const char kStoreName[] = "QUILLBOX.DAT";
 // the end of the file inside the record.
 void read_record_line(TextReader& reader, std::string& line, long record_line) {
   if (!read_line(reader, line)) {
+    refuse_failed_read(reader);
     throw with_line_end_hint(input_past_end(kStoreName, record_line), reader.fd, kStoreName);
   }
 }
@@ -29,6 +30,14 @@ void refuse_cut_lines(const TextReader& reader) {
     throw with_line_end_hint(line_too_long(kStoreName), reader.fd, kStoreName);
   }
 }
+
+}  // namespace
+
+void refuse_failed_read(const TextReader& reader) {
+  if (!reader.status.ok()) throw cannot_read(reader.shown_name, reader.status.error);
+}
+
+namespace {
 
 [[noreturn]] void refuse_line(std::size_t line_number) {
   throw RunStop{kExitDataError,
@@ -181,6 +190,7 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
     entry.messages = count_value(line);
     stored.entries.push_back(std::move(entry));
   }
+  refuse_failed_read(reader);
   refuse_cut_lines(reader);
 }
 
@@ -233,7 +243,10 @@ void skip_store_header(TextReader& reader) {
 }
 
 bool read_store_triple_lines(TextReader& reader, StoreTriple& lines) {
-  if (reader_at_end(reader)) return false;
+  if (reader_at_end(reader)) {
+    refuse_failed_read(reader);
+    return false;
+  }
   long record_line = reader.lines_read + 1;
   read_record_line(reader, lines.name, record_line);
   read_record_line(reader, lines.joins, record_line);

@@ -1,5 +1,7 @@
 #include "toolkit/run_stop.h"
 
+#include <cstring>
+
 namespace quillbox {
 
 const char kStoreNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may be run again.";
@@ -12,6 +14,14 @@ void end_with_store_state(RunStop& stop, const char* store_state) {
     return;
   }
   stop.lines.emplace_back(store_state);
+}
+
+RunStop cannot_open(const std::string& file, int error) {
+  return RunStop{kExitIoError, {"Cannot open (" + file + "): " + std::strerror(error) + "."}};
+}
+
+RunStop cannot_read(const std::string& file, int error) {
+  return RunStop{kExitIoError, {"Cannot read (" + file + "): " + std::strerror(error) + "."}};
 }
 
 RunStop input_past_end(const std::string& file, long record_line) {

@@ -40,6 +40,12 @@ extern const char kStoreChanged[];
 // already says what became of QUILLBOX.DAT.
 void end_with_store_state(RunStop& stop, const char* store_state);
 
+// The stops for a file that exists but cannot be opened, or read, for the
+// system's reason `error` (74): "Cannot open (NAME): reason." and "Cannot
+// read (NAME): reason.".
+RunStop cannot_open(const std::string& file, int error);
+RunStop cannot_read(const std::string& file, int error);
+
 // The message of a malformed file: "Input past end of file", then where.
 RunStop input_past_end(const std::string& file, long record_line);
 

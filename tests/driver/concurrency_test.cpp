@@ -197,7 +197,7 @@ TEST(Concurrency, ASecondRunWaitsForTheLockAndStopsWhenItStaysHeld) {
   dir.write("QUILLBOX.DAT", store);
   dir.write("LOG0", log_number(0));
   StoreLock held;
-  ASSERT_EQ(lock_store(held, dir.path, 0), LockResult::kLocked);
+  ASSERT_TRUE(lock_store(held, dir.path, 0).ok());
 
   RunOptions options;
   options.lock_wait_ms = 100;
@@ -237,7 +237,7 @@ TEST(Concurrency, TwoDirectoriesLinkedToOneStoreAddEveryCountOnce) {
 
   // The lock is that of the store's own directory, whichever link leads there.
   StoreLock held;
-  ASSERT_EQ(lock_store(held, shared.path, 0), LockResult::kLocked);
+  ASSERT_TRUE(lock_store(held, shared.path, 0).ok());
   RunOptions hurried;
   hurried.lock_wait_ms = 50;
   for (int i = 0; i < 2; ++i) {
@@ -275,14 +275,14 @@ TEST(Concurrency, ALockGoesWithItsOwner) {
   testing::TempDir dir;
   {
     StoreLock first;
-    ASSERT_EQ(lock_store(first, dir.path, 0), LockResult::kLocked);
+    ASSERT_TRUE(lock_store(first, dir.path, 0).ok());
     StoreLock moved = std::move(first);
     EXPECT_EQ(first.handle, -1);
     StoreLock other;
-    EXPECT_EQ(lock_store(other, dir.path, 0), LockResult::kBusy) << "the move let the lock go";
+    EXPECT_EQ(lock_store(other, dir.path, 0).code, StatusCode::kBusy) << "the move let the lock go";
   }
   StoreLock after;
-  EXPECT_EQ(lock_store(after, dir.path, 0), LockResult::kLocked);
+  EXPECT_TRUE(lock_store(after, dir.path, 0).ok());
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(RunStops, EachEndsSayingWhatBecameOfTheStore) {
     c.prepare(dir, options);
     StoreLock held;
     if (std::string(c.what) == "lock held by another run") {
-      ASSERT_EQ(lock_store(held, dir.path, 0), LockResult::kLocked);
+      ASSERT_TRUE(lock_store(held, dir.path, 0).ok());
     }
     std::vector<std::string> arguments = {"LOG"};
     if (std::string(c.what) == "no log named") arguments.clear();

@@ -97,7 +97,7 @@ TEST(StandardStreams, ARunWaitingForTheLockSaysSoOnceWhileItWaits) {
   dir.write("CALLER1", kLog);
   dir.write("QUILLBOX.DAT", kStore);
   StoreLock held;
-  ASSERT_EQ(lock_store(held, dir.path, 0), LockResult::kLocked);
+  ASSERT_TRUE(lock_store(held, dir.path, 0).ok());
   auto run = testing::start_child(dir, {"CALLER1"}, ChildInput::kEmpty, ChildOutput::kPipe);
   ASSERT_GT(run.pid, 0);
   const std::string so_far = testing::banner_text() +

@@ -24,6 +24,10 @@ struct TempDir {
   std::vector<std::string> names() const;  // entries, sorted
 };
 
+// A file that opens for reading but whose first read fails with EIO: the
+// process's own memory, unmapped at offset 0. Needs Linux with /proc mounted.
+inline constexpr char kUnreadableFile[] = "/proc/self/mem";
+
 struct RunResult {
   int status = -1;
   std::string console;  // everything written to the console
