@@ -105,8 +105,11 @@ void lock_run_files(RunState& run) {
   }
   // Temporary files of a killed run lie beside the store or in the BBS
   // directory; only runs that hold this lock write there.
-  remove_stale_temp_files(directory);
-  if (directory != run.env->directory) remove_stale_temp_files(run.env->directory);
+  for (const std::string& where : {directory, run.env->directory}) {
+    Status cleared = remove_stale_temp_files(where);
+    if (!cleared.ok()) throw cannot_read_directory(cleared.path, cleared.error);
+    if (directory == run.env->directory) break;
+  }
 }
 
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content) {

@@ -122,8 +122,7 @@ std::optional<std::string> match_in(const std::string& dir, const std::string& p
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     // A directory that is there but cannot be read may hold the name: an
     // empty listing would make a file that exists "not found".
-    throw RunStop{kExitIoError,
-                  {"Cannot read the directory (" + dir + "): " + std::strerror(errno) + "."}};
+    throw cannot_read_directory(dir, errno);
   }
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {

@@ -228,17 +228,15 @@ void discard_pending_files(std::vector<PendingFile>& files) {
   }
 }
 
-void remove_stale_temp_files(const std::string& directory) {
+Status remove_stale_temp_files(const std::string& directory) {
   std::vector<std::string> names;
-  if (!os_list_directory(directory, names)) {
-    throw RunStop{kExitIoError, {"Cannot read the directory (" + directory + "): " +
-                                 std::strerror(errno) + "."}};
-  }
+  if (!os_list_directory(directory, names)) return failed(StatusCode::kList, directory);
   for (const std::string& name : names) {
     if (!is_temp_file_name(name)) continue;
     std::string path = join(directory, name);
     if (os_entry_kind(path) == EntryKind::kFile) os_unlink(path);
   }
+  return Status{};
 }
 
 }  // namespace quillbox

@@ -92,7 +92,7 @@ bool is_temp_file_name(const std::string& name);
 // Removes temporary files left in `directory` by a run that was killed.
 // Call it only while holding the store lock, so that no live run's
 // temporary file is taken. Files that cannot be removed are left alone; a
-// directory that cannot be read throws RunStop (74).
-void remove_stale_temp_files(const std::string& directory);
+// directory that cannot be read is kList.
+Status remove_stale_temp_files(const std::string& directory);
 
 }  // namespace quillbox

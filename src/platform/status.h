@@ -6,8 +6,8 @@
 //   - A failed Status has a code other than kOk that says what could not be
 //     done, the errno the system gave for it (EIO where the system gave none),
 //     and in `path` the file the operation was working on: the file opened,
-//     read or to be replaced, or the directory for kLock, kBusy and
-//     kSyncDirectory.
+//     read or to be replaced, or the directory for kLock, kBusy,
+//     kSyncDirectory and kList.
 // The platform words no message and chooses no exit status: the layer above,
 // which knows what the operator was doing, turns a failed Status into the
 // stop the operator sees.
@@ -29,6 +29,7 @@ enum class StatusCode {
   kSyncDirectory,  // a directory's new entries could not be flushed to the disk
   kLock,           // the store's directory could not be locked
   kBusy,           // another run held the lock for as long as the caller waited
+  kList,           // a directory that is there could not be read to its end
 };
 
 struct Status {

@@ -24,6 +24,11 @@ RunStop cannot_read(const std::string& file, int error) {
   return RunStop{kExitIoError, {"Cannot read (" + file + "): " + std::strerror(error) + "."}};
 }
 
+RunStop cannot_read_directory(const std::string& directory, int error) {
+  return RunStop{kExitIoError,
+                 {"Cannot read the directory (" + directory + "): " + std::strerror(error) + "."}};
+}
+
 RunStop input_past_end(const std::string& file, long record_line) {
   RunStop stop{kExitDataError, {"Input past end of file"}, false};
   stop.lines.push_back("(" + file + " ends inside the record that begins at line " +

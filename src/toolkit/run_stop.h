@@ -45,6 +45,9 @@ void end_with_store_state(RunStop& stop, const char* store_state);
 // read (NAME): reason.".
 RunStop cannot_open(const std::string& file, int error);
 RunStop cannot_read(const std::string& file, int error);
+// The stop for a directory that is there but cannot be read to its end (74):
+// "Cannot read the directory (PATH): reason.".
+RunStop cannot_read_directory(const std::string& directory, int error);
 
 // The message of a malformed file: "Input past end of file", then where.
 RunStop input_past_end(const std::string& file, long record_line);
