@@ -28,6 +28,7 @@
 #include "store/first_run.h"
 #include "store/store_file.h"
 #include "support/file_checks.h"
+#include "support/child_run.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
 
@@ -229,9 +230,30 @@ struct BinaryRun {
 // this process, a subreaper, adopts it when that shell ends and waits for it
 // itself. The sanitizer's quarantine of freed memory is turned off so that
 // the figure shows what the program holds.
+//
+// Under an emulator (the cross builds' tests run under qemu-user) the peak
+// would be the emulator's own, and the emulator has no subreapers: the
+// program is then run and waited for plainly, and its memory is not taken.
 BinaryRun run_measured(const TempDir& dir, const std::vector<std::string>& arguments,
                        const std::string& input) {
   BinaryRun run;
+  if (QUILLBOX_UNDER_EMULATOR) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      const int out = ::open("/dev/null", O_WRONLY);
+      if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+          ::chdir(dir.path.c_str()) != 0) {
+        ::_exit(127);
+      }
+      testing::exec_quillbox(arguments);
+    }
+    bool exited = false, signalled = false;
+    int status = -1, signal = 0;
+    if (pid > 0) testing::wait_for_child(pid, exited, status, signalled, signal);
+    run.status = exited ? status : -1;
+    return run;
+  }
   if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
     ADD_FAILURE() << "prctl(PR_SET_CHILD_SUBREAPER): " << std::strerror(errno);
     return run;
@@ -282,6 +304,13 @@ BinaryRun run_measured(const TempDir& dir, const std::vector<std::string>& argum
   return run;
 }
 
+// The memory bound, where memory can be measured (see run_measured()).
+void expect_bounded_memory(const BinaryRun& run) {
+  if (QUILLBOX_UNDER_EMULATOR) return;
+  EXPECT_GT(run.max_rss_kib, 0);
+  EXPECT_LT(run.max_rss_kib, kMemoryBoundKiB);
+}
+
 TEST(SixtyFourMiBLine, CallersLogIsReadInPiecesInBoundedMemory) {
   // A join at the start of the line, counted from its first piece; the rest
   // of the line counts nothing; the next line counts again.
@@ -291,8 +320,7 @@ TEST(SixtyFourMiBLine, CallersLogIsReadInPiecesInBoundedMemory) {
             "\r\nGAMES (4) CONFERENCE JOINED\r\n");
   BinaryRun run = run_measured(dir, {"LOG"}, "/dev/null");
   EXPECT_EQ(run.status, 0);
-  EXPECT_GT(run.max_rss_kib, 0);
-  EXPECT_LT(run.max_rss_kib, kMemoryBoundKiB);
+  expect_bounded_memory(run);
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 3", " 1"}));
 }
 
@@ -313,15 +341,13 @@ TEST(SixtyFourMiBLine, StoreAndAnswerAreRefusedInBoundedMemory) {
 
   BinaryRun stored = run_measured(dir, {"LOG"}, "/dev/null");
   EXPECT_EQ(stored.status, kExitDataError);
-  EXPECT_GT(stored.max_rss_kib, 0);
-  EXPECT_LT(stored.max_rss_kib, kMemoryBoundKiB);
+  expect_bounded_memory(stored);
   EXPECT_TRUE(same_bytes(dir.file("QUILLBOX.DAT"), kept.file("QUILLBOX.DAT")));
   EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
 
   BinaryRun asked = run_measured(first, {"LOG"}, kept.file("answers"));
   EXPECT_EQ(asked.status, kExitDataError);
-  EXPECT_GT(asked.max_rss_kib, 0);
-  EXPECT_LT(asked.max_rss_kib, kMemoryBoundKiB);
+  expect_bounded_memory(asked);
   EXPECT_EQ(snapshot(first), before);
 }
 
