@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (write(fd, raw.data(), raw.size()) != static_cast<ssize_t>(raw.size())) std::abort();
   close(fd);
   quillbox::TextReader file;
-  if (!quillbox::open_reader(file, path, "FUZZ")) std::abort();
+  if (!quillbox::open_reader(file, path, "FUZZ").ok()) std::abort();
   std::vector<std::string> from_file = read_all(file);
   quillbox::close_reader(file);
   unlink(path);

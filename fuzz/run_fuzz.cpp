@@ -32,7 +32,7 @@
 #include "platform/fault_plan.h"
 #include "platform/file_writer.h"
 #include "platform/text_reader.h"
-#include "report/report_step.h"
+#include "support/report_build.h"
 #include "scan/scanner.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
@@ -99,6 +99,7 @@ Outcome run(const fs::path& dir, const std::string& log_name, const std::string&
   quillbox::RunEnv env;
   env.console = &console;
   env.keyboard = &typed;
+  env.bell = true;
   env.echo_answers = true;
   env.clock.fixed = true;
   env.clock.date = {1992, 3, 14};
@@ -201,8 +202,8 @@ void check_completed(const fs::path& dir, const Files& before, const Outcome& ou
   while (quillbox::read_store_triple(reader, triple)) triples.push_back(triple);
   quillbox::ToolkitSettings settings;
   quillbox::toolkit_init(settings);
-  quillbox::ReportOutcome report =
-      quillbox::build_report(bbs_name, start_date, "MARCH 14, 1992", triples, settings);
+  quillbox::testing::ReportOutcome report =
+      quillbox::testing::build_report(bbs_name, start_date, "MARCH 14, 1992", triples, settings);
   FUZZ_CHECK(after.count("QUILLBOX.TXT") == 1 && after.at("QUILLBOX.TXT") == report.files.txt);
   FUZZ_CHECK(after.count("QUILLBOX.ANS") == 1 && after.at("QUILLBOX.ANS") == report.files.ans);
   FUZZ_CHECK((outcome.console.find(std::string(quillbox::kSortFailureMessage) + "\n\a\a") !=
@@ -262,6 +263,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // message says so.
   FUZZ_CHECK(first.console.size() > 1);
   FUZZ_CHECK(first.console.back() == '\n' || first.console.back() == '\a');
+  // Once the log is being read, a stop's last line says what became of the store.
+  if (first.console.find("  1. Scanning") != std::string::npos) {
+    std::string said = first.console;
+    if (said.back() == '\a') said.pop_back();
+    FUZZ_CHECK(ends_with(said, std::string(quillbox::kStoreNotChanged) + "\n") ||
+               ends_with(said, std::string(quillbox::kStoreChanged) + "\n"));
+  }
   if (!faulty) {
     FUZZ_CHECK(after == before);
     return 0;

@@ -9,6 +9,8 @@
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so nothing lands on descriptors 0, 1 and 2.
+  quillbox::guard_standard_streams();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   quillbox::TerminalColours colours = quillbox::terminal_start(std::getenv("NO_COLOR") == nullptr);
@@ -16,8 +18,9 @@ int main(int argc, char** argv) {
   env.console = &std::cout;
   env.colour = colours != quillbox::TerminalColours::kNone;
   env.console_attributes = colours == quillbox::TerminalColours::kAttributes;
+  env.bell = quillbox::stdout_is_terminal();
   env.keyboard = &std::cin;
-  env.echo_answers = !quillbox::stdin_is_terminal();
+  env.echo_answers = !quillbox::console_is_keyboard_terminal();
   int status = quillbox::run_quillbox(arguments, env);
   quillbox::terminal_restore();
   return status;

@@ -1,16 +1,19 @@
 #include "driver/run.h"
 
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <new>
 
+#include "driver/command_line.h"
 #include "driver/run_files.h"
+#include "driver/run_marks.h"
 #include "driver/run_state.h"
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/text_reader.h"
-#include "report/report_step.h"
+#include "report/report_files.h"
+#include "report/report_rows.h"
+#include "scan/line_ends.h"
 #include "scan/scan_file.h"
 #include "store/date_text.h"
 #include "store/first_run.h"
@@ -28,7 +31,7 @@ constexpr int kWhite = 15;
 
 void banner(Console& c) {
   console_colour(c, kGreen);
-  console_line(c, "Quillbox v1.1b");
+  console_line(c, "Quillbox v" + std::string(program_version()));
   console_line(c);
   console_colour(c, kYellow);
   console_line(c, "Counts conference joins and messages left in a BBS callers log,");
@@ -43,6 +46,24 @@ void print_stop(Console& c, const RunStop& stop) {
   if (stop.beep) console_beep(c);
   for (const std::string& line : stop.lines) console_line(c, line);
   if (stop.beep) console_beep(c);
+}
+
+// The stop for the exception being handled: a RunStop as it is; running out
+// of memory or anything else unexpected as an internal error that says what
+// became of the totals.
+RunStop stop_of_current_exception(const RunState& run) {
+  try {
+    throw;
+  } catch (const RunStop& stop) {
+    return stop;
+  } catch (const std::bad_alloc&) {
+    return RunStop{kExitInternal, {"Out of memory.", files_outcome(run)}};
+  } catch (const std::exception& failure) {
+    return RunStop{kExitInternal,
+                   {"Internal error: " + std::string(failure.what()) + ".", files_outcome(run)}};
+  } catch (...) {
+    return RunStop{kExitInternal, {"Internal error of an unknown kind.", files_outcome(run)}};
+  }
 }
 
 void check_arguments(RunState& run) {
@@ -62,31 +83,22 @@ void step1_scan(RunState& run) {
   auto path = find_file(run.env->directory, run.log_name);
   if (!path) {
     throw RunStop{kExitIoError,
-                  {"File (" + run.log_name + ") disappeared before it could be read.",
-                   "Nothing was changed."}};
+                  {"File (" + run.log_name + ") disappeared before it could be read."}};
   }
-  scan_callers_log(*path, run.log_name, run.log_tallies);
+  scan_whole_log(run, *path);
+  refuse_lf_alone_log(*path, run.log_name);
 }
 
 void read_store_file(RunState& run, const std::string& path) {
   TextReader reader;
-  if (!open_reader(reader, path, kStoreFileName)) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
-                   "Nothing was changed."}};
-  }
-  try {
-    read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
-  } catch (...) {
-    close_reader(reader);
-    throw;
-  }
-  close_reader(reader);
+  const Status opened = open_reader(reader, path, kStoreFileName);
+  if (!opened.ok()) throw cannot_open(kStoreFileName, opened.error);
+  read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
 }
 
 void step2_read(RunState& run) {
   Console& c = run.console;
-  lock_run_files(run);
+  if (!run.new_only) lock_run_files(run);  // --new-only took it before counting
   auto store = find_file(run.env->directory, kStoreFileName);
   if (store) {
     console_line(c);
@@ -113,6 +125,7 @@ void step3_write(RunState& run) {
   std::string content =
       store_content(run.bbs_name, run.start_date, run.log_tallies, run.stored_tallies);
   run.new_store_path = write_run_file(run, kStoreFileName, content);
+  write_marks(run, content);
   run.new_store_bytes = content.size();
   run.new_store_triples = run.log_tallies.entries.size() + run.stored_tallies.entries.size();
   console_line(run.console);
@@ -124,20 +137,15 @@ PendingFile write_report_file(const RunState& run, const std::string& name, Repo
                               const ReportRowTable& table, std::string_view today_text) {
   RunFileWriter file;
   begin_run_file(run, file, name);
-  try {
-    append_heading(file.pending, form, run.bbs_name, run.start_date, today_text);
-    std::size_t place = 1;
-    for (;;) {
-      place = append_row_lines(file.pending, form, table, place, kTempWriteChunk);
-      write_run_file_part(file);
-      if (place > table.row_count) break;
-    }
-    append_closing_line(file.pending, form);
-    return end_run_file(file);
-  } catch (...) {
-    abandon_run_file(file);
-    throw;
+  append_heading(file.pending, form, run.bbs_name, run.start_date, today_text);
+  std::size_t place = 1;
+  for (;;) {
+    place = append_row_lines(file.pending, form, table, place, kTempWriteChunk);
+    write_run_file_part(file);
+    if (place > table.row_count) break;
   }
+  append_closing_line(file.pending, form);
+  return end_run_file(file);
 }
 
 // Writes QUILLBOX.TXT, then QUILLBOX.ANS; a file written whole is kept
@@ -175,59 +183,98 @@ void step4_report(RunState& run) {
   console_line(c);
 }
 
+void program_completed(RunState& run) {
+  console_line(run.console);
+  console_colour(run.console, kGreen);
+  console_line(run.console, "Program Completed!");
+}
+
 void step5_advice(RunState& run) {
   Console& c = run.console;
   console_line(c, "  5. You should now delete (" + run.log_name + ") to prevent this information");
   console_line(c, "     from being re-calculated next time you run QUILLBOX!");
-  console_line(c);
-  console_colour(c, kGreen);
-  console_line(c, "Program Completed!");
+  program_completed(run);
 }
 
 }  // namespace
 
-std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) line.push_back(' ');
-    line += arguments[i];
+namespace {
+
+// Every step of the run; returns its exit status, having printed why when
+// it stopped.
+int run_steps(RunState& run, const std::vector<std::string>& arguments) {
+  // The toolkit is made ready before any output; if it cannot be, the run
+  // ends with the message on standard error, before the banner.
+  try {
+    const CommandLine command_line = read_command_line(arguments);
+    if (command_line.request != Request::kRun) {
+      // Plain text alone: no banner, colours or beeps.
+      console_write(run.console,
+                    command_line.request == Request::kHelp ? help_text() : version_line());
+      return kExitOk;
+    }
+    run.log_name = command_line.log_name;
+    run.new_only = command_line.new_only;
+    toolkit_init(run.toolkit);
+  } catch (...) {
+    RunStop stop = stop_of_current_exception(run);
+    for (const std::string& line : stop.lines) std::cerr << line << '\n';
+    std::cerr.flush();
+    return stop.status;
   }
-  return to_capitals(trim_leading_blanks(line));
+  // From step 1 on, a stop ends by saying what became of the totals.
+  bool counting = false;
+  try {
+    banner(run.console);
+    check_arguments(run);
+    counting = true;
+    if (run.new_only) {
+      count_new_part(run);
+    } else {
+      step1_scan(run);
+    }
+    step2_read(run);
+    if (!run.new_only) keep_marks_after_whole_count(run);
+    step3_write(run);
+    step4_report(run);
+    if (run.new_only) {
+      new_only_advice(run);
+      program_completed(run);
+    } else {
+      step5_advice(run);
+    }
+  } catch (...) {
+    RunStop stop = stop_of_current_exception(run);
+    if (counting) end_with_store_state(stop, files_outcome(run));
+    print_stop(run.console, stop);
+    return stop.status;
+  }
+  return kExitOk;
 }
+
+}  // namespace
 
 int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env) {
   RunState run;
   run.env = &env;
   run.console = make_console(*env.console, env.colour);
   run.console.attributes = env.console_attributes;
-  run.log_name = log_name_from_arguments(arguments);
-  // The toolkit is made ready before any output; if it cannot be, the run
-  // ends with the message on standard error, before the banner.
+  run.console.bell = env.bell;
+  int status = kExitInternal;
   try {
-    toolkit_init(run.toolkit);
-  } catch (const RunStop& stop) {
-    for (const std::string& line : stop.lines) std::cerr << line << '\n';
-    std::cerr.flush();
-    return stop.status;
-  }
-  int status = kExitOk;
-  try {
-    banner(run.console);
-    check_arguments(run);
-    step1_scan(run);
-    step2_read(run);
-    step3_write(run);
-    step4_report(run);
-    step5_advice(run);
-  } catch (const RunStop& stop) {
-    print_stop(run.console, stop);
-    status = stop.status;
-  } catch (const std::bad_alloc&) {
-    print_stop(run.console, RunStop{kExitSoftware, {"Out of memory.", "Nothing was changed."}});
-    status = kExitSoftware;
+    status = run_steps(run, arguments);
+  } catch (...) {
+    // Even the stop's message could not be made (no memory left for it).
   }
   release_run_files(run);
   console_finish(run.console);
+  if (run.console.failed) {
+    // Not a reason to change the status: the files are as it says.
+    std::cerr << "QUILLBOX: the console could not be written";
+    if (run.console.error != 0) std::cerr << ": " << std::strerror(run.console.error);
+    std::cerr << "; the run went on.\n";
+    std::cerr.flush();
+  }
   return status;
 }
 

@@ -6,7 +6,13 @@
 // in (the BBS directory: QUILLBOX.DAT, .TXT, .ANS and relative names are
 // taken from it). So a test can run a whole run in-process, in a temporary
 // directory, with real files. The driver catches RunStop, prints its message
-// and returns its exit status; it returns 0 on normal completion.
+// and returns its exit status; it returns 0 on normal completion. No
+// exception of any other kind leaves it either: running out of memory and
+// any unexpected failure stop the run with a message and status 70, and, as
+// at every end of the run, its temporary files are removed.
+//
+// A console that cannot be written changes nothing of this: the run goes
+// on, and at its end one line on standard error says the console failed.
 //
 // From step 2 to its end a run holds the lock of the BBS directory, so runs
 // on one store take turns. Its new files replace the old ones only when all
@@ -19,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "platform/clock.h"
 #include "platform/fault_plan.h"
 
@@ -28,19 +35,17 @@ struct RunEnv {
   std::ostream* console = nullptr;   // the operator's console (standard output)
   bool colour = false;               // write colour sequences to it
   bool console_attributes = false;   // colours through the Windows console's attributes instead
+  bool bell = false;                 // write BEL to it (it is a terminal)
   std::istream* keyboard = nullptr;  // answers at the prompts, one line each
-  bool echo_answers = false;         // the keyboard is not a terminal: echo what is read
+  bool echo_answers = false;         // the console does not show what is typed: echo it
   Clock clock;                       // today's date
   std::string directory = ".";       // the BBS directory the run works in
   int lock_wait_ms = 60000;          // how long to wait for another run to finish
   FaultPlan* faults = nullptr;       // faults injected into file writing (tests only)
 };
 
-// The log name from the program's arguments: joined by one blank, blanks at
-// its start skipped, a-z turned into capitals.
-std::string log_name_from_arguments(const std::vector<std::string>& arguments);
-
-// Runs the whole pass and returns the exit status.
+// Runs the whole pass and returns the exit status. A command line asking for
+// help or the version (command_line.h) prints just that text and returns 0.
 int run_quillbox(const std::vector<std::string>& arguments, RunEnv& env);
 
 }  // namespace quillbox

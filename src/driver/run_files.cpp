@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
-#include "platform/os.h"
 #include "platform/text_reader.h"
+#include "platform/whole_file.h"
+#include "store/mark_file.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
 
@@ -16,114 +17,136 @@ const char kStoreFileName[] = "QUILLBOX.DAT";
 
 namespace {
 
-const char kNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may be run again.";
-const char kChanged[] =
-    "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
+// How long a run waits for the lock before it says that it is waiting.
+constexpr int kLockNoticeAfterMs = 1000;
 
 std::string wait_text(int wait_ms) {
   if (wait_ms >= 1000 && wait_ms % 1000 == 0) return std::to_string(wait_ms / 1000) + " seconds";
   return std::to_string(wait_ms) + " milliseconds";
 }
 
+// The files a run replaces, the store first.
+const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS"};
+
+// The file that `name` of the BBS directory is written to, followed through
+// a symbolic link; a link that cannot be followed stops the run.
+std::string run_file_target(const RunState& run, const std::string& name) {
+  WriteTarget target = write_target(run.env->directory, name);
+  if (target.error == ENOENT) {
+    throw RunStop{kExitIoError,
+                  {"The symbolic link (" + name + ") leads to (" + target.path +
+                       "), which does not exist."}};
+  }
+  if (target.error != 0) {
+    throw RunStop{kExitIoError,
+                  {"Cannot follow the symbolic link (" + name + "): " +
+                       std::string(std::strerror(target.error)) + "."}};
+  }
+  return target.path;
+}
+
+// The stop for a new file `shown` that could not be written or put in
+// place, as the file writer reported it.
+RunStop new_file_stop(const Status& status, const std::string& shown) {
+  std::string what;
+  int exit_status = kExitIoError;
+  switch (status.code) {
+    case StatusCode::kCreate:
+      what = "Cannot create a file for the new (" + shown + ")";
+      exit_status = kExitCantCreate;
+      break;
+    case StatusCode::kWrite:
+    case StatusCode::kClose:
+      what = "Cannot write the new (" + shown + ")";
+      break;
+    case StatusCode::kFlush:
+      what = "Cannot flush the new (" + shown + ") to disk";
+      break;
+    case StatusCode::kReplace:
+      what = "Cannot replace (" + shown + ")";
+      break;
+    case StatusCode::kSyncDirectory:
+      what = "Cannot flush the directory of the new files to disk";
+      break;
+    default:
+      what = "Cannot write the new (" + shown + ")";
+      exit_status = kExitInternal;
+      break;
+  }
+  return RunStop{exit_status, {what + ": " + std::strerror(status.error) + "."}};
+}
+
 }  // namespace
 
 void lock_run_files(RunState& run) {
-  const std::string& directory = run.env->directory;
-  switch (lock_store(run.store_lock, directory, run.env->lock_wait_ms)) {
-    case LockResult::kLocked:
-      break;
-    case LockResult::kBusy:
-      throw RunStop{kExitLocked,
-                    {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
-                         wait_text(run.env->lock_wait_ms) + ").",
-                     "Nothing was changed: run QUILLBOX again when the other run has ended."}};
-    case LockResult::kError:
-      throw RunStop{kExitIoError,
-                    {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
-                         std::string(std::strerror(errno)) + ".",
-                     "Nothing was changed."}};
+  // Every file must be one that can be written before anything is asked
+  // or written. The lock is that of the directory that holds the store
+  // itself, so that runs reaching one store through links take turns too.
+  for (const char* name : kRunFileNames) run_file_target(run, name);
+  const std::string directory = directory_of(run_file_target(run, kStoreFileName));
+  const int wait_ms = run.env->lock_wait_ms;
+  Status locked = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
+  if (locked.code == StatusCode::kBusy && wait_ms > kLockNoticeAfterMs) {
+    Console& c = run.console;
+    if (c.column != 0) console_line(c);
+    console_line(c, "QUILLBOX.DAT is in use by another run; waiting up to " + wait_text(wait_ms) +
+                        ".");
+    locked = lock_store(run.store_lock, directory, wait_ms - kLockNoticeAfterMs);
   }
-  remove_stale_temp_files(directory);
+  if (locked.code == StatusCode::kBusy) {
+    throw RunStop{kExitLocked,
+                  {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
+                   wait_text(run.env->lock_wait_ms) + ")."}};
+  }
+  if (!locked.ok()) {
+    throw RunStop{kExitIoError,
+                  {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
+                   std::string(std::strerror(locked.error)) + "."}};
+  }
+  // Temporary files of a killed run lie beside the store or in the BBS
+  // directory; only runs that hold this lock write there.
+  for (const std::string& where : {directory, run.env->directory}) {
+    Status cleared = remove_stale_temp_files(where);
+    if (!cleared.ok()) throw cannot_read_directory(cleared.path, cleared.error);
+    if (directory == run.env->directory) break;
+  }
 }
 
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content) {
   PendingFile done;
-  FileError error;
-  std::string target = path_for_writing(run.env->directory, name);
-  if (!write_pending_file(target, name, content, run.env->faults, done, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
-  }
+  std::string target = run_file_target(run, name);
+  const Status written = write_pending_file(target, name, content, run.env->faults, done);
+  if (!written.ok()) throw new_file_stop(written, name);
   run.pending_files.push_back(done);
   return done.temp;
 }
 
 void begin_run_file(const RunState& run, RunFileWriter& file, const std::string& name) {
-  FileError error;
-  std::string target = path_for_writing(run.env->directory, name);
+  std::string target = run_file_target(run, name);
   file.pending.clear();
   file.pending.reserve(2 * kTempWriteChunk);
-  if (!temp_begin(file.temp, target, name, run.env->faults, error)) {
-    temp_abandon(file.temp);
-    throw RunStop{error.status, {error.message, kNotChanged}};
-  }
+  const Status begun = temp_begin(file.temp, target, name, run.env->faults);
+  if (!begun.ok()) throw new_file_stop(begun, name);
 }
 
 void write_run_file_part(RunFileWriter& file) {
   if (file.pending.size() < kTempWriteChunk) return;
-  FileError error;
-  if (!temp_write_part(file.temp, file.pending, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
-  }
+  const Status written = temp_write_part(file.temp, file.pending);
+  if (!written.ok()) throw new_file_stop(written, file.temp.file.shown);
 }
 
 PendingFile end_run_file(RunFileWriter& file) {
-  FileError error;
   PendingFile done;
-  if (!temp_write(file.temp, file.pending, error) || !temp_end(file.temp, done, error)) {
-    throw RunStop{error.status, {error.message, kNotChanged}};
-  }
+  Status status = temp_write(file.temp, file.pending);
+  if (status.ok()) status = temp_end(file.temp, done);
+  if (!status.ok()) throw new_file_stop(status, file.temp.file.shown);
   file.pending = std::string{};
   return done;
 }
 
 void keep_run_file(RunState& run, const PendingFile& done) { run.pending_files.push_back(done); }
 
-void abandon_run_file(RunFileWriter& file) {
-  temp_abandon(file.temp);
-  file.pending = std::string{};
-}
-
 namespace {
-
-[[noreturn]] void cannot_read_back() {
-  throw RunStop{kExitIoError,
-                {"Cannot read back the new (QUILLBOX.DAT): " + std::string(std::strerror(errno)) + ".",
-                 kNotChanged}};
-}
-
-// The whole file at `path`; false with errno set when it cannot be read.
-bool read_whole_file(const std::string& path, std::size_t expected, std::string& bytes) {
-  int fd = os_open_read(path);
-  if (fd < 0) return false;
-  bytes.resize(expected + 1);  // one byte more: a file that grew is read to its end too
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(2 * bytes.size());
-    long n = os_read(fd, bytes.data() + have, bytes.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      os_close(fd);
-      errno = saved;
-      return false;
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  os_close(fd);
-  bytes.resize(have);
-  return true;
-}
 
 // Adds the rows of `bytes` when they are lines that each end with CR LF and
 // hold no NUL, CR, LF or Ctrl-Z, none of kMaxLineLength characters or
@@ -164,7 +187,12 @@ bool add_plain_store_rows(std::string_view bytes, ReportRowTable& table) {
 
 void read_new_store_rows(RunState& run, ReportRowTable& table) {
   std::string bytes;
-  if (!read_whole_file(run.new_store_path, run.new_store_bytes, bytes)) cannot_read_back();
+  const Status read = read_whole_file(run.new_store_path, run.new_store_bytes, bytes);
+  if (!read.ok()) {
+    throw RunStop{kExitIoError,
+                  {"Cannot read back the new (QUILLBOX.DAT): " +
+                   std::string(std::strerror(read.error)) + "."}};
+  }
   reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
   // The rows take the count lines without their blanks.
   if (add_plain_store_rows(bytes, table)) return;
@@ -177,19 +205,34 @@ void read_new_store_rows(RunState& run, ReportRowTable& table) {
 }
 
 void commit_run_files(RunState& run) {
-  // The reports first, the store last.
-  std::stable_partition(run.pending_files.begin(), run.pending_files.end(),
-                        [](const PendingFile& f) { return f.shown != kStoreFileName; });
+  // The reports first, the store last, and the marks just before it: a
+  // run ended between the two leaves marks that still hold the set that
+  // belongs to the old store.
+  auto rank = [](const PendingFile& f) {
+    return f.shown == kStoreFileName ? 2 : f.shown == kMarkFileName ? 1 : 0;
+  };
+  std::stable_sort(run.pending_files.begin(), run.pending_files.end(),
+                   [&](const PendingFile& a, const PendingFile& b) { return rank(a) < rank(b); });
   std::size_t replaced = 0;
-  FileError error;
-  bool ok = commit_pending_files(run.pending_files, run.env->faults, replaced, error);
+  const Status committed = commit_pending_files(run.pending_files, run.env->faults, replaced);
   bool store_replaced = false;
   for (std::size_t i = 0; i < replaced; ++i) {
     if (run.pending_files[i].shown == kStoreFileName) store_replaced = true;
   }
-  if (!ok) throw RunStop{error.status, {error.message, store_replaced ? kChanged : kNotChanged}};
+  run.store_replaced = store_replaced;
+  if (!committed.ok()) {
+    const std::string shown =
+        replaced < run.pending_files.size() ? run.pending_files[replaced].shown : "";
+    RunStop stop = new_file_stop(committed, shown);
+    stop.lines.push_back(files_outcome(run));
+    throw stop;
+  }
   run.pending_files.clear();
   run.new_store_path.clear();
+}
+
+const char* files_outcome(const RunState& run) {
+  return run.store_replaced ? kStoreChanged : kStoreNotChanged;
 }
 
 void release_run_files(RunState& run) {

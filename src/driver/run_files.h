@@ -2,15 +2,24 @@
 // QUILLBOX.DAT, QUILLBOX.TXT and QUILLBOX.ANS that replace the old ones all
 // together at the end of the run.
 //
-// lock_run_files() takes the lock (waiting for another run up to
-// RunEnv::lock_wait_ms) and clears away temporary files that a killed run
-// left. write_run_file() puts a complete new content beside the file it is
+// A program file that is a symbolic link is written through it, to the file
+// the link finally names; a link that leads to nothing stops the run (74)
+// before anything is asked or written.
+//
+// lock_run_files() takes the lock of the directory that holds the store
+// itself (the BBS directory, unless QUILLBOX.DAT is a link that leads
+// elsewhere), waiting for another run up to RunEnv::lock_wait_ms, and clears
+// away temporary files that a killed run left there and in the BBS
+// directory. A run that has waited about a second says so on the console,
+// once, on a line of its own, and then waits on quietly; one that did not
+// wait prints nothing. write_run_file() puts a complete new content beside the file it is
 // to replace; commit_run_files() then puts every one of them in place, the
 // store last, since its replacing is the moment the run takes effect.
 // release_run_files() removes whatever was not put in place and drops the
 // lock; the driver calls it at every end of the run.
 //
-// Failures throw RunStop: 75 when the lock stays held, 73 when a file
+// Failures throw RunStop: 75 when the lock stays held, 74 for a link that
+// cannot be followed, 73 when a file
 // cannot be created, 74 when one cannot be written or put in place. The
 // message names the file and the reason and says whether the totals in
 // QUILLBOX.DAT were changed, so the operator knows whether the callers log
@@ -41,9 +50,9 @@ std::string write_run_file(RunState& run, const std::string& name, std::string_v
 // after each addition, which writes whole write calls' worth and keeps the
 // rest, flushes the file to disk and returns the complete file, which
 // keep_run_file() adds to the run's files as write_run_file() does. The
-// write calls are the ones write_run_file() makes for the whole content. On
-// any failure after begin_run_file(), including one of the caller's own, the
-// caller calls abandon_run_file(), which removes the unfinished file. These
+// write calls are the ones write_run_file() makes for the whole content. A
+// file not yet ended is removed when its RunFileWriter goes, so a failure
+// anywhere, the caller's own included, leaves nothing behind. These
 // touch nothing of `run` but what keep_run_file() adds, so several files may
 // be written at once, on threads of their own, when no faults are injected.
 struct RunFileWriter {
@@ -54,15 +63,20 @@ void begin_run_file(const RunState& run, RunFileWriter& file, const std::string&
 void write_run_file_part(RunFileWriter& file);
 PendingFile end_run_file(RunFileWriter& file);
 void keep_run_file(RunState& run, const PendingFile& done);
-void abandon_run_file(RunFileWriter& file);
 
 // The report rows of the new QUILLBOX.DAT that step 3 wrote, one per triple
 // in file order, added to `table`; its header lines are skipped. Throws
 // RunStop (74) when the new file cannot be read back.
 void read_new_store_rows(RunState& run, ReportRowTable& table);
 
+// Puts the new files in place: the reports, then QUILLBOX.MRK, then
+// QUILLBOX.DAT.
 void commit_run_files(RunState& run);
 
 void release_run_files(RunState& run);
+
+// The sentence that ends a stop's message: whether QUILLBOX.DAT was changed,
+// so whether the callers log may be run again.
+const char* files_outcome(const RunState& run);
 
 }  // namespace quillbox

@@ -2,6 +2,8 @@
 // parts to each step in turn.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +12,25 @@
 #include "platform/file_writer.h"
 #include "platform/store_lock.h"
 #include "scan/tallies.h"
+#include "store/mark_file.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace quillbox {
+
+// The marks this run keeps (driver/run_marks.h).
+struct RunMarks {
+  bool kept = false;                   // this run writes a mark file
+  MarkSet older;                       // the marks that belong to the store found
+  MarkSet newest;                      // the marks of the new store
+  std::optional<std::uint64_t> whole;  // without --new-only: the bytes counted whole
+};
 
 struct RunState {
   RunEnv* env = nullptr;
   Console console;
   std::string log_name;
+  bool new_only = false;  // count only what is new in the log
+  RunMarks marks;
   LogTallies log_tallies;
   StoredTallies stored_tallies;
   std::string bbs_name;
@@ -25,6 +38,7 @@ struct RunState {
   ToolkitSettings toolkit;  // the toolkit settings block
   StoreLock store_lock;                     // held from step 2 to the end of the run
   std::vector<PendingFile> pending_files;   // new contents, complete, not yet in place
+  bool store_replaced = false;              // the new QUILLBOX.DAT is in place
   std::string new_store_path;               // the new QUILLBOX.DAT, complete, for step 4
   std::size_t new_store_bytes = 0;          // its size, and at most how many triples it
   std::size_t new_store_triples = 0;        // holds: room to set aside for reading it back

@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Logs of 2 GiB and more are read at offsets past 2^31: the build asks for
+// 64-bit file offsets on every system, 32-bit ones included.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace quillbox {
 
 std::int64_t block_file_size(int fd) {

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <array>
+#include <cerrno>
 #include <string>
 
 #include "platform/terminal.h"
@@ -27,9 +28,29 @@ const std::array<std::string, 16>& sequences() {
   return seq;
 }
 
-void raw(Console& c, std::string_view bytes) {
-  c.out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// A stream that failed (or threw, when its owner asked it for exceptions)
+// is written no more.
+void note_failure(Console& c) {
+  c.failed = true;
+  c.error = errno;
 }
+
+// Writes `bytes`, then flushes the stream when `then_flush`.
+void put(Console& c, std::string_view bytes, bool then_flush) {
+  if (c.failed) return;
+  errno = 0;
+  try {
+    c.out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (then_flush) c.out->flush();
+  } catch (...) {
+    note_failure(c);
+    return;
+  }
+  if (c.out->fail()) note_failure(c);
+}
+
+void raw(Console& c, std::string_view bytes) { put(c, bytes, false); }
+void flush(Console& c) { put(c, {}, true); }
 
 }  // namespace
 
@@ -51,6 +72,7 @@ void console_write(Console& c, std::string_view text) {
     c.column = 0;
   }
   raw(c, text);
+  flush(c);
   // A text longer than a line wraps onto the lines below.
   c.column = static_cast<int>((static_cast<std::size_t>(c.column) + text.size()) % kConsoleWidth);
 }
@@ -58,6 +80,7 @@ void console_write(Console& c, std::string_view text) {
 void console_line(Console& c, std::string_view text) {
   console_write(c, text);
   raw(c, "\n");
+  flush(c);
   c.column = 0;
 }
 
@@ -65,7 +88,7 @@ void console_colour(Console& c, int pc_colour) {
   c.current_colour = pc_colour;
   if (!c.colour) return;
   if (c.attributes) {
-    c.out->flush();  // what is written so far keeps the old colour
+    flush(c);  // what is written so far keeps the old colour
     terminal_set_colour(pc_colour);
   } else {
     raw(c, pc_colour_sequence(pc_colour));
@@ -73,21 +96,24 @@ void console_colour(Console& c, int pc_colour) {
   c.colour_written = true;
 }
 
-void console_beep(Console& c) { raw(c, "\a"); }
+void console_beep(Console& c) {
+  if (c.bell) raw(c, "\a");
+}
 
 void console_at_line_start(Console& c) { c.column = 0; }
 
 void console_echo_line(Console& c, std::string_view typed) {
   raw(c, typed);
   raw(c, "\n");
+  flush(c);
   c.column = 0;
 }
 
-void console_flush(Console& c) { c.out->flush(); }
+void console_flush(Console& c) { flush(c); }
 
 void console_finish(Console& c) {
   if (c.colour_written && !c.attributes) raw(c, "\x1b[0m");
-  c.out->flush();
+  flush(c);
   if (c.colour_written && c.attributes) terminal_reset_colour();
 }
 

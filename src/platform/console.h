@@ -5,11 +5,17 @@
 // line; colour changes and BEL do not move the cursor. Colours become ANSI SGR
 // sequences only when `colour` is set (the caller decides: a terminal, and
 // NO_COLOR unset), or, with `attributes` set as well, calls of
-// terminal_set_colour() for a Windows console that takes no sequences; BEL is
-// always written. A line end is "\n" (the Windows C runtime makes it CR LF).
+// terminal_set_colour() for a Windows console that takes no sequences; BEL
+// only when `bell` is set (the caller decides: a terminal; NO_COLOR has no
+// say in it). A line end is "\n" (the Windows C runtime makes it CR LF).
 //
-// The console only writes to the stream it is given; the caller flushes it
-// before reading the keyboard and calls console_finish() before exit.
+// The console only writes to the stream it is given. Every text and line
+// end written is flushed at once, so what the run has reached is there to
+// see while it works, waits or asks, in a pipe or a file too; the caller
+// calls console_finish() before exit. A write that fails (a pipe whose
+// reader has gone, a full disk) is noted in `failed` and `error` and ends
+// the writing: the run goes on as if it had been written, since the
+// console's fate must never change what happens to the files.
 #pragma once
 
 #include <ostream>
@@ -23,9 +29,12 @@ struct Console {
   std::ostream* out = nullptr;
   bool colour = false;          // show colours
   bool attributes = false;      // ... through the console's text attributes, not SGR
+  bool bell = false;            // write BEL for a beep
   int column = 0;               // 0 = start of a line
   int current_colour = -1;      // the last colour set, -1 before any
   bool colour_written = false;  // an SGR sequence went out
+  bool failed = false;          // a write failed; nothing more is written
+  int error = 0;                // errno of that failure, 0 if none was given
 };
 
 Console make_console(std::ostream& out, bool colour);

@@ -1,16 +1,47 @@
 #include "platform/file_lookup.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/os.h"
+#include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
+// How many links one name may lead through, as the system allows.
+constexpr int kMostLinkHops = 40;
+
 }  // namespace
+
+std::string directory_of(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    char c = path[i - 1];
+    if (c == '/' || c == os_separator()) return i == 1 ? path.substr(0, 1) : path.substr(0, i - 1);
+  }
+  return ".";
+}
+
+WriteTarget write_target(const std::string& directory, const std::string& name) {
+  WriteTarget target;
+  target.path = path_for_writing(directory, name);
+  std::string to;
+  for (int hops = 0; os_read_link(target.path, to); ++hops) {
+    if (hops == 0) target.link = target.path;
+    if (hops == kMostLinkHops || to.empty()) {
+      target.error = to.empty() ? ENOENT : ELOOP;
+      return target;
+    }
+    target.path = to.front() == '/' ? to : directory_of(target.path) + '/' + to;
+  }
+  // EINVAL: the chain ends at an entry that is not a link.
+  if (!target.link.empty() && errno != EINVAL) target.error = errno;
+  return target;
+}
 
 bool same_name_without_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -87,7 +118,12 @@ std::optional<std::string> match_in(const std::string& dir, const std::string& p
     if (accept(exact)) return exact;
   }
   std::vector<std::string> names;
-  if (!os_list_directory(dir, names)) return std::nullopt;
+  if (!os_list_directory(dir, names)) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    // A directory that is there but cannot be read may hold the name: an
+    // empty listing would make a file that exists "not found".
+    throw cannot_read_directory(dir, errno);
+  }
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
     bool hit = wildcards ? wildcard_match(part, n) : same_name_without_case(part, n);
@@ -131,6 +167,11 @@ bool is_file(const std::string& path) {
   return kind == EntryKind::kFile || kind == EntryKind::kOther;
 }
 
+bool is_link(const std::string& path) {
+  std::string target;
+  return os_read_link(path, target);
+}
+
 }  // namespace
 
 std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
@@ -149,7 +190,11 @@ std::int16_t file_probe(const std::string& directory, const std::string& name) {
 std::string path_for_writing(const std::string& directory, const std::string& name) {
   if (auto found = find_file(directory, name)) return *found;
   if (auto resolved = resolve_directories(directory, name)) {
-    return join(resolved->first, resolved->second);
+    const auto& [dir, last] = *resolved;
+    if (!last.empty() && !has_wildcard(last)) {
+      if (auto link = match_in(dir, last, false, is_link)) return *link;
+    }
+    return join(dir, last);
   }
   return os_is_absolute(name) ? name : join(directory.empty() ? "." : directory, name);
 }

@@ -9,9 +9,11 @@
 //
 // Directories are separated by "\" or "/", whichever the name uses. Relative
 // names are taken from `directory`; absolute names stand alone (on Windows a
-// name with a drive letter too). Every failure (a missing directory part, no
-// permission, a drive that is not ready, a name holding NUL) is simply "not
-// found": nothing is printed or asked.
+// name with a drive letter too). A name that is not there (a missing
+// directory part, a name holding NUL; on Windows also no permission or a
+// drive that is not ready) is simply "not found": nothing is printed or
+// asked. Elsewhere a directory that exists but cannot be read to its end
+// throws RunStop (74) naming it, since its listing would be incomplete.
 //
 // On Windows the file system's own directory search does the matching, so
 // case and wildcards follow its rules; entries that are devices count as
@@ -31,9 +33,28 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
 // -1 when `name` finds a file that is not a directory, 0 otherwise.
 std::int16_t file_probe(const std::string& directory, const std::string& name);
 
-// The path at which to write `name`: the existing entry it finds, or else the
-// name itself (its directory part resolved without case where that helps).
+// The path at which to write `name`: the existing entry it finds (a symbolic
+// link that leads to nothing too), or else the name itself (its directory
+// part resolved without case where that helps).
 std::string path_for_writing(const std::string& directory, const std::string& name);
+
+// Where a new content of `name` goes. A program file that is a symbolic link
+// is written through it: `path` is then the file the link finally names,
+// followed through links to links (a relative link taken from the link's own
+// directory), so that the file is replaced there and the link stays a link.
+struct WriteTarget {
+  std::string path;  // the file to replace, or to create
+  std::string link;  // the symbolic link that `name` finds; empty when it is none
+  int error = 0;     // when not 0, that link cannot be followed to an entry:
+                     // ENOENT when it leads to nothing (`path` is the missing name),
+                     // ELOOP when it leads on too long, or what else stopped it
+};
+// path_for_writing(), followed through symbolic links, which that finds too
+// when they lead to nothing. (Windows: its links are left to the system.)
+WriteTarget write_target(const std::string& directory, const std::string& name);
+
+// The directory part of `path`: "." when it has none, "/" for the root.
+std::string directory_of(const std::string& path);
 
 // True when `a` and `b` are equal with a-z and A-Z compared without case.
 bool same_name_without_case(const std::string& a, const std::string& b);

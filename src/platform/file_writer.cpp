@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <utility>
 
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/os_write.h"
-#include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
@@ -20,13 +19,6 @@ const char kProgramPrefix[] = "QUILLBOX.";
 std::atomic<unsigned long> temp_counter{0};
 
 bool is_separator(char c) { return c == '/' || c == os_separator(); }
-
-std::string directory_of(const std::string& path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (is_separator(path[i - 1])) return i == 1 ? path.substr(0, 1) : path.substr(0, i - 1);
-  }
-  return ".";
-}
 
 std::string name_of(const std::string& path) {
   for (std::size_t i = path.size(); i > 0; --i) {
@@ -45,16 +37,10 @@ bool injected(FaultPlan* plan, int FaultPlan::*trigger, int FaultPlan::*count) {
   if (plan == nullptr) return false;
   int n = ++(plan->*count);
   if (plan->*trigger != 0 && n == plan->*trigger) {
+    if (plan->kill) os_kill_self();
     errno = plan->error;
     return true;
   }
-  return false;
-}
-
-bool fail(FileError& error, int status, const std::string& what) {
-  error.status = status;
-  error.error = errno;
-  error.message = what + ": " + std::strerror(error.error) + ".";
   return false;
 }
 
@@ -83,19 +69,22 @@ bool is_temp_file_name(const std::string& name) {
          same_name_without_case(std::string(s.substr(0, prefix.size())), std::string(prefix));
 }
 
-bool temp_begin(TempWriter& writer, const std::string& target, const std::string& shown,
-                FaultPlan* faults, FileError& error) {
+Status temp_begin(TempWriter& writer, const std::string& target, const std::string& shown,
+                  FaultPlan* faults) {
   writer = TempWriter{};
   writer.faults = faults;
   writer.file.target = target;
   writer.file.shown = shown;
-  const std::string what = "Cannot create a file for the new (" + shown + ")";
   if (injected(faults, &FaultPlan::fail_create, &FaultPlan::creates)) {
-    return fail(error, kExitCantCreate, what);
+    return failed(StatusCode::kCreate, target);
   }
   const std::string directory = directory_of(target);
+  // Named after the program's own name for the file rather than the name
+  // it has where a link leads, so that a later run knows it for one of its
+  // temporary files wherever it lies.
   std::string base(1, '.');
-  base.append(name_of(target)).append(1, '.').append(std::to_string(os_process_id()));
+  base.append(name_of(shown.empty() ? target : shown));
+  base.append(1, '.').append(std::to_string(os_process_id()));
   base.append(1, '.');
   for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
     std::string temp = join(directory, base + std::to_string(++temp_counter) + kTempSuffix);
@@ -103,30 +92,27 @@ bool temp_begin(TempWriter& writer, const std::string& target, const std::string
     if (fd >= 0) {
       writer.fd = fd;
       writer.file.temp = temp;
-      return true;
+      return Status{};
     }
     if (errno != EEXIST) break;
   }
-  return fail(error, kExitCantCreate, what);
+  return failed(StatusCode::kCreate, target);
 }
 
 namespace {
 
 // A failed write call, with the system's reason as errno tells it.
-long write_failed(TempWriter& writer, FileError& error) {
-  const int reason = errno;
-  std::string what = "Cannot write the new (" + writer.file.shown + ")";
-  errno = reason;
-  fail(error, kExitIoError, what);
+long write_failed(const TempWriter& writer, Status& status) {
+  status = failed(StatusCode::kWrite, writer.file.target);
   return -1;
 }
 
 // One write call for the front of `bytes` (at most kTempWriteChunk of them): the
 // number of bytes it took, 0 when it was interrupted, -1 when it failed.
-long temp_write_once(TempWriter& writer, std::string_view bytes, FileError& error) {
+long temp_write_once(TempWriter& writer, std::string_view bytes, Status& status) {
   std::size_t ask = std::min(bytes.size(), kTempWriteChunk);
   if (injected(writer.faults, &FaultPlan::fail_write, &FaultPlan::writes)) {
-    return write_failed(writer, error);
+    return write_failed(writer, status);
   }
   FaultPlan* plan = writer.faults;
   if (plan != nullptr && plan->short_write != 0 && plan->writes == plan->short_write) {
@@ -135,55 +121,64 @@ long temp_write_once(TempWriter& writer, std::string_view bytes, FileError& erro
   long n = os_write(writer.fd, bytes.data(), ask);
   if (n < 0) {
     if (errno == EINTR) return 0;
-    return write_failed(writer, error);
+    return write_failed(writer, status);
   }
   if (n == 0) {
     errno = ENOSPC;  // a write that takes nothing will not take more later
-    return write_failed(writer, error);
+    return write_failed(writer, status);
   }
   return n;
 }
 
 }  // namespace
 
-bool temp_write(TempWriter& writer, std::string_view bytes, FileError& error) {
+Status temp_write(TempWriter& writer, std::string_view bytes) {
+  Status status;
   while (!bytes.empty()) {
-    long n = temp_write_once(writer, bytes, error);
-    if (n < 0) return false;
+    long n = temp_write_once(writer, bytes, status);
+    if (n < 0) return status;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
+  return status;
 }
 
-bool temp_write_part(TempWriter& writer, std::string& pending, FileError& error) {
+Status temp_write_part(TempWriter& writer, std::string& pending) {
+  Status status;
   std::size_t done = 0;
-  bool ok = true;
   while (pending.size() - done >= kTempWriteChunk) {
-    long n = temp_write_once(writer, std::string_view(pending).substr(done), error);
-    if (n < 0) {
-      ok = false;
-      break;
-    }
+    long n = temp_write_once(writer, std::string_view(pending).substr(done), status);
+    if (n < 0) break;
     done += static_cast<std::size_t>(n);
   }
   pending.erase(0, done);
-  return ok;
+  return status;
 }
 
-bool temp_end(TempWriter& writer, PendingFile& done, FileError& error) {
+Status temp_end(TempWriter& writer, PendingFile& done) {
   if (injected(writer.faults, &FaultPlan::fail_fsync, &FaultPlan::fsyncs) ||
       os_fsync(writer.fd) != 0) {
-    return fail(error, kExitIoError, "Cannot flush the new (" + writer.file.shown + ") to disk");
+    return failed(StatusCode::kFlush, writer.file.target);
   }
   int fd = writer.fd;
   writer.fd = -1;
-  if (os_close(fd) != 0) {
-    return fail(error, kExitIoError, "Cannot write the new (" + writer.file.shown + ")");
-  }
+  if (os_close(fd) != 0) return failed(StatusCode::kClose, writer.file.target);
   done = writer.file;
   writer.file.temp.clear();
-  return true;
+  return Status{};
 }
+
+TempWriter::TempWriter(TempWriter&& other) noexcept { *this = std::move(other); }
+
+TempWriter& TempWriter::operator=(TempWriter&& other) noexcept {
+  if (this == &other) return *this;
+  temp_abandon(*this);
+  fd = std::exchange(other.fd, -1);
+  file = std::exchange(other.file, PendingFile{});
+  faults = other.faults;
+  return *this;
+}
+
+TempWriter::~TempWriter() { temp_abandon(*this); }
 
 void temp_abandon(TempWriter& writer) {
   if (writer.fd >= 0) os_close(writer.fd);
@@ -192,28 +187,23 @@ void temp_abandon(TempWriter& writer) {
   writer.file.temp.clear();
 }
 
-bool write_pending_file(const std::string& target, const std::string& shown,
-                        std::string_view content, FaultPlan* faults, PendingFile& done,
-                        FileError& error) {
+Status write_pending_file(const std::string& target, const std::string& shown,
+                          std::string_view content, FaultPlan* faults, PendingFile& done) {
   TempWriter writer;
-  if (temp_begin(writer, target, shown, faults, error) && temp_write(writer, content, error) &&
-      temp_end(writer, done, error)) {
-    return true;
-  }
-  int saved = errno;
-  temp_abandon(writer);
-  errno = saved;
-  return false;
+  Status status = temp_begin(writer, target, shown, faults);
+  if (status.ok()) status = temp_write(writer, content);
+  if (status.ok()) status = temp_end(writer, done);
+  return status;  // an unfinished temporary file goes with the writer
 }
 
-bool commit_pending_files(std::vector<PendingFile>& files, FaultPlan* faults,
-                          std::size_t& replaced, FileError& error) {
+Status commit_pending_files(std::vector<PendingFile>& files, FaultPlan* faults,
+                            std::size_t& replaced) {
   replaced = 0;
   std::vector<std::string> directories;
   for (PendingFile& file : files) {
     if (injected(faults, &FaultPlan::fail_rename, &FaultPlan::renames) ||
         os_rename_replace(file.temp, file.target) != 0) {
-      return fail(error, kExitIoError, "Cannot replace (" + file.shown + ")");
+      return failed(StatusCode::kReplace, file.target);
     }
     file.temp.clear();
     ++replaced;
@@ -225,10 +215,10 @@ bool commit_pending_files(std::vector<PendingFile>& files, FaultPlan* faults,
   for (const std::string& directory : directories) {
     if (injected(faults, &FaultPlan::fail_fsync, &FaultPlan::fsyncs) ||
         os_sync_directory(directory) != 0) {
-      return fail(error, kExitIoError, "Cannot flush the directory of the new files to disk");
+      return failed(StatusCode::kSyncDirectory, directory);
     }
   }
-  return true;
+  return Status{};
 }
 
 void discard_pending_files(std::vector<PendingFile>& files) {
@@ -238,14 +228,15 @@ void discard_pending_files(std::vector<PendingFile>& files) {
   }
 }
 
-void remove_stale_temp_files(const std::string& directory) {
+Status remove_stale_temp_files(const std::string& directory) {
   std::vector<std::string> names;
-  if (!os_list_directory(directory, names)) return;
+  if (!os_list_directory(directory, names)) return failed(StatusCode::kList, directory);
   for (const std::string& name : names) {
     if (!is_temp_file_name(name)) continue;
     std::string path = join(directory, name);
     if (os_entry_kind(path) == EntryKind::kFile) os_unlink(path);
   }
+  return Status{};
 }
 
 }  // namespace quillbox

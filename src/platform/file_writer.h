@@ -1,16 +1,20 @@
 // Replacing files all or nothing.
 //
 // A new content goes first into a temporary file beside the file it is to
-// replace (".<NAME>.<process>.<n>.tmp" in the same directory), written in
-// full and flushed to the disk. Only when every new content of a run is
+// replace (".<NAME>.<process>.<n>.tmp" in the same directory, NAME being the
+// name shown), written in full and flushed to the disk. The temporary file
+// takes the mode, owner and group of the file it replaces, the owner and
+// group where the process may give them. Only when every new content of a run is
 // complete does commit_pending_files() rename the temporary files over
 // their targets, in the order given, and flush the directories. Until then
 // the old files are untouched; a failure removes nothing but temporary files.
 //
-// The functions report a failure as false with a FileError that names the
-// file, what could not be done and the system's reason; they print nothing.
-// The caller decides what the failure means for the run and must call
-// discard_pending_files() on every path on which it does not commit.
+// The functions report a failure as a Status: what could not be done
+// (kCreate, kWrite, kFlush, kClose, kReplace, kSyncDirectory), the system's
+// reason, and the target the new content was for (the directory, for
+// kSyncDirectory); they print nothing. The caller words the failure, decides
+// what it means for the run, and must call discard_pending_files() on every
+// path on which it does not commit.
 //
 // Every system call goes through the FaultPlan when one is given.
 #pragma once
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "platform/fault_plan.h"
+#include "platform/status.h"
 
 namespace quillbox {
 
@@ -34,46 +39,49 @@ struct PendingFile {
   std::string shown;   // the file's name in messages
 };
 
-struct FileError {
-  int status = 0;       // 73 (could not be created) or 74 (could not be written)
-  int error = 0;        // the system's errno
-  std::string message;  // "Cannot write the new (QUILLBOX.DAT): No space left on device."
-};
-
-// A temporary file being written in pieces.
+// A temporary file being written in pieces. An unfinished one is closed and
+// removed when its writer goes (or by temp_abandon() before); once temp_end()
+// has handed it over, it is the caller's. Writers move; they do not copy.
 struct TempWriter {
+  TempWriter() = default;
+  TempWriter(const TempWriter&) = delete;
+  TempWriter& operator=(const TempWriter&) = delete;
+  TempWriter(TempWriter&& other) noexcept;
+  TempWriter& operator=(TempWriter&& other) noexcept;
+  ~TempWriter();
+
   int fd = -1;
   PendingFile file;
   FaultPlan* faults = nullptr;
 };
 
 // Creates the temporary file for `target`.
-bool temp_begin(TempWriter& writer, const std::string& target, const std::string& shown,
-                FaultPlan* faults, FileError& error);
+Status temp_begin(TempWriter& writer, const std::string& target, const std::string& shown,
+                  FaultPlan* faults);
 // Writes all of `bytes`, going on after short writes, in write calls of at
 // most kTempWriteChunk bytes.
-bool temp_write(TempWriter& writer, std::string_view bytes, FileError& error);
+Status temp_write(TempWriter& writer, std::string_view bytes);
 // Writes the front of `pending` while at least kTempWriteChunk bytes of it are
 // unwritten, and removes what was written from it. For a content given a part
 // at a time, calling this after adding each part and temp_write() for what is
 // left at the end makes the same write calls as temp_write() would make for
 // the whole content at once, and holds only about two chunks.
-bool temp_write_part(TempWriter& writer, std::string& pending, FileError& error);
+Status temp_write_part(TempWriter& writer, std::string& pending);
 // Flushes the file to the disk and closes it; `done` then holds it.
-bool temp_end(TempWriter& writer, PendingFile& done, FileError& error);
+Status temp_end(TempWriter& writer, PendingFile& done);
 // Closes and removes an unfinished temporary file. Safe to call twice.
 void temp_abandon(TempWriter& writer);
 
 // temp_begin, temp_write and temp_end in one; on failure nothing is left.
-bool write_pending_file(const std::string& target, const std::string& shown,
-                        std::string_view content, FaultPlan* faults, PendingFile& done,
-                        FileError& error);
+Status write_pending_file(const std::string& target, const std::string& shown,
+                          std::string_view content, FaultPlan* faults, PendingFile& done);
 
 // Renames every file's temporary over its target in order, then flushes the
 // targets' directories. `replaced` counts the targets now holding their new
-// content; after a failed rename the files after it are not renamed.
-bool commit_pending_files(std::vector<PendingFile>& files, FaultPlan* faults,
-                          std::size_t& replaced, FileError& error);
+// content; after a failed rename (kReplace, for files[replaced]) the files
+// after it are not renamed.
+Status commit_pending_files(std::vector<PendingFile>& files, FaultPlan* faults,
+                            std::size_t& replaced);
 
 // Removes the temporary files of `files` that were not renamed.
 void discard_pending_files(std::vector<PendingFile>& files);
@@ -83,7 +91,8 @@ bool is_temp_file_name(const std::string& name);
 
 // Removes temporary files left in `directory` by a run that was killed.
 // Call it only while holding the store lock, so that no live run's
-// temporary file is taken. Files that cannot be removed are left alone.
-void remove_stale_temp_files(const std::string& directory);
+// temporary file is taken. Files that cannot be removed are left alone; a
+// directory that cannot be read is kList.
+Status remove_stale_temp_files(const std::string& directory);
 
 }  // namespace quillbox

@@ -16,10 +16,17 @@ long os_read(int fd, void* buffer, std::size_t size);
 int os_close(int fd);
 
 enum class EntryKind { kMissing, kFile, kDirectory, kOther };
-// What `path` names, following links. Errors of any kind give kMissing.
+// What `path` names, following links. kMissing only when nothing has that
+// name (or a directory part is not there); an entry that cannot be looked at
+// (no permission, an I/O error) is kOther, with the error in errno.
 EntryKind os_entry_kind(const std::string& path);
 
-// The names in a directory (without "." and ".."); false when it cannot be read.
+// The target written in the symbolic link `path`, as written there; false
+// with EINVAL when `path` is not a symbolic link, ENOENT when it names nothing.
+bool os_read_link(const std::string& path, std::string& target);
+
+// The names in a directory (without "." and ".."); false, with the error in
+// errno and no names, when it cannot be opened or read to its end.
 bool os_list_directory(const std::string& path, std::vector<std::string>& names);
 
 // True when `name` is an absolute path on this platform.

@@ -44,22 +44,57 @@ int os_close(int fd) { return ::close(fd); }
 EntryKind os_entry_kind(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return EntryKind::kMissing;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return EntryKind::kMissing;
+  if (::stat(path.c_str(), &st) != 0) {
+    // Only a name that is not there is missing. Anything else (no
+    // permission, an I/O error) is something there that cannot be looked
+    // at: opening it then says why.
+    bool absent = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
+    return absent ? EntryKind::kMissing : EntryKind::kOther;
+  }
   if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
   if (S_ISREG(st.st_mode)) return EntryKind::kFile;
   return EntryKind::kOther;
+}
+
+bool os_read_link(const std::string& path, std::string& target) {
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      target = buffer;
+      return true;
+    }
+    buffer.resize(2 * buffer.size());  // it may have been cut short: try with more room
+  }
 }
 
 bool os_list_directory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
   if (dir == nullptr) return false;
-  while (struct dirent* entry = ::readdir(dir)) {
+  // readdir() gives NULL both at the end and on an error; only errno tells
+  // them apart, and an error must not pass for the end of the listing.
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
     const char* n = entry->d_name;
     if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
     names.emplace_back(n);
   }
+  int saved = errno;
   ::closedir(dir);
+  errno = saved;
+  if (saved != 0) {
+    names.clear();
+    return false;
+  }
   return true;
 }
 

@@ -109,6 +109,12 @@ EntryKind os_entry_kind(const std::string& path) {
   return EntryKind::kFile;
 }
 
+// Links are left to the system: a name is opened and replaced as it stands.
+bool os_read_link(const std::string&, std::string&) {
+  errno = EINVAL;
+  return false;
+}
+
 bool os_list_directory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   if (path.find('\0') != std::string::npos) return false;

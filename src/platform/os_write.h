@@ -11,7 +11,10 @@
 namespace quillbox {
 
 // Creates `path`, which must not exist yet, for writing. When `like` names
-// an existing file, the new one takes its permission bits.
+// an existing file, the new one takes its permission bits, and its owner and
+// group as far as the process may set them (all of them as root; the group
+// alone where the process belongs to it); what it may not set stays the
+// process's own.
 int os_create_new(const std::string& path, const std::string& like);
 long os_write(int fd, const void* data, std::size_t size);
 // Flushes the file's data to the disk.
@@ -22,5 +25,7 @@ int os_unlink(const std::string& path);
 // Flushes a directory's entries (the names just renamed) to the disk.
 int os_sync_directory(const std::string& directory);
 long os_process_id();
+// Ends this process at once, with no clean-up of any kind (tests only).
+[[noreturn]] void os_kill_self();
 
 }  // namespace quillbox

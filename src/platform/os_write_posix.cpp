@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/os_write.h"
@@ -30,7 +31,10 @@ int os_create_new(const std::string& path, const std::string& like) {
   if (fd < 0) return -1;
   struct stat st;
   if (!like.empty() && ::stat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    (void)::fchmod(fd, st.st_mode & 07777);  // best effort: the content matters
+    // Best effort: the content matters. The owner goes first, since giving a
+    // file away may clear its set-ID bits.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    (void)::fchmod(fd, st.st_mode & 07777);
   }
   return fd;
 }
@@ -70,6 +74,11 @@ int os_sync_directory(const std::string& directory) {
 }
 
 long os_process_id() { return static_cast<long>(::getpid()); }
+
+void os_kill_self() {
+  ::kill(::getpid(), SIGKILL);
+  ::_exit(137);  // not reached
+}
 
 }  // namespace quillbox
 #endif

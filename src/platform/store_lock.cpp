@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -80,32 +81,38 @@ void close_lock(StoreLock& lock) {
 
 }  // namespace
 
-LockResult lock_store(StoreLock& lock, const std::string& directory, int wait_ms) {
+Status lock_store(StoreLock& lock, const std::string& directory, int wait_ms) {
   unlock_store(lock);
   if (directory.find('\0') != std::string::npos) {
     errno = ENOENT;
-    return LockResult::kError;
+    return failed(StatusCode::kLock, directory);
   }
-  if (!open_lock(lock, directory)) return LockResult::kError;
+  if (!open_lock(lock, directory)) return failed(StatusCode::kLock, directory);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
     bool busy = false;
-    if (try_lock(lock, busy)) return LockResult::kLocked;
-    int saved = errno;
-    if (!busy) {
+    if (try_lock(lock, busy)) return Status{};
+    const Status status = failed(busy ? StatusCode::kBusy : StatusCode::kLock, directory);
+    const auto now = std::chrono::steady_clock::now();
+    if (!busy || now >= deadline) {
       close_lock(lock);
-      errno = saved;
-      return LockResult::kError;
-    }
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      close_lock(lock);
-      errno = saved;
-      return LockResult::kBusy;
+      return status;
     }
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kRetryEvery, deadline - now));
   }
 }
+
+StoreLock::StoreLock(StoreLock&& other) noexcept : handle(std::exchange(other.handle, -1)) {}
+
+StoreLock& StoreLock::operator=(StoreLock&& other) noexcept {
+  if (this != &other) {
+    unlock_store(*this);
+    handle = std::exchange(other.handle, -1);
+  }
+  return *this;
+}
+
+StoreLock::~StoreLock() { unlock_store(*this); }
 
 void unlock_store(StoreLock& lock) {
   if (lock.handle != -1) close_lock(lock);

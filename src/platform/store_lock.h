@@ -11,26 +11,34 @@
 // QUILLBOX.LCK in the directory, since a directory cannot be locked there.
 //
 // lock_store() tries again every few milliseconds until `wait_ms` have
-// passed. The caller releases the lock with unlock_store(); a StoreLock
-// that was never taken may be unlocked too.
+// passed. It reports ok when the lock is held, kBusy when another run still
+// held it when the wait ran out, and kLock when the directory could not be
+// locked at all, with the system's reason; `path` is the directory. The
+// caller releases the lock with unlock_store(); a StoreLock that was never
+// taken may be unlocked too.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace quillbox {
 
+// A lock is let go when its StoreLock goes (or by unlock_store() before).
+// Locks move; they do not copy.
 struct StoreLock {
+  StoreLock() = default;
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  StoreLock(StoreLock&& other) noexcept;
+  StoreLock& operator=(StoreLock&& other) noexcept;
+  ~StoreLock();
+
   std::intptr_t handle = -1;  // the locked descriptor (or Windows handle); -1 when not held
 };
 
-enum class LockResult {
-  kLocked,  // the lock is held
-  kBusy,    // another run still held it when the wait ran out
-  kError,   // the directory could not be locked; errno tells why
-};
-
-LockResult lock_store(StoreLock& lock, const std::string& directory, int wait_ms);
+Status lock_store(StoreLock& lock, const std::string& directory, int wait_ms);
 void unlock_store(StoreLock& lock);
 
 }  // namespace quillbox

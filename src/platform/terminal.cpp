@@ -3,8 +3,12 @@
 #ifndef _WIN32
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 
@@ -35,8 +39,29 @@ void reset_and_end(int signal_number) {
 
 }  // namespace
 
+void guard_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, since those below it are open.
+    int null_fd = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) != 0; }
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) != 0; }
+
+bool console_is_keyboard_terminal() {
+  if (!stdin_is_terminal() || !stdout_is_terminal()) return false;
+  struct stat in{};
+  struct stat out{};
+  if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
+  return in.st_rdev == out.st_rdev;
+}
 
 TerminalColours terminal_start(bool wanted) {
   if (!wanted || !stdout_is_terminal()) return TerminalColours::kNone;

@@ -12,6 +12,16 @@
 //
 // The caller writes the final SGR reset itself (the console layer does) and
 // calls terminal_restore() last, after its output has been flushed.
+//
+// guard_standard_streams() is called first of all, before any file is
+// opened. On POSIX it opens each of descriptors 0, 1 and 2 that is closed on
+// /dev/null (for reading for 0, writing for 1 and 2), so that no file the
+// program opens later gets one of those numbers and is taken for the
+// keyboard or the console; and it ignores SIGPIPE, so that a console whose
+// reader has gone makes the write fail instead of ending the program. On
+// Windows the C runtime keeps the three numbers taken even when the process
+// has no standard handles, and a broken pipe fails the write already, so
+// there is nothing to do.
 #pragma once
 
 namespace quillbox {
@@ -22,8 +32,15 @@ enum class TerminalColours {
   kAttributes,  // the Windows console's text attributes, set by terminal_set_colour()
 };
 
+void guard_standard_streams();
+
 bool stdout_is_terminal();
 bool stdin_is_terminal();
+
+// True when standard input is a terminal and standard output is that same
+// terminal: what the operator types is then on the screen already, echoed by
+// the terminal, and the program must not show it again.
+bool console_is_keyboard_terminal();
 
 // Readies standard output for colour when `wanted` and it is a terminal.
 TerminalColours terminal_start(bool wanted);

@@ -54,8 +54,13 @@ BOOL WINAPI on_console_event(DWORD) {
 
 }  // namespace
 
+void guard_standard_streams() {}
+
 bool stdout_is_terminal() { return is_console(STD_OUTPUT_HANDLE); }
 bool stdin_is_terminal() { return is_console(STD_INPUT_HANDLE); }
+
+// A process has at most one console: when both are consoles, they are it.
+bool console_is_keyboard_terminal() { return stdin_is_terminal() && stdout_is_terminal(); }
 
 TerminalColours terminal_start(bool wanted) {
   ConsoleState& s = state();

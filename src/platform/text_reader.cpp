@@ -1,14 +1,15 @@
 #include "platform/text_reader.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
+#include <utility>
 
 #include "platform/os.h"
-#include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
@@ -50,8 +51,9 @@ bool fill(TextReader& r) {
     long n = os_read(r.fd, r.block.data(), r.block.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw RunStop{kExitIoError,
-                    {"Cannot read (" + r.shown_name + "): " + std::strerror(errno) + "."}};
+      r.status = failed(StatusCode::kRead, r.path);
+      r.source_done = true;
+      return false;
     }
     if (n == 0) {
       r.source_done = true;
@@ -106,13 +108,14 @@ bool settle(TextReader& r) {
 
 }  // namespace
 
-bool open_reader(TextReader& reader, const std::string& path, const std::string& shown_name) {
+Status open_reader(TextReader& reader, const std::string& path, const std::string& shown_name) {
   reader = TextReader{};
   reader.shown_name = shown_name;
+  reader.path = path;
   reader.fd = os_open_read(path);
-  if (reader.fd < 0) return false;
+  if (reader.fd < 0) return failed(StatusCode::kOpen, path);
   reader.block.resize(kBlockSize);
-  return true;
+  return Status{};
 }
 
 void open_reader_memory(TextReader& reader, std::string_view data, const std::string& shown_name) {
@@ -211,6 +214,31 @@ bool read_line(TextReader& r, std::string& line) {
   ++r.lines_read;
   return true;
 }
+
+TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
+
+TextReader& TextReader::operator=(TextReader&& other) noexcept {
+  if (this == &other) return *this;
+  close_reader(*this);
+  fd = std::exchange(other.fd, -1);
+  shown_name = std::move(other.shown_name);
+  path = std::move(other.path);
+  status = std::move(other.status);
+  block = std::move(other.block);
+  pos = other.pos;
+  len = other.len;
+  source_done = other.source_done;
+  ended = other.ended;
+  skip_lf = other.skip_lf;
+  prev_lone_lf = other.prev_lone_lf;
+  piece_full = other.piece_full;
+  lines_read = other.lines_read;
+  continuing = other.continuing;
+  cut_lines = other.cut_lines;
+  return *this;
+}
+
+TextReader::~TextReader() { close_reader(*this); }
 
 void close_reader(TextReader& reader) {
   if (reader.fd >= 0) os_close(reader.fd);

@@ -13,7 +13,10 @@
 //
 // The caller asks reader_at_end() before each record and read_line() for each
 // line; read_line() at the end answers false, and the caller decides what
-// that means. A read error of the operating system throws RunStop (74).
+// that means. A read that fails ends the reading as the end of the file
+// would, and leaves kRead, the system's reason and the path in `status`:
+// before the caller takes an end for the end of the file, it checks that
+// `status` is ok. Nothing is printed or thrown.
 #pragma once
 
 #include <cstddef>
@@ -21,13 +24,26 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace quillbox {
 
 constexpr std::size_t kMaxLineLength = 32767;
 
+// A reader owns its file: it is closed when the reader goes, or by
+// close_reader() before. Readers move; they do not copy.
 struct TextReader {
+  TextReader() = default;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  TextReader(TextReader&& other) noexcept;
+  TextReader& operator=(TextReader&& other) noexcept;
+  ~TextReader();
+
   int fd = -1;                 // -1 when reading from memory
-  std::string shown_name;      // the name used in messages
+  std::string shown_name;      // the name the caller uses in messages
+  std::string path;            // the file read; empty when reading from memory
+  Status status;               // not ok once a read has failed
   std::vector<char> block;
   std::size_t pos = 0;
   std::size_t len = 0;
@@ -41,8 +57,8 @@ struct TextReader {
   long cut_lines = 0;          // lines longer than kMaxLineLength met so far
 };
 
-// Opens `path` for reading. False when the file cannot be opened; errno tells why.
-bool open_reader(TextReader& reader, const std::string& path, const std::string& shown_name);
+// Opens `path` for reading; kOpen, with the system's reason, when it cannot be.
+Status open_reader(TextReader& reader, const std::string& path, const std::string& shown_name);
 
 // Reads from `data`, which the caller keeps alive while the reader is used.
 void open_reader_memory(TextReader& reader, std::string_view data, const std::string& shown_name);
@@ -53,6 +69,7 @@ bool reader_at_end(TextReader& reader);
 // Reads the next line into `line` (without its line end). False at the end.
 bool read_line(TextReader& reader, std::string& line);
 
+// Closes the file now. Safe to call twice; the destructor calls it too.
 void close_reader(TextReader& reader);
 
 }  // namespace quillbox

@@ -150,16 +150,4 @@ void append_closing_line(std::string& file, ReportForm form) {
   }
 }
 
-ReportFiles report_files(std::string_view bbs_name, std::string_view start_date,
-                         std::string_view today_text, const ReportRowTable& table) {
-  ReportFiles files;
-  for (ReportForm form : {ReportForm::kTxt, ReportForm::kAns}) {
-    std::string& file = form == ReportForm::kTxt ? files.txt : files.ans;
-    append_heading(file, form, bbs_name, start_date, today_text);
-    append_row_lines(file, form, table, 1, std::string::npos);
-    append_closing_line(file, form);
-  }
-  return files;
-}
-
 }  // namespace quillbox

@@ -22,11 +22,6 @@
 
 namespace quillbox {
 
-struct ReportFiles {
-  std::string txt;  // QUILLBOX.TXT
-  std::string ans;  // QUILLBOX.ANS
-};
-
 // Which of the two files a line is for.
 enum class ReportForm { kTxt, kAns };
 
@@ -56,9 +51,5 @@ std::size_t append_row_lines(std::string& file, ReportForm form, const ReportRow
 
 // Appends the closing line: empty in TXT, the attribute reset in ANS.
 void append_closing_line(std::string& file, ReportForm form);
-
-// Both files whole: heading, the rows in table order, closing line.
-ReportFiles report_files(std::string_view bbs_name, std::string_view start_date,
-                         std::string_view today_text, const ReportRowTable& table);
 
 }  // namespace quillbox

@@ -49,17 +49,6 @@ void add_report_row(ReportRowTable& table, const StoreTriple& triple) {
   add_report_row(table, triple.name, triple.joins, triple.messages);
 }
 
-ReportRowTable build_report_rows(const std::vector<StoreTriple>& triples) {
-  ReportRowTable table;
-  std::size_t bytes = 0;
-  for (const StoreTriple& triple : triples) {
-    bytes += triple.name.size() + triple.joins.size() + triple.messages.size();
-  }
-  reserve_report_rows(table, triples.size(), bytes);
-  for (const StoreTriple& triple : triples) add_report_row(table, triple);
-  return table;
-}
-
 std::int16_t sort_report_rows(ReportRowTable& table, ToolkitSettings& settings) {
   settings.first_row = 1;
   settings.last_row = static_cast<std::int16_t>(table.row_count);
@@ -88,18 +77,6 @@ std::string_view row_messages(const ReportRowTable& table, const ReportRow& row)
 std::string_view row_joins(const ReportRowTable& table, const ReportRow& row) {
   return std::string_view(table.text)
       .substr(std::size_t{row.at} + row.name_size + row.messages_size, row.joins_size);
-}
-
-std::string report_row_text(const ReportRowTable& table, std::size_t place) {
-  const ReportRow& row = row_at_place(table, place);
-  std::string text(row_name(table, row));
-  if (text.size() < kNameFieldWidth) text.resize(kNameFieldWidth, ' ');
-  text += kMessageMarker;
-  text += row_messages(table, row);
-  if (row.messages_size < kMessageFieldWidth) text.append(kMessageFieldWidth - row.messages_size, ' ');
-  text += kJoinMarker;
-  text += row_joins(table, row);
-  return text;
 }
 
 }  // namespace quillbox

@@ -64,14 +64,14 @@ void add_report_row(ReportRowTable& table, std::string_view name, std::string_vi
                     std::string_view messages);
 void add_report_row(ReportRowTable& table, const StoreTriple& triple);
 
-// The table of rows for `triples`, in their order.
-ReportRowTable build_report_rows(const std::vector<StoreTriple>& triples);
-
 // Sets the settings the report sorts with (rows 1 to the row count, key
 // columns 1 to 25, ascending, automatic work size) and has the row sort put
 // the rows in order. Returns the sort's result: 0 when sorted, non-zero when
 // the sort failed, leaving the rows in whatever order it reached.
 std::int16_t sort_report_rows(ReportRowTable& table, ToolkitSettings& settings);
+
+// The console line of a failed sort.
+constexpr std::string_view kSortFailureMessage = "Error sorting conferences!";
 
 // The row at `place` (1 to the row count).
 const ReportRow& row_at_place(const ReportRowTable& table, std::size_t place);
@@ -80,8 +80,5 @@ const ReportRow& row_at_place(const ReportRowTable& table, std::size_t place);
 std::string_view row_name(const ReportRowTable& table, const ReportRow& row);
 std::string_view row_messages(const ReportRowTable& table, const ReportRow& row);
 std::string_view row_joins(const ReportRowTable& table, const ReportRow& row);
-
-// The text of the row at `place`, as described at the top.
-std::string report_row_text(const ReportRowTable& table, std::size_t place);
 
 }  // namespace quillbox

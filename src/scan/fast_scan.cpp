@@ -66,9 +66,10 @@ struct Plan {
   std::atomic<std::size_t> first_ctrl_z{kNoCtrlZ};
 };
 
-[[noreturn]] void read_failed(const Plan& plan) {
-  const int error = errno != 0 ? errno : EIO;
-  throw RunStop{kExitIoError, {"Cannot read (" + plan.shown_name + "): " + std::strerror(error) + "."}};
+// A read of the log failed, for the system's reason `error` (0: errno's).
+[[noreturn]] void read_failed(const Plan& plan, int error = 0) {
+  if (error == 0) error = errno != 0 ? errno : EIO;
+  throw cannot_read(plan.shown_name, error);
 }
 
 // One piece, [start, stop), being scanned. The buffer holds room for a
@@ -204,11 +205,8 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
 // piece is done.
 std::int64_t exact_lines(PieceScan& s, ExactStart start) {
   TextReader reader;
-  if (!open_reader(reader, s.plan.path, s.plan.shown_name)) read_failed(s.plan);
-  struct Closer {
-    TextReader& r;
-    ~Closer() { close_reader(r); }
-  } closer{reader};
+  const Status opened = open_reader(reader, s.plan.path, s.plan.shown_name);
+  if (!opened.ok()) read_failed(s.plan, opened.error);
   if (!block_file_seek(reader.fd, start.at)) read_failed(s.plan);
   reader.skip_lf = start.skip_lf;
   auto position = [&] {
@@ -219,6 +217,7 @@ std::int64_t exact_lines(PieceScan& s, ExactStart start) {
   bool read_any = false;
   for (;;) {
     const bool at_end = reader_at_end(reader);
+    if (!reader.status.ok()) read_failed(s.plan, reader.status.error);  // not the end of the log
     const std::int64_t at = position();
     if (at >= s.stop) return -1;
     if (at_end) {
@@ -227,6 +226,7 @@ std::int64_t exact_lines(PieceScan& s, ExactStart start) {
     }
     if (read_any && !reader.continuing && at - start.at >= s.plan.options.exact_bytes) return at;
     read_line(reader, s.line);
+    if (!reader.status.ok()) read_failed(s.plan, reader.status.error);
     count_line(s, s.line);
     read_any = true;
   }

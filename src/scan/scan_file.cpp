@@ -19,19 +19,12 @@ constexpr std::uint64_t kWholeFile = static_cast<std::uint64_t>(-1);
 void scan_file(const std::string& path, const std::string& shown_name, std::uint64_t begin,
                std::uint64_t end, LogTallies& tallies, const FastScanOptions& options) {
   TextReader reader;
-  if (!open_reader(reader, path, shown_name)) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + ".",
-                   "Nothing was changed."}};
-  }
-  struct Closer {
-    TextReader& r;
-    ~Closer() { close_reader(r); }
-  } closer{reader};
+  const Status opened = open_reader(reader, path, shown_name);
+  if (!opened.ok()) throw cannot_open(shown_name, opened.error);
   const std::int64_t size = block_file_size(reader.fd);
   if (size < 0) {
     if (begin != 0 || end != kWholeFile) {
-      throw RunStop{kExitIoError, {"Cannot read (" + shown_name + "): " + std::strerror(ESPIPE) + "."}};
+      throw cannot_read(shown_name, ESPIPE);
     }
     scan_reader(reader, tallies);
     return;

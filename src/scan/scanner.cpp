@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "toolkit/run_stop.h"
 #include "toolkit/text.h"
 
 namespace quillbox {
@@ -151,6 +152,7 @@ void scan_reader(TextReader& reader, LogTallies& tallies) {
     read_line(reader, line);
     scan_line(line, scratch, tallies);
   }
+  if (!reader.status.ok()) throw cannot_read(reader.shown_name, reader.status.error);
 }
 
 }  // namespace quillbox

@@ -46,7 +46,8 @@ bool storable_name(std::string_view name);
 // Counts one raw line into the tallies.
 void scan_line(std::string_view raw_line, LineScratch& scratch, LogTallies& tallies);
 
-// Reads every line of `reader` into the tallies.
+// Reads every line of `reader` into the tallies. Throws RunStop (74) when a
+// read fails.
 void scan_reader(TextReader& reader, LogTallies& tallies);
 
 }  // namespace quillbox

@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <system_error>
 
 #include "platform/file_lookup.h"
+#include "scan/line_ends.h"
 #include "store/date_text.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
@@ -16,30 +20,56 @@ constexpr int kMagenta = 13;
 constexpr int kWhite = 15;
 constexpr long kCnamesRecordLines = 33;
 
-const char kNoFileWritten[] = "No file was written; the next run asks again.";
+enum class KeyboardRead {
+  kLine,    // a line came, perhaps cut by the end of input
+  kEnd,     // the end of input before any character
+  kFailed,  // the keyboard could not be read; `error` holds errno, 0 if none
+};
 
-// One line of the keyboard without its line end. False at the end of input
-// before any character. Stops reading once `limit` characters are held.
-bool read_keyboard_line(std::istream& keyboard, std::string& line, std::size_t limit) {
+// The reason a stream's failure gives: the system's, where it carries one.
+int failure_error(const std::exception& failure, int error_then) {
+  const auto* system = dynamic_cast<const std::system_error*>(&failure);
+  if (system != nullptr && system->code().category() == std::system_category()) {
+    return system->code().value();
+  }
+  return error_then;
+}
+
+// One line of the keyboard without its line end. Stops reading once `limit`
+// characters are held. A stream that cannot be read (standard input a
+// directory, or open for writing only) throws from its buffer: that is
+// kFailed, never an exception.
+KeyboardRead read_keyboard_line(std::istream& keyboard, std::string& line, std::size_t limit,
+                                int& error) {
   line.clear();
+  error = 0;
   std::streambuf* in = keyboard.rdbuf();
-  if (in == nullptr || !keyboard.good()) return false;
+  if (in == nullptr || !keyboard.good()) return KeyboardRead::kEnd;
   bool any = false;
   for (;;) {
-    int c = in->sbumpc();
+    int c;
+    try {
+      c = in->sbumpc();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& failure) {
+      error = failure_error(failure, errno);
+      keyboard.setstate(std::ios::failbit);
+      return KeyboardRead::kFailed;
+    }
     if (c == std::char_traits<char>::eof()) {
       keyboard.setstate(std::ios::eofbit);
-      return any;
+      return any ? KeyboardRead::kLine : KeyboardRead::kEnd;
     }
     any = true;
-    if (c == '\n') return true;
-    if (line.size() > limit) return true;  // too long: the caller refuses it
+    if (c == '\n') return KeyboardRead::kLine;
+    if (line.size() > limit) return KeyboardRead::kLine;  // too long: the caller refuses it
     line.push_back(static_cast<char>(c));
   }
 }
 
 void refuse_answer(const std::string& why) {
-  throw RunStop{kExitDataError, {"The answer cannot be used: " + why + ".", kNoFileWritten}};
+  throw RunStop{kExitDataError, {"The answer cannot be used: " + why + "."}};
 }
 
 }  // namespace
@@ -51,9 +81,17 @@ std::string ask(FirstRunIo& io, std::string_view question) {
   console_colour(c, kWhite);
   console_flush(c);
   std::string answer;
-  if (!read_keyboard_line(*io.keyboard, answer, kMaxAnswerLength + 1)) {
-    throw RunStop{kExitNoInput,
-                  {"End of input: no answer came for the question above.", kNoFileWritten}};
+  int error = 0;
+  switch (read_keyboard_line(*io.keyboard, answer, kMaxAnswerLength + 1, error)) {
+    case KeyboardRead::kLine:
+      break;
+    case KeyboardRead::kEnd:
+      throw RunStop{kExitNoInput,
+                    {"End of input: no answer came for the question above."}};
+    case KeyboardRead::kFailed:
+      throw RunStop{kExitNoInput,
+                    {"Cannot read an answer from standard input: " +
+                         std::string(error != 0 ? std::strerror(error) : "unknown error") + "."}};
   }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   if (answer.size() > kMaxAnswerLength) {
@@ -88,7 +126,8 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   auto skip = [&](long count, long record_line) {
     for (long i = 0; i < count; ++i) {
       if (!read_line(reader, line)) {
-        throw input_past_end(shown_name, record_line, "nothing was changed");
+        refuse_failed_read(reader);
+        throw with_line_end_hint(input_past_end(shown_name, record_line), reader.fd, shown_name);
       }
     }
   };
@@ -96,7 +135,9 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   long number = 0;
   // A line cut into pieces would shift every record after it.
   auto refuse_cut_lines = [&] {
-    if (reader.cut_lines != 0) throw line_too_long(shown_name, "no file was written");
+    if (reader.cut_lines != 0) {
+      throw with_line_end_hint(line_too_long(shown_name), reader.fd, shown_name);
+    }
   };
   while (!reader_at_end(reader)) {
     refuse_cut_lines();
@@ -110,13 +151,13 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
       if (!fits_store_line(entry.name)) {
         throw RunStop{kExitDataError,
                       {"The conference name at line " + std::to_string(record_line) + " of (" +
-                           shown_name + ") is too long to be stored.",
-                       kNoFileWritten}};
+                           shown_name + ") is too long to be stored."}};
       }
       stored.entries.push_back(std::move(entry));
     }
     skip(kCnamesRecordLines - 1, record_line);
   }
+  refuse_failed_read(reader);
   refuse_cut_lines();
 }
 
@@ -131,17 +172,9 @@ void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_d
     throw RunStop{kExitNoInput, {"     File (" + path + ") not found, program aborting!"}, true};
   }
   TextReader reader;
-  if (!open_reader(reader, *found, path)) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (" + path + "): " + std::strerror(errno) + ".", kNoFileWritten}};
-  }
-  try {
-    read_cnames(reader, path, stored);
-  } catch (...) {
-    close_reader(reader);
-    throw;
-  }
-  close_reader(reader);
+  const Status opened = open_reader(reader, *found, path);
+  if (!opened.ok()) throw cannot_open(path, opened.error);
+  read_cnames(reader, path, stored);
 }
 
 }  // namespace quillbox

@@ -4,12 +4,13 @@
 // the stored tallies at zero.
 //
 // The keyboard is a stream read one line per answer; a CR at the end of an
-// answer is dropped. When the keyboard is not a terminal the answer is echoed
-// with a line end, so the transcript reads as it would on screen. Every end
-// of the dialogue short of success throws RunStop before any file is written:
-// end of input (66), an answer that cannot be stored (65), CNAMES missing
-// (66, its not-found line between beeps), CNAMES malformed (65) or unreadable
-// (74).
+// answer is dropped. When the console does not show what is typed (the
+// keyboard is not a terminal, or standard output is not that terminal) the
+// answer is echoed with a line end, so the transcript reads as it would on
+// screen. Every end of the dialogue short of success throws RunStop before
+// any file is written: end of input or a keyboard that cannot be read at all
+// (66), an answer that cannot be stored (65), CNAMES missing (66, its
+// not-found line between beeps), CNAMES malformed (65) or unreadable (74).
 #pragma once
 
 #include <istream>
@@ -29,7 +30,7 @@ constexpr std::size_t kMaxAnswerLength = kMaxLineLength;
 struct FirstRunIo {
   Console* console = nullptr;
   std::istream* keyboard = nullptr;
-  bool echo_answers = false;  // the keyboard is not a terminal
+  bool echo_answers = false;  // the console does not show what is typed
   const Clock* clock = nullptr;
   std::string directory;      // relative CNAMES paths are taken from here
 };

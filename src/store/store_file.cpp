@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "scan/line_ends.h"
 #include "scan/scanner.h"
 #include "toolkit/run_stop.h"
 #include "toolkit/text.h"
@@ -12,25 +13,36 @@ namespace quillbox {
 namespace {
 
 const char kStoreName[] = "QUILLBOX.DAT";
-const char kNothingChanged[] = "nothing was changed";
 
 // Reads one line of a record that began at `record_line`; a missing line is
 // the end of the file inside the record.
 void read_record_line(TextReader& reader, std::string& line, long record_line) {
-  if (!read_line(reader, line)) throw input_past_end(kStoreName, record_line, kNothingChanged);
+  if (!read_line(reader, line)) {
+    refuse_failed_read(reader);
+    throw with_line_end_hint(input_past_end(kStoreName, record_line), reader.fd, kStoreName);
+  }
 }
 
 // A line cut into pieces would shift every triple after it.
 void refuse_cut_lines(const TextReader& reader) {
-  if (reader.cut_lines != 0) throw line_too_long(kStoreName, "nothing was changed");
+  if (reader.cut_lines != 0) {
+    throw with_line_end_hint(line_too_long(kStoreName), reader.fd, kStoreName);
+  }
 }
+
+}  // namespace
+
+void refuse_failed_read(const TextReader& reader) {
+  if (!reader.status.ok()) throw cannot_read(reader.shown_name, reader.status.error);
+}
+
+namespace {
 
 [[noreturn]] void refuse_line(std::size_t line_number) {
   throw RunStop{kExitDataError,
                 {"Line " + std::to_string(line_number) +
                      " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
-                     "written.",
-                 "QUILLBOX.DAT was not changed."}};
+                     "written."}};
 }
 
 void append_line(std::string& out, std::string_view line, std::size_t line_number) {
@@ -143,6 +155,7 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
     entry.messages = count_value(line);
     stored.entries.push_back(std::move(entry));
   }
+  refuse_failed_read(reader);
   refuse_cut_lines(reader);
 }
 
@@ -197,7 +210,10 @@ void skip_store_header(TextReader& reader) {
 }
 
 bool read_store_triple_lines(TextReader& reader, StoreTriple& lines) {
-  if (reader_at_end(reader)) return false;
+  if (reader_at_end(reader)) {
+    refuse_failed_read(reader);
+    return false;
+  }
   long record_line = reader.lines_read + 1;
   read_record_line(reader, lines.name, record_line);
   read_record_line(reader, lines.joins, record_line);

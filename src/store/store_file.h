@@ -29,7 +29,8 @@ namespace quillbox {
 // A file that ends inside the header or inside a triple throws the
 // "Input past end of file" RunStop (65); more than kMaxTallies triples, or a
 // line longer than kMaxLineLength (no store line is; read on in pieces it
-// would shift every triple after it), throw RunStop (65).
+// would shift every triple after it), throw RunStop (65). A read that fails
+// throws refuse_failed_read()'s stop (74), never one of the above.
 void read_store(TextReader& reader, std::string& bbs_name, std::string& start_date,
                 StoredTallies& stored);
 
@@ -52,6 +53,11 @@ std::int32_t count_value(std::string_view line);
 
 // True when `line` can be written as one store line and read back unchanged.
 bool fits_store_line(std::string_view line);
+
+// Throws the "Cannot read (NAME): reason." stop (74) when a read of `reader`
+// failed: an end it gave is then no end of the file. NAME is the reader's
+// shown name.
+void refuse_failed_read(const TextReader& reader);
 
 // A triple as the report reads it (store/store_triple.h): the name
 // unchanged, the two count lines with blanks removed at both ends.

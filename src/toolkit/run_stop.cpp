@@ -1,18 +1,44 @@
 #include "toolkit/run_stop.h"
 
+#include <cstring>
+
 namespace quillbox {
 
-RunStop input_past_end(const std::string& file, long record_line, const std::string& what_stays) {
+const char kStoreNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may be run again.";
+const char kStoreChanged[] =
+    "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
+
+void end_with_store_state(RunStop& stop, const char* store_state) {
+  if (!stop.lines.empty() &&
+      (stop.lines.back() == kStoreNotChanged || stop.lines.back() == kStoreChanged)) {
+    return;
+  }
+  stop.lines.emplace_back(store_state);
+}
+
+RunStop cannot_open(const std::string& file, int error) {
+  return RunStop{kExitIoError, {"Cannot open (" + file + "): " + std::strerror(error) + "."}};
+}
+
+RunStop cannot_read(const std::string& file, int error) {
+  return RunStop{kExitIoError, {"Cannot read (" + file + "): " + std::strerror(error) + "."}};
+}
+
+RunStop cannot_read_directory(const std::string& directory, int error) {
+  return RunStop{kExitIoError,
+                 {"Cannot read the directory (" + directory + "): " + std::strerror(error) + "."}};
+}
+
+RunStop input_past_end(const std::string& file, long record_line) {
   RunStop stop{kExitDataError, {"Input past end of file"}, false};
   stop.lines.push_back("(" + file + " ends inside the record that begins at line " +
-                       std::to_string(record_line) + "; " + what_stays + ")");
+                       std::to_string(record_line) + ")");
   return stop;
 }
 
-RunStop line_too_long(const std::string& file, const std::string& what_stays) {
+RunStop line_too_long(const std::string& file) {
   return RunStop{kExitDataError,
-                 {"(" + file + ") holds a line longer than 32767 characters, so it is damaged;",
-                  what_stays + "."}};
+                 {"(" + file + ") holds a line longer than 32767 characters, so it is damaged."}};
 }
 
 }  // namespace quillbox

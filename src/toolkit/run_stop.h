@@ -16,8 +16,9 @@ enum ExitStatus : int {
   kExitOk = 0,
   kExitUsage = 64,         // no callers log named
   kExitDataError = 65,     // malformed input, a refused answer, too many conferences
-  kExitNoInput = 66,       // callers log or CNAMES not found, end of input at a prompt
-  kExitSoftware = 71,      // the toolkit could not be made ready
+  kExitNoInput = 66,       // callers log or CNAMES not found, no answer readable at a prompt
+  kExitInternal = 70,      // an internal error: no memory left mid-run, an unexpected failure
+  kExitToolkit = 71,       // the toolkit could not be made ready
   kExitCantCreate = 73,    // a file could not be created
   kExitIoError = 74,       // a file that exists could not be read or written
   kExitLocked = 75,        // another run holds the store
@@ -29,12 +30,31 @@ struct RunStop {
   bool beep = false;               // frame the lines with a beep before and after
 };
 
+// What became of the totals: the last line of every stop from step 1 on.
+// Until the new store is put in place the old one stands...
+extern const char kStoreNotChanged[];
+// ...and once it is, the log is counted in it.
+extern const char kStoreChanged[];
+
+// Ends `stop` with `store_state` (one of the two above) unless its last line
+// already says what became of QUILLBOX.DAT.
+void end_with_store_state(RunStop& stop, const char* store_state);
+
+// The stops for a file that exists but cannot be opened, or read, for the
+// system's reason `error` (74): "Cannot open (NAME): reason." and "Cannot
+// read (NAME): reason.".
+RunStop cannot_open(const std::string& file, int error);
+RunStop cannot_read(const std::string& file, int error);
+// The stop for a directory that is there but cannot be read to its end (74):
+// "Cannot read the directory (PATH): reason.".
+RunStop cannot_read_directory(const std::string& directory, int error);
+
 // The message of a malformed file: "Input past end of file", then where.
-RunStop input_past_end(const std::string& file, long record_line, const std::string& what_stays);
+RunStop input_past_end(const std::string& file, long record_line);
 
 // The message of a file holding a line longer than the longest line
 // (32,767 characters) that a text line holds: read on in pieces, it would
 // shift every record after it.
-RunStop line_too_long(const std::string& file, const std::string& what_stays);
+RunStop line_too_long(const std::string& file);
 
 }  // namespace quillbox

@@ -36,7 +36,7 @@ void toolkit_init(ToolkitSettings& settings) {
   const std::int64_t bytes = reserve_bytes(settings.reserve_size);
   void* reserve = ::operator new(static_cast<std::size_t>(bytes), std::nothrow);
   if (reserve == nullptr) {
-    throw RunStop{kExitSoftware,
+    throw RunStop{kExitToolkit,
                   {"The toolkit could not be made ready: its memory reserve of " +
                    decimal(bytes) + " bytes could not be set aside."}};
   }

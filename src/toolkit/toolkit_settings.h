@@ -11,7 +11,7 @@
 // (17,024 bytes) and never less than 8,192 bytes, obtained from the free store
 // and handed straight back, so that the toolkit's work areas (the row sort's
 // boundary stack) can later be obtained. If the memory cannot be obtained the
-// toolkit cannot be made ready: it throws RunStop with kExitSoftware (71) and
+// toolkit cannot be made ready: it throws RunStop with kExitToolkit (71) and
 // one line for standard error (port decision; the original ended silently with
 // status 0). The run driver prints it and returns the status.
 #pragma once
@@ -43,7 +43,7 @@ struct ToolkitSettings {
 std::int64_t reserve_bytes(std::int32_t reserve_size);
 
 // Gives the block its defaults, sets reserve_size to 17000 and sets aside the
-// memory reserve and hands it back. Throws RunStop (kExitSoftware) when the
+// memory reserve and hands it back. Throws RunStop (kExitToolkit) when the
 // reserve cannot be obtained.
 void toolkit_init(ToolkitSettings& settings);
 

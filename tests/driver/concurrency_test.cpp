@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <thread>
@@ -196,15 +197,15 @@ TEST(Concurrency, ASecondRunWaitsForTheLockAndStopsWhenItStaysHeld) {
   dir.write("QUILLBOX.DAT", store);
   dir.write("LOG0", log_number(0));
   StoreLock held;
-  ASSERT_EQ(lock_store(held, dir.path, 0), LockResult::kLocked);
+  ASSERT_TRUE(lock_store(held, dir.path, 0).ok());
 
   RunOptions options;
   options.lock_wait_ms = 100;
   auto stopped = run_in(dir, {"LOG0"}, options);
   EXPECT_EQ(stopped.status, kExitLocked);
   EXPECT_NE(stopped.console.find("QUILLBOX.DAT is in use by another run of QUILLBOX (waited 100 "
-                                 "milliseconds).\nNothing was changed: run QUILLBOX again when "
-                                 "the other run has ended.\n"),
+                                 "milliseconds).\nQUILLBOX.DAT was not changed: this callers log "
+                                 "may be run again.\n"),
             std::string::npos)
       << stopped.console;
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), store);
@@ -219,6 +220,69 @@ TEST(Concurrency, ASecondRunWaitsForTheLockAndStopsWhenItStaysHeld) {
   waiting.join();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(totals(dir)["GAMES (4)"].first, 2);
+}
+
+// Two BBS directories whose QUILLBOX.DAT is a link to one store (one link
+// absolute, one relative) take turns on it as runs in one directory do.
+TEST(Concurrency, TwoDirectoriesLinkedToOneStoreAddEveryCountOnce) {
+  TempDir shared, first, second;
+  const std::string store = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 100", " 0"});
+  shared.write("QUILLBOX.DAT", store);
+  const std::string name = std::filesystem::path(shared.path).filename().string();
+  ASSERT_EQ(::symlink(shared.file("QUILLBOX.DAT").c_str(), first.file("QUILLBOX.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink(("../" + name + "/QUILLBOX.DAT").c_str(), second.file("QUILLBOX.DAT").c_str()),
+            0);
+  const TempDir* bbs[] = {&first, &second};
+  for (int i = 0; i < kRuns; ++i) bbs[i % 2]->write("LOG" + std::to_string(i), log_number(i));
+
+  // The lock is that of the store's own directory, whichever link leads there.
+  StoreLock held;
+  ASSERT_TRUE(lock_store(held, shared.path, 0).ok());
+  RunOptions hurried;
+  hurried.lock_wait_ms = 50;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(run_in(*bbs[i], {"LOG" + std::to_string(i)}, hurried).status, kExitLocked) << i;
+  }
+  unlock_store(held);
+  EXPECT_EQ(shared.read("QUILLBOX.DAT"), store);
+
+  std::vector<int> status(kRuns, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] {
+      status[static_cast<std::size_t>(i)] =
+          run_in(*bbs[i % 2], {"LOG" + std::to_string(i)}).status;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kRuns; ++i) EXPECT_EQ(status[static_cast<std::size_t>(i)], 0) << i;
+  for (const TempDir* dir : bbs) {
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->file("QUILLBOX.DAT"))) << dir->path;
+    testing::expect_no_temp_files(*dir);
+  }
+  expect_every_count_once(shared, 100);
+  testing::expect_no_temp_files(shared);
+}
+
+}  // namespace
+}  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// A lock is let go when the StoreLock holding it goes, wherever it was moved.
+TEST(Concurrency, ALockGoesWithItsOwner) {
+  testing::TempDir dir;
+  {
+    StoreLock first;
+    ASSERT_TRUE(lock_store(first, dir.path, 0).ok());
+    StoreLock moved = std::move(first);
+    EXPECT_EQ(first.handle, -1);
+    StoreLock other;
+    EXPECT_EQ(lock_store(other, dir.path, 0).code, StatusCode::kBusy) << "the move let the lock go";
+  }
+  StoreLock after;
+  EXPECT_TRUE(lock_store(after, dir.path, 0).ok());
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include "platform/text_reader.h"
 #include "store/store_file.h"
 #include "support/harness.h"
+#include "support/report_build.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
 
+using testing::report_row_text;
 using testing::TempDir;
+using namespace std::string_literals;
 
 TEST(RunFiles, StoreIsPutInPlaceLastWhateverOrderItWasWrittenIn) {
   TempDir dir;
@@ -74,7 +77,7 @@ TEST(RunFiles, NewStoreIsReadBackAsTheTextReaderReadsIt) {
       header + "MA\nIN\r\n 2\r\n 3\r\n",                    // a lone LF inside a line
       header + "MAIN\n\r\n 2\r\n 3\r\n",                   // ... and one before a CR
       header + "MAIN\r\r\n 2\r\n 3\r\n",                    // a CR inside a line
-      header + "MA\0IN\r\n 2\r\n 3\r\n",                    // a NUL
+      header + "MA\0IN\r\n 2\r\n 3\r\n"s,                   // a NUL (the s keeps it)
       header + "MAIN\r\n 2\r\n 3\r\n\x1a" "X\r\n 1\r\n 1\r\n",  // a Ctrl-Z ends the file
       header + long_name + "N\r\n 2\r\n 3\r\n",            // a line the reader cuts
       header + long_name + "\r\n 2\r\n 3\r\n",

@@ -43,6 +43,50 @@ TEST(RunChecks, RefusalsBeforeStepOne) {
   }
 }
 
+TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
+  const std::string version = "quillbox 1.1b\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    bool help;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, true}, {{"-h"}, true},        {{"-?"}, true},   {{"/?"}, true},
+      {{"  --HeLp"}, true}, {{"--version"}, false}, {{"-H"}, true}, {{"--VERSION"}, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    testing::RunOptions colour;
+    colour.colour = true;
+    auto result = run_in(dir, c.arguments, colour);
+    EXPECT_EQ(result.status, kExitOk) << c.arguments[0];
+    if (c.help) {
+      EXPECT_EQ(result.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u) << result.console;
+      for (const char* named : {"QUILLBOX.DAT", "QUILLBOX.TXT", "QUILLBOX.ANS", "man quillbox"}) {
+        EXPECT_NE(result.console.find(named), std::string::npos) << named;
+      }
+    } else {
+      EXPECT_EQ(result.console, version);
+    }
+    for (char ch : result.console) {
+      EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 32)
+          << c.arguments[0] << ": control character " << int(ch);
+    }
+    EXPECT_TRUE(dir.names().empty()) << c.arguments[0];
+  }
+}
+
+TEST(RunChecks, NearHelpWordsAreLogNames) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help", "x"}, {"-help"}, {"--helpx"}, {"-v"},
+                                             {"--version "}, {"?"}}) {
+    TempDir dir;
+    auto result = run_in(dir, arguments);
+    EXPECT_EQ(result.status, kExitNoInput) << arguments[0];
+    EXPECT_EQ(result.console,
+              banner_text() + "\aFile (" + log_name_from_arguments(arguments) + ") not found!\n\a");
+  }
+}
+
 TEST(RunChecks, LogNameRule) {
   EXPECT_EQ(log_name_from_arguments({"  caller1"}), "CALLER1");
   EXPECT_EQ(log_name_from_arguments({"night", "log "}), "NIGHT LOG ");
@@ -100,6 +144,74 @@ TEST(RunChecks, AnEmptyLogGoesThroughAllFiveSteps) {
                                 "Program Completed!\n");
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), store) << "nothing counted, nothing changed";
   EXPECT_EQ(dir.read("CALLER1"), "") << "the log is never changed";
+}
+
+}  // namespace
+}  // namespace quillbox
+
+#include <cerrno>
+#include <ios>
+#include <new>
+#include <sstream>
+#include <system_error>
+
+namespace quillbox {
+namespace {
+
+// A keyboard whose buffer throws at the first read, as a stream over a
+// descriptor that cannot be read does, or as nothing in the program expects.
+enum class KeyboardThrows { kReadError, kNoMemory, kSomethingElse };
+
+struct ThrowingKeyboard : std::streambuf {
+  KeyboardThrows what;
+  explicit ThrowingKeyboard(KeyboardThrows w) : what(w) {}
+  int_type underflow() override {
+    switch (what) {
+      case KeyboardThrows::kReadError:
+        throw std::ios_base::failure("read", std::error_code(EISDIR, std::system_category()));
+      case KeyboardThrows::kNoMemory:
+        throw std::bad_alloc();
+      case KeyboardThrows::kSomethingElse:
+        throw 42;
+    }
+    return traits_type::eof();
+  }
+};
+
+TEST(RunChecks, NoExceptionLeavesTheRunAndNothingIsWritten) {
+  struct Case {
+    KeyboardThrows what;
+    int status;
+    std::string message;
+  };
+  const std::string not_changed =
+      "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
+  const Case cases[] = {
+      {KeyboardThrows::kReadError, kExitNoInput,
+       "Cannot read an answer from standard input: Is a directory.\n" + not_changed},
+      {KeyboardThrows::kNoMemory, kExitInternal, "Out of memory.\n" + not_changed},
+      {KeyboardThrows::kSomethingElse, kExitInternal,
+       "Internal error of an unknown kind.\n" + not_changed},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    dir.write("CALLER1", "GAMES (4) CONFERENCE JOINED\r\n");
+    dir.write("CNAMES", testing::cnames_file({"", "GAMES"}));
+    const auto before = dir.names();
+    ThrowingKeyboard buffer(c.what);
+    std::istream keyboard(&buffer);
+    std::ostringstream console;
+    RunEnv env;
+    env.console = &console;
+    env.keyboard = &keyboard;
+    env.echo_answers = true;
+    env.directory = dir.path;
+    int status = -1;
+    EXPECT_NO_THROW(status = run_quillbox({"CALLER1"}, env));
+    EXPECT_EQ(status, c.status) << console.str();
+    EXPECT_TRUE(console.str().ends_with("BBS? \n" + c.message)) << console.str();
+    EXPECT_EQ(dir.names(), before);
+  }
 }
 
 }  // namespace

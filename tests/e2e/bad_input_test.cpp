@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +28,7 @@
 #include "store/first_run.h"
 #include "store/store_file.h"
 #include "support/file_checks.h"
+#include "support/child_run.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
 
@@ -213,56 +218,98 @@ bool same_bytes(const std::string& a, const std::string& b) {
 // Half the line: a program that held the line whole would need more.
 constexpr long kMemoryBoundKiB = 32 * 1024;
 
-// GNU time measures the most memory a program held: it starts the program
-// from a small process of its own, so the figure is the program's alone
-// (a child forked from this test process would count its memory too).
-const char kTime[] = "/usr/bin/time";
-
 struct BinaryRun {
   int status = -1;
   long max_rss_kib = -1;
 };
 
 // Runs the built program in `dir` with standard input from `input` and its
-// output thrown away, under GNU time. The sanitizer's quarantine of freed
-// memory is turned off so that the figure shows what the program holds.
+// output thrown away, and takes the most memory it held from wait4(). A
+// child forked from this test process would start with this process's pages
+// counted, so the program is started, in the background, by a small shell;
+// this process, a subreaper, adopts it when that shell ends and waits for it
+// itself. The sanitizer's quarantine of freed memory is turned off so that
+// the figure shows what the program holds.
+//
+// Under an emulator (the cross builds' tests run under qemu-user) the peak
+// would be the emulator's own, and the emulator has no subreapers: the
+// program is then run and waited for plainly, and its memory is not taken.
 BinaryRun run_measured(const TempDir& dir, const std::vector<std::string>& arguments,
                        const std::string& input) {
-  TempDir io;
-  const std::string measured = io.file("max_rss_kib");
+  BinaryRun run;
+  if (QUILLBOX_UNDER_EMULATOR) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      const int out = ::open("/dev/null", O_WRONLY);
+      if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+          ::chdir(dir.path.c_str()) != 0) {
+        ::_exit(127);
+      }
+      testing::exec_quillbox(arguments);
+    }
+    bool exited = false, signalled = false;
+    int status = -1, signal = 0;
+    if (pid > 0) testing::wait_for_child(pid, exited, status, signalled, signal);
+    run.status = exited ? status : -1;
+    return run;
+  }
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    ADD_FAILURE() << "prctl(PR_SET_CHILD_SUBREAPER): " << std::strerror(errno);
+    return run;
+  }
   std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0";
   if (const char* more = std::getenv("ASAN_OPTIONS")) asan = asan + ":" + more;
-  std::vector<std::string> args = {kTime, "-f", "%M", "-o", measured, QUILLBOX_BINARY};
+  std::vector<std::string> args = {"sh", "-c", "\"$@\" <&4 4<&- 3>&- & echo $! >&3",
+                                   "sh", QUILLBOX_BINARY};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  BinaryRun run;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int in = ::open(input.c_str(), O_RDONLY);
+  int pid_pipe[2];
+  if (::pipe(pid_pipe) != 0) return run;
+  pid_t shell = ::fork();
+  if (shell == 0) {
+    // Above the descriptors that are set, so that none is overwritten first.
+    int in = ::fcntl(::open(input.c_str(), O_RDONLY), F_DUPFD, 10);
     int out = ::open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::chdir(dir.path.c_str()) != 0 || ::putenv(asan.data()) != 0) {
+    int pid_out = ::fcntl(pid_pipe[1], F_DUPFD, 10);
+    if (in < 0 || out < 0 || pid_out < 0 || ::dup2(in, 4) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(pid_out, 3) < 0 || ::chdir(dir.path.c_str()) != 0 ||
+        ::putenv(asan.data()) != 0) {
       ::_exit(127);
     }
-    ::execv(kTime, argv.data());
+    ::execv("/bin/sh", argv.data());
     ::_exit(127);
   }
+  ::close(pid_pipe[1]);
+  std::string pid_text;
+  char buffer[32];
+  for (ssize_t n; (n = ::read(pid_pipe[0], buffer, sizeof buffer)) > 0;) pid_text.append(buffer, n);
+  ::close(pid_pipe[0]);
   int wait_status = 0;
-  if (pid < 0 || ::waitpid(pid, &wait_status, 0) != pid) return run;
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  // The figure is the last line; a line about a non-zero status may come first.
-  std::ifstream figure(measured);
-  std::string line;
-  while (std::getline(figure, line)) {
-    if (!line.empty()) run.max_rss_kib = std::atol(line.c_str());
+  if (shell < 0 || ::waitpid(shell, &wait_status, 0) != shell) return run;
+  const pid_t program = static_cast<pid_t>(std::atol(pid_text.c_str()));
+  if (program <= 0) {
+    ADD_FAILURE() << "the shell did not start the program (/bin/sh is needed)";
+    return run;
   }
+  struct rusage usage {};
+  if (::wait4(program, &wait_status, 0, &usage) != program) {
+    ADD_FAILURE() << "wait4(" << program << "): " << std::strerror(errno);
+    return run;
+  }
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  run.max_rss_kib = usage.ru_maxrss;
   return run;
 }
 
-#define SKIP_WITHOUT_GNU_TIME() \
-  if (::access(kTime, X_OK) != 0) GTEST_SKIP() << kTime << " (GNU time) is not installed"
+// The memory bound, where memory can be measured (see run_measured()).
+void expect_bounded_memory(const BinaryRun& run) {
+  if (QUILLBOX_UNDER_EMULATOR) return;
+  EXPECT_GT(run.max_rss_kib, 0);
+  EXPECT_LT(run.max_rss_kib, kMemoryBoundKiB);
+}
 
 TEST(SixtyFourMiBLine, CallersLogIsReadInPiecesInBoundedMemory) {
   // A join at the start of the line, counted from its first piece; the rest
@@ -271,11 +318,9 @@ TEST(SixtyFourMiBLine, CallersLogIsReadInPiecesInBoundedMemory) {
   dir.write("QUILLBOX.DAT", kStore);
   write_big(dir.file("LOG"), "GAMES (4) CONFERENCE JOINED ", 'x', k64MiB,
             "\r\nGAMES (4) CONFERENCE JOINED\r\n");
-  SKIP_WITHOUT_GNU_TIME();
   BinaryRun run = run_measured(dir, {"LOG"}, "/dev/null");
   EXPECT_EQ(run.status, 0);
-  EXPECT_GT(run.max_rss_kib, 0);
-  EXPECT_LT(run.max_rss_kib, kMemoryBoundKiB);
+  expect_bounded_memory(run);
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 3", " 1"}));
 }
 
@@ -294,18 +339,15 @@ TEST(SixtyFourMiBLine, StoreAndAnswerAreRefusedInBoundedMemory) {
   write_big(kept.file("answers"), "", 'B', k64MiB, "\n\n");
   const Files before = snapshot(first);
 
-  SKIP_WITHOUT_GNU_TIME();
   BinaryRun stored = run_measured(dir, {"LOG"}, "/dev/null");
   EXPECT_EQ(stored.status, kExitDataError);
-  EXPECT_GT(stored.max_rss_kib, 0);
-  EXPECT_LT(stored.max_rss_kib, kMemoryBoundKiB);
+  expect_bounded_memory(stored);
   EXPECT_TRUE(same_bytes(dir.file("QUILLBOX.DAT"), kept.file("QUILLBOX.DAT")));
   EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
 
   BinaryRun asked = run_measured(first, {"LOG"}, kept.file("answers"));
   EXPECT_EQ(asked.status, kExitDataError);
-  EXPECT_GT(asked.max_rss_kib, 0);
-  EXPECT_LT(asked.max_rss_kib, kMemoryBoundKiB);
+  expect_bounded_memory(asked);
   EXPECT_EQ(snapshot(first), before);
 }
 
@@ -322,7 +364,8 @@ TEST(TooManyConferences, ALogOf100000NamesStopsAndChangesNothing) {
   EXPECT_EQ(result.status, kExitDataError);
   EXPECT_TRUE(ends_with(result.console,
                         "Too many conferences: the callers log names more than 32767 "
-                        "conferences.\nNothing was changed.\n"))
+                        "conferences.\nQUILLBOX.DAT was not changed: this callers log may "
+                        "be run again.\n"))
       << result.console.substr(result.console.size() > 300 ? result.console.size() - 300 : 0);
   EXPECT_EQ(snapshot(dir), before);
 }
@@ -406,10 +449,10 @@ TEST_P(Answers, ControlCharactersAndEndOfInput) {
 
 const std::string kCannotHold =
     "The answer cannot be used: it holds a NUL, Ctrl-Z or CR character, which QUILLBOX.DAT "
-    "cannot hold.\nNo file was written; the next run asks again.\n";
+    "cannot hold.\nQUILLBOX.DAT was not changed: this callers log may be run again.\n";
 const std::string kNoAnswer =
-    "End of input: no answer came for the question above.\nNo file was written; the next run "
-    "asks again.\n";
+    "End of input: no answer came for the question above.\nQUILLBOX.DAT was not changed: this "
+    "callers log may be run again.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, Answers,

@@ -17,18 +17,29 @@ TEST(Binary, UsageAndMissingLog) {
   EXPECT_EQ(usage.status, kExitUsage);
   EXPECT_EQ(usage.console,
             banner_text() +
-                "\aYou must specify the name of the callers log on the command line!\n"
-                "For example: QUILLBOX CALLER1\n\a");
+                "You must specify the name of the callers log on the command line!\n"
+                "For example: QUILLBOX CALLER1\n");
   auto missing = run_binary(dir, {"caller1"});
   EXPECT_EQ(missing.status, kExitNoInput);
-  EXPECT_EQ(missing.console, banner_text() + "\aFile (CALLER1) not found!\n\a");
+  EXPECT_EQ(missing.console, banner_text() + "File (CALLER1) not found!\n");
+}
+
+TEST(Binary, HelpAndVersion) {
+  TempDir dir;
+  auto help = run_binary(dir, {"--help"});
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_EQ(help.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u) << help.console;
+  auto version = run_binary(dir, {"--version"});
+  EXPECT_EQ(version.status, kExitOk);
+  EXPECT_EQ(version.console, "quillbox 1.1b\n");
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(Binary, PlainTextWhenTheOutputIsNotATerminal) {
   TempDir dir;
   auto result = run_binary(dir, {}, "", {"TERM=xterm"});
   EXPECT_EQ(result.console.find('\x1b'), std::string::npos);
-  EXPECT_NE(result.console.find('\a'), std::string::npos) << "BEL is always written";
+  EXPECT_EQ(result.console.find('\a'), std::string::npos) << "no bells in a file";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The built program on a terminal: colours only there, NO_COLOR obeyed, the
-// terminal's colours given back at the end, even when a signal ends the run.
+// The built program on a terminal: colours and bells only there, NO_COLOR
+// obeyed for the colours, the terminal's colours given back at the end, even
+// when a signal ends the run; answers typed at the terminal shown in a
+// transcript that goes elsewhere.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -67,7 +69,10 @@ TEST(Terminal, PlainTextWithNoColorOrAPipe) {
   const std::vector<Case> cases = {
       {"NO_COLOR=1", {"NO_COLOR=1"}, false, on_terminal(banner_text() + kUsage)},
       {"NO_COLOR set but empty", {"NO_COLOR="}, false, on_terminal(banner_text() + kUsage)},
-      {"standard output on a pipe, input on the terminal", {}, true, banner_text() + kUsage},
+      {"standard output on a pipe, input on the terminal", {}, true,
+       banner_text() +
+           "You must specify the name of the callers log on the command line!\n"
+           "For example: QUILLBOX CALLER1\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -77,8 +82,31 @@ TEST(Terminal, PlainTextWithNoColorOrAPipe) {
     auto result = run_on_pty(dir, {}, options);
     ASSERT_TRUE(result.exited) << c.what;
     EXPECT_EQ(result.status, kExitUsage) << c.what;
-    EXPECT_EQ(result.output, c.expected) << c.what << ": plain text and BEL only";
+    EXPECT_EQ(result.output, c.expected) << c.what << ": plain text, and BEL only on the terminal";
   }
+}
+
+TEST(Terminal, AnswersTypedAtTheTerminalAreInATranscriptThatGoesElsewhere) {
+  TempDir dir;
+  dir.write("CALLER1", testing::crlf({"GAMES (4) CONFERENCE JOINED"}));
+  dir.write("CNAMES", testing::cnames_file({"", "SALES", "TECH", "CHAT", "GAMES"}));
+  const std::string answers = "Harbor Light\n\n";
+  // The transcript of the same run with the answers piped in, in a copy.
+  TempDir piped;
+  piped.write("CALLER1", dir.read("CALLER1"));
+  piped.write("CNAMES", dir.read("CNAMES"));
+  auto expected = testing::run_binary(piped, {"CALLER1"}, answers);
+  ASSERT_EQ(expected.status, 0) << expected.console;
+  ASSERT_NE(expected.console.find("BBS? Harbor Light\n     Enter Drive"), std::string::npos)
+      << expected.console;
+
+  PtyOptions options;
+  options.output_to_pipe = true;
+  options.keyboard = answers;
+  auto result = run_on_pty(dir, {"CALLER1"}, options);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, expected.console);
 }
 
 TEST(Terminal, ASignalGivesTheColoursBackBeforeTheProgramEnds) {

@@ -10,6 +10,7 @@ namespace {
 TEST(Console, TextThatDoesNotFitStartsOnTheNextLine) {
   std::ostringstream out;
   Console c = make_console(out, false);
+  c.bell = true;
   console_write(c, std::string(57, 'h'));
   console_beep(c);
   console_line(c, "Error sorting conferences!");  // 26 more would pass column 80
@@ -33,13 +34,64 @@ TEST(Console, ColoursAreSgrOnBlackAndResetAtTheEnd) {
   EXPECT_EQ(pc_colour_sequence(14), "\x1b[93;40m");
 }
 
-TEST(Console, NoSequencesWithoutColour) {
-  std::ostringstream out;
-  Console c = make_console(out, false);
-  console_colour(c, 10);
-  console_beep(c);
-  console_finish(c);
-  EXPECT_EQ(out.str(), "\a");
+TEST(Console, NoSequencesWithoutColourAndNoBellWithoutBell) {
+  for (bool bell : {true, false}) {
+    std::ostringstream out;
+    Console c = make_console(out, false);
+    c.bell = bell;
+    console_colour(c, 10);
+    console_beep(c);
+    console_write(c, "x");
+    console_finish(c);
+    EXPECT_EQ(out.str(), bell ? "\ax" : "x");
+  }
+}
+
+// A buffer that keeps what has been flushed out of it.
+struct FlushRecorder : std::stringbuf {
+  std::string flushed;
+  int sync() override {
+    flushed = str();
+    return 0;
+  }
+};
+
+TEST(Console, EveryTextAndLineEndIsFlushedAtOnce) {
+  FlushRecorder buffer;
+  std::ostream out(&buffer);
+  Console c = make_console(out, true);
+  console_colour(c, 13);
+  console_write(c, "What is the name of your BBS? ");
+  EXPECT_EQ(buffer.flushed, "\x1b[95;40mWhat is the name of your BBS? ");
+  console_echo_line(c, "Harbor");
+  EXPECT_TRUE(buffer.flushed.ends_with("Harbor\n"));
+  console_line(c, "  1. Scanning");
+  EXPECT_TRUE(buffer.flushed.ends_with("  1. Scanning\n"));
+}
+
+// A buffer that takes nothing, as a pipe whose reader has gone.
+struct RefusingBuffer : std::streambuf {
+  int calls = 0;
+  int overflow(int) override {
+    ++calls;
+    return traits_type::eof();
+  }
+};
+
+TEST(Console, AFailedWriteIsNotedAndEndsTheWriting) {
+  for (bool exceptions : {false, true}) {
+    RefusingBuffer buffer;
+    std::ostream out(&buffer);
+    if (exceptions) out.exceptions(std::ios::badbit);
+    Console c = make_console(out, false);
+    console_line(c, "Quillbox v1.1b");
+    EXPECT_TRUE(c.failed) << exceptions;
+    const int calls = buffer.calls;
+    console_line(c, "Program Completed!");
+    console_finish(c);
+    EXPECT_EQ(buffer.calls, calls) << "nothing more is tried";
+    EXPECT_EQ(c.column, 0) << "the cursor is kept as if written";
+  }
 }
 
 // A Windows console without virtual-terminal sequences gets its colours

@@ -1,10 +1,18 @@
 #include "platform/file_lookup.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
+#include "platform/file_writer.h"
 #include "support/harness.h"
+#include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
@@ -47,6 +55,43 @@ TEST(FileProbe, WritingGoesToTheEntryThatExists) {
   EXPECT_EQ(path_for_writing(dir.path, "BBS/CNAMES"), dir.file("Bbs/CNAMES"));
 }
 
+// A program file that is a symbolic link is written at the file the link
+// finally names, so that the link stays a link.
+TEST(FileProbe, WritingFollowsSymbolicLinksToTheFileTheyName) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  dir.write("shared/STORE", "x");
+  dir.write("bbs/PLAIN", "x");
+  fs::create_directory(dir.file("bbs/SUB"));
+  ASSERT_EQ(::symlink("../shared/STORE", dir.file("bbs/REL").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("shared/STORE").c_str(), dir.file("bbs/ABS").c_str()), 0);
+  ASSERT_EQ(::symlink("REL", dir.file("bbs/CHAIN").c_str()), 0);
+  ASSERT_EQ(::symlink("../shared/STORE", dir.file("bbs/quillbox.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("SUB", dir.file("bbs/TODIR").c_str()), 0);
+  ASSERT_EQ(::symlink("../shared/NONE", dir.file("bbs/DANGLING").c_str()), 0);
+  ASSERT_EQ(::symlink("DANGLING", dir.file("bbs/TODANGLING").c_str()), 0);
+  ASSERT_EQ(::symlink("LOOP", dir.file("bbs/LOOP").c_str()), 0);
+  const std::string bbs = dir.file("bbs");
+  struct Case { const char* name; std::string path; const char* link; int error; };
+  for (const Case& c : {Case{"PLAIN", dir.file("bbs/PLAIN"), "", 0},
+                        Case{"NEW", dir.file("bbs/NEW"), "", 0},
+                        Case{"REL", dir.file("shared/STORE"), "REL", 0},
+                        Case{"ABS", dir.file("shared/STORE"), "ABS", 0},
+                        Case{"CHAIN", dir.file("shared/STORE"), "CHAIN", 0},
+                        Case{"QUILLBOX.DAT", dir.file("shared/STORE"), "quillbox.dat", 0},
+                        Case{"TODIR", dir.file("bbs/SUB"), "TODIR", 0},
+                        Case{"dangling", dir.file("shared/NONE"), "DANGLING", ENOENT},
+                        Case{"TODANGLING", dir.file("shared/NONE"), "TODANGLING", ENOENT},
+                        Case{"LOOP", "", "LOOP", ELOOP}}) {
+    WriteTarget target = write_target(bbs, c.name);
+    EXPECT_EQ(target.error, c.error) << c.name;
+    if (!c.path.empty()) {
+      EXPECT_EQ(fs::weakly_canonical(target.path), fs::weakly_canonical(c.path)) << c.name;
+    }
+    EXPECT_EQ(target.link, *c.link == '\0' ? std::string() : bbs + "/" + c.link) << c.name;
+  }
+}
+
 TEST(FileProbe, DosBackslashesSeparateDirectories) {
   testing::TempDir dir;
   dir.write("CNAMES", "x");
@@ -63,6 +108,61 @@ TEST(FileProbe, DosBackslashesSeparateDirectories) {
   }
   EXPECT_EQ(find_file(dir.path, "BBS\\CNAMES"), dir.file("Bbs/cnames"));
   EXPECT_EQ(path_for_writing(dir.path, "BBS\\NEW"), dir.file("Bbs/NEW"));
+}
+
+// The exit status of `body` run in a child process that may not read `dir`:
+// its mode is write and search only, and a root process first becomes the
+// unprivileged user "nobody" (65534), whom the mode binds.
+int status_where_unreadable(const testing::TempDir& dir, const std::function<int()>& body) {
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path, fs::perms::owner_write | fs::perms::owner_exec);
+  if (::geteuid() == 0 && ::chown(dir.path.c_str(), 65534, 65534) != 0) return -2;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+    ::_exit(body());
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  if (::geteuid() == 0) (void)::chown(dir.path.c_str(), 0, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Where a listing is needed and the directory cannot be read, the run stops
+// (74) rather than taking the directory for empty: the file may be there.
+TEST(FileProbe, ADirectoryThatCannotBeReadStopsTheRun) {
+  testing::TempDir dir;
+  dir.write("CALLER1", "x");
+  dir.write(".QUILLBOX.DAT.99999.1.tmp", "x");
+  auto stop_status = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const RunStop& stop) {
+      bool named = !stop.lines.empty() &&
+                   stop.lines[0].rfind("Cannot read the directory (", 0) == 0;
+      return named ? stop.status : 1;
+    }
+    return 0;
+  };
+  const std::string path = dir.path;
+  struct Case { const char* what; std::function<int()> body; int expected; };
+  for (const Case& c : {
+           Case{"the exact name needs no listing",
+                [&] { return find_file(path, "CALLER1") ? 0 : 2; }, 0},
+           Case{"a case-blind name", [&] { return stop_status([&] { find_file(path, "caller1"); }); },
+                kExitIoError},
+           Case{"a wildcard", [&] { return stop_status([&] { find_file(path, "CALL*"); }); },
+                kExitIoError},
+           Case{"clearing a killed run's files",
+                [&] {
+                  Status cleared = remove_stale_temp_files(path);
+                  return cleared.code == StatusCode::kList && cleared.path == path ? 74 : 1;
+                },
+                kExitIoError}}) {
+    EXPECT_EQ(status_where_unreadable(dir, c.body), c.expected) << c.what;
+  }
+  EXPECT_TRUE(dir.exists(".QUILLBOX.DAT.99999.1.tmp"));
+  EXPECT_EQ(find_file(dir.path, "NOPE/CALLER1"), std::nullopt) << "a missing directory stays missing";
 }
 
 TEST(FileProbe, Wildcards) {

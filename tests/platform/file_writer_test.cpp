@@ -34,15 +34,14 @@ TEST(FileWriter, ReplacesOnlyAtCommitAndKeepsThePermissions) {
   dir.write("QUILLBOX.DAT", "old");
   ASSERT_EQ(::chmod(dir.file("QUILLBOX.DAT").c_str(), 0640), 0);
   std::vector<PendingFile> files(1);
-  FileError error;
   std::string content(300000, 'n');  // several writes
-  ASSERT_TRUE(write_pending_file(dir.file("QUILLBOX.DAT"), "QUILLBOX.DAT", content, nullptr,
-                                 files[0], error))
-      << error.message;
+  ASSERT_TRUE(
+      write_pending_file(dir.file("QUILLBOX.DAT"), "QUILLBOX.DAT", content, nullptr, files[0])
+          .ok());
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), "old");
   EXPECT_EQ(dir.names().size(), 2u);  // the old file and the complete new one beside it
   std::size_t replaced = 0;
-  ASSERT_TRUE(commit_pending_files(files, nullptr, replaced, error)) << error.message;
+  ASSERT_TRUE(commit_pending_files(files, nullptr, replaced).ok());
   EXPECT_EQ(replaced, 1u);
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), content);
   struct stat st;
@@ -67,25 +66,23 @@ TEST(FileWriter, ContentInPartsMakesTheWholeContentsWriteCalls) {
   auto whole = [&](FaultPlan plan) {
     TempDir dir;
     PendingFile done;
-    FileError error;
-    bool ok = write_pending_file(dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", content, &plan,
-                                 done, error);
+    bool ok =
+        write_pending_file(dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", content, &plan, done).ok();
     return Outcome{ok, plan.writes, ok ? dir.read(done.temp.substr(dir.path.size() + 1)) : ""};
   };
   auto in_parts = [&](FaultPlan plan, std::size_t part) {
     TempDir dir;
     TempWriter writer;
     PendingFile done;
-    FileError error;
-    EXPECT_TRUE(temp_begin(writer, dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", &plan, error));
+    EXPECT_TRUE(temp_begin(writer, dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", &plan).ok());
     std::string pending;
     bool ok = true;
     for (std::size_t at = 0; ok && at < content.size(); at += part) {
       pending.append(content, at, part);
-      ok = temp_write_part(writer, pending, error);
+      ok = temp_write_part(writer, pending).ok();
       EXPECT_LT(pending.size(), kTempWriteChunk + part);
     }
-    ok = ok && temp_write(writer, pending, error) && temp_end(writer, done, error);
+    ok = ok && temp_write(writer, pending).ok() && temp_end(writer, done).ok();
     std::string bytes = ok ? dir.read(done.temp.substr(dir.path.size() + 1)) : "";
     temp_abandon(writer);
     return Outcome{ok, plan.writes, bytes};
@@ -110,12 +107,15 @@ TEST(FileWriter, ContentInPartsMakesTheWholeContentsWriteCalls) {
 }
 
 // Three files as a run writes them: both reports, then the store, committed
-// in that order.
+// in that order. Each failure is reported as what failed, the system's
+// reason the fault gave, and the file it was for (the directory, for its
+// flush).
 struct WriterFault {
   const char* what;
   FaultPlan plan;
-  int status;                // 0: everything replaced
-  std::size_t replaced;      // files in place afterwards
+  StatusCode code;        // kOk: everything replaced
+  const char* failed_on;  // the file the failure names; "" for the directory
+  std::size_t replaced;   // files in place afterwards
 };
 
 class WriterFaults : public ::testing::TestWithParam<WriterFault> {};
@@ -127,19 +127,24 @@ TEST_P(WriterFaults, FilesAreReplacedAllOrNothingStoreLast) {
   for (const std::string& name : names) dir.write(name, "old " + name);
   FaultPlan plan = c.plan;
   std::vector<PendingFile> files;
-  FileError error;
-  bool ok = true;
+  Status status;
   for (const std::string& name : names) {
     PendingFile done;
-    ok = write_pending_file(dir.file(name), name, std::string(100000, 'x') + name, &plan, done,
-                            error);
-    if (!ok) break;
+    status = write_pending_file(dir.file(name), name, std::string(100000, 'x') + name, &plan, done);
+    if (!status.ok()) break;
     files.push_back(done);
   }
   std::size_t replaced = 0;
-  if (ok) ok = commit_pending_files(files, &plan, replaced, error);
+  if (status.ok()) status = commit_pending_files(files, &plan, replaced);
   discard_pending_files(files);
-  EXPECT_EQ(ok ? 0 : error.status, c.status) << error.message;
+  EXPECT_EQ(static_cast<int>(status.code), static_cast<int>(c.code));
+  if (c.code == StatusCode::kOk) {
+    EXPECT_EQ(status.error, 0);
+    EXPECT_EQ(status.path, "");
+  } else {
+    EXPECT_EQ(status.error, c.plan.error);
+    EXPECT_EQ(status.path, *c.failed_on != '\0' ? dir.file(c.failed_on) : dir.path);
+  }
   EXPECT_EQ(replaced, c.replaced);
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string expected = i < c.replaced ? std::string(100000, 'x') + names[i] : "old " + names[i];
@@ -158,16 +163,23 @@ FaultPlan plan_of(int FaultPlan::*trigger, int n, int error = EIO) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriterFaults,
     ::testing::Values(
-        WriterFault{"None", FaultPlan{}, 0, 3},
-        WriterFault{"ShortWrites", plan_of(&FaultPlan::short_write, 2), 0, 3},
-        WriterFault{"FirstCreate", plan_of(&FaultPlan::fail_create, 1), kExitCantCreate, 0},
-        WriterFault{"StoreCreate", plan_of(&FaultPlan::fail_create, 3, ENOSPC), kExitCantCreate, 0},
+        WriterFault{"None", FaultPlan{}, StatusCode::kOk, "", 3},
+        WriterFault{"ShortWrites", plan_of(&FaultPlan::short_write, 2), StatusCode::kOk, "", 3},
+        WriterFault{"FirstCreate", plan_of(&FaultPlan::fail_create, 1, EACCES), StatusCode::kCreate,
+                    "QUILLBOX.TXT", 0},
+        WriterFault{"StoreCreate", plan_of(&FaultPlan::fail_create, 3, ENOSPC), StatusCode::kCreate,
+                    "QUILLBOX.DAT", 0},
+        // 100,000 bytes take two write calls: the third is the second file's.
         WriterFault{"WriteOfTheSecondFile", plan_of(&FaultPlan::fail_write, 3, ENOSPC),
-                    kExitIoError, 0},
-        WriterFault{"FsyncOfTheStore", plan_of(&FaultPlan::fail_fsync, 3), kExitIoError, 0},
-        WriterFault{"RenameOfTheFirstReport", plan_of(&FaultPlan::fail_rename, 1), kExitIoError, 0},
-        WriterFault{"RenameOfTheStore", plan_of(&FaultPlan::fail_rename, 3), kExitIoError, 2},
-        WriterFault{"DirectoryFsync", plan_of(&FaultPlan::fail_fsync, 4), kExitIoError, 3}),
+                    StatusCode::kWrite, "QUILLBOX.ANS", 0},
+        WriterFault{"FsyncOfTheStore", plan_of(&FaultPlan::fail_fsync, 3), StatusCode::kFlush,
+                    "QUILLBOX.DAT", 0},
+        WriterFault{"RenameOfTheFirstReport", plan_of(&FaultPlan::fail_rename, 1, EXDEV),
+                    StatusCode::kReplace, "QUILLBOX.TXT", 0},
+        WriterFault{"RenameOfTheStore", plan_of(&FaultPlan::fail_rename, 3), StatusCode::kReplace,
+                    "QUILLBOX.DAT", 2},
+        WriterFault{"DirectoryFsync", plan_of(&FaultPlan::fail_fsync, 4, EROFS),
+                    StatusCode::kSyncDirectory, "", 3}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // --- Whole runs -------------------------------------------------------------
@@ -255,6 +267,40 @@ TEST(RunFiles, TemporaryFilesOfAKilledRunAreCleared) {
   EXPECT_FALSE(dir.exists(".QUILLBOX.DAT.4242.1.tmp"));
   EXPECT_FALSE(dir.exists(".quillbox.txt.4242.2.tmp"));
   EXPECT_TRUE(dir.exists(".QUILLBOX.DAT.tmp"));  // not a name the writer gives
+}
+
+}  // namespace
+}  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// Owners close what they hold: an unfinished temporary file goes with its
+// writer, wherever the writer was moved; a finished one is the caller's.
+TEST(TempWriterOwner, AnUnfinishedFileGoesWithItsWriterAndAFinishedOneStays) {
+  testing::TempDir dir;
+  PendingFile done;
+  std::string unfinished;
+  {
+    TempWriter first;
+    ASSERT_TRUE(temp_begin(first, dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", nullptr).ok());
+    ASSERT_TRUE(temp_write(first, "half").ok());
+    unfinished = first.file.temp;
+    TempWriter moved = std::move(first);
+    EXPECT_EQ(first.fd, -1);
+    EXPECT_TRUE(first.file.temp.empty());
+    struct stat st;
+    EXPECT_EQ(::stat(unfinished.c_str(), &st), 0) << "the move must not remove the file";
+  }
+  struct stat st;
+  EXPECT_NE(::stat(unfinished.c_str(), &st), 0) << unfinished << " outlived its writer";
+  {
+    TempWriter writer;
+    ASSERT_TRUE(temp_begin(writer, dir.file("QUILLBOX.ANS"), "QUILLBOX.ANS", nullptr).ok());
+    ASSERT_TRUE(temp_write(writer, "whole").ok());
+    ASSERT_TRUE(temp_end(writer, done).ok());
+  }
+  EXPECT_EQ(dir.read(done.temp.substr(dir.path.size() + 1)), "whole");
 }
 
 }  // namespace

@@ -118,17 +118,19 @@ TEST(RealFileSystem, ReportNameHeldByADirectory) {
   dir.write("QUILLBOX.DAT", "old store");
   dir.write("QUILLBOX.TXT/inside", "x");
   std::vector<PendingFile> files(2);
-  FileError error;
-  ASSERT_TRUE(write_pending_file(dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", "report", nullptr,
-                                 files[0], error));
-  ASSERT_TRUE(write_pending_file(dir.file("QUILLBOX.DAT"), "QUILLBOX.DAT", "new store", nullptr,
-                                 files[1], error));
+  ASSERT_TRUE(
+      write_pending_file(dir.file("QUILLBOX.TXT"), "QUILLBOX.TXT", "report", nullptr, files[0])
+          .ok());
+  ASSERT_TRUE(
+      write_pending_file(dir.file("QUILLBOX.DAT"), "QUILLBOX.DAT", "new store", nullptr, files[1])
+          .ok());
   std::size_t replaced = 0;
-  EXPECT_FALSE(commit_pending_files(files, nullptr, replaced, error));
+  const Status status = commit_pending_files(files, nullptr, replaced);
   discard_pending_files(files);
   EXPECT_EQ(replaced, 0u);
-  EXPECT_EQ(error.status, kExitIoError);
-  EXPECT_EQ(error.message.rfind("Cannot replace (QUILLBOX.TXT): ", 0), 0u) << error.message;
+  EXPECT_EQ(status.code, StatusCode::kReplace);
+  EXPECT_NE(status.error, 0);  // EISDIR or ENOTEMPTY, as the system has it
+  EXPECT_EQ(status.path, dir.file("QUILLBOX.TXT"));
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), "old store");
   EXPECT_EQ(dir.read("QUILLBOX.TXT/inside"), "x");
   expect_no_temp_files(dir);

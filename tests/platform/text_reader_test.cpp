@@ -1,12 +1,13 @@
 #include "platform/text_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
@@ -101,7 +102,7 @@ TEST(TextReader, ReadsFilesAcrossBlockBoundaries) {
   }
   dir.write("LOG", bytes);
   TextReader reader;
-  ASSERT_TRUE(open_reader(reader, dir.file("LOG"), "LOG"));
+  ASSERT_TRUE(open_reader(reader, dir.file("LOG"), "LOG").ok());
   std::vector<std::string> got;
   std::string line;
   while (!reader_at_end(reader)) {
@@ -112,11 +113,43 @@ TEST(TextReader, ReadsFilesAcrossBlockBoundaries) {
   EXPECT_EQ(got, expected);
 }
 
-TEST(TextReader, OpenFailsForMissingFilesAndDirectories) {
+TEST(TextReader, OpenFailsForMissingFilesAndDirectoriesSayingWhy) {
   testing::TempDir dir;
+  struct Case {
+    std::string path;
+    int error;
+  };
+  for (const Case& c : {Case{dir.file("NOPE"), ENOENT}, Case{dir.path, EISDIR},
+                        Case{std::string("LOG\0X", 5), ENOENT}}) {
+    TextReader reader;
+    const Status status = open_reader(reader, c.path, "LOG");
+    EXPECT_EQ(status.code, StatusCode::kOpen) << c.path;
+    EXPECT_EQ(status.error, c.error) << c.path;
+    EXPECT_EQ(status.path, c.path);
+    EXPECT_EQ(reader.fd, -1);
+  }
+}
+
+// A failed read ends the lines as the end of the file would, and the reader
+// keeps what failed, so that the caller does not take it for the end.
+TEST(TextReader, AFailedReadIsAnEndThatTheStatusTellsApart) {
   TextReader reader;
-  EXPECT_FALSE(open_reader(reader, dir.file("NOPE"), "NOPE"));
-  EXPECT_FALSE(open_reader(reader, dir.path, "DIR"));
+  ASSERT_TRUE(open_reader(reader, testing::kUnreadableFile, "LOG").ok())
+      << "needs Linux with /proc mounted";
+  EXPECT_TRUE(reader.status.ok());
+  EXPECT_TRUE(reader_at_end(reader));
+  std::string line = "old";
+  EXPECT_FALSE(read_line(reader, line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(reader.status.code, StatusCode::kRead);
+  EXPECT_EQ(reader.status.error, EIO);
+  EXPECT_EQ(reader.status.path, testing::kUnreadableFile);
+
+  TextReader at_the_end;
+  open_reader_memory(at_the_end, "ONE\r\n", "LOG");
+  ASSERT_TRUE(read_line(at_the_end, line));
+  EXPECT_TRUE(reader_at_end(at_the_end));
+  EXPECT_TRUE(at_the_end.status.ok());
 }
 
 TEST(TextReader, LongestLineKeepsItsLineEnd) {
@@ -139,7 +172,7 @@ TEST(TextReader, LongestLineEndingAtTheEndOfAReadBlock) {
   testing::TempDir dir;
   dir.write("F", a + "\r\n" + b + "\r\nC\r\n");
   TextReader reader;
-  ASSERT_TRUE(open_reader(reader, dir.file("F"), "F"));
+  ASSERT_TRUE(open_reader(reader, dir.file("F"), "F").ok());
   std::vector<std::string> lines;
   std::string line;
   while (!reader_at_end(reader)) {
@@ -148,6 +181,33 @@ TEST(TextReader, LongestLineEndingAtTheEndOfAReadBlock) {
   }
   close_reader(reader);
   EXPECT_EQ(lines, (std::vector<std::string>{a, b, "C"}));
+}
+
+}  // namespace
+}  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// A reader closes its file when it goes; a moved reader reads on where the
+// first stopped.
+TEST(TextReader, ClosesItsFileWhenItGoesAndMovesWithItsPlace) {
+  testing::TempDir dir;
+  dir.write("LOG", "ONE\r\nTWO\r\n");
+  int fd = -1;
+  {
+    TextReader first;
+    ASSERT_TRUE(open_reader(first, dir.file("LOG"), "LOG").ok());
+    fd = first.fd;
+    std::string line;
+    ASSERT_TRUE(read_line(first, line));
+    TextReader moved = std::move(first);
+    EXPECT_EQ(first.fd, -1);
+    ASSERT_TRUE(read_line(moved, line));
+    EXPECT_EQ(line, "TWO");
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the move closed the file";
+  }
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the file outlived its reader";
 }
 
 }  // namespace

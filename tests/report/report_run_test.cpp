@@ -45,21 +45,35 @@ const std::vector<std::string> kAnsHead = {
     kIndent + "\x1b[34m-------------------------  ---------  ------",
 };
 
+// A report row as shown: the name field (the name padded to 27), the
+// messages field (the count padded to 11) and the joins, each behind its
+// colour in either notation.
+struct Row {
+  std::string name;
+  std::string messages;
+  std::string joins;
+};
+
 // Both report files from their title and period lines (as in QUILLBOX.TXT,
-// behind "@X09") and their row lines (without the indent).
+// behind "@X09") and their rows.
 std::vector<std::string> txt_lines(const std::string& title, const std::string& period,
-                                   const std::vector<std::string>& rows) {
+                                   const std::vector<Row>& rows) {
   std::vector<std::string> lines = {"", "@X09" + title, "@X09" + period};
   lines.insert(lines.end(), kTxtHead.begin(), kTxtHead.end());
-  for (const std::string& row : rows) lines.push_back(kIndent + row);
+  for (const Row& row : rows) {
+    lines.push_back(kIndent + "@X0B" + row.name + "@X0E" + row.messages + "@X0A" + row.joins);
+  }
   lines.push_back("");
   return lines;
 }
 std::vector<std::string> ans_lines(const std::string& title, const std::string& period,
-                                   const std::vector<std::string>& rows) {
+                                   const std::vector<Row>& rows) {
   std::vector<std::string> lines = {"", "\x1b[34;1m" + title, "\x1b[34m" + period};
   lines.insert(lines.end(), kAnsHead.begin(), kAnsHead.end());
-  for (const std::string& row : rows) lines.push_back(kIndent + row);
+  for (const Row& row : rows) {
+    lines.push_back(kIndent + "\x1b[36m" + row.name + "\x1b[33m" + row.messages + "\x1b[32m" +
+                    row.joins);
+  }
   lines.push_back("\x1b[0m");
   return lines;
 }
@@ -80,8 +94,9 @@ struct TranscriptCase {
   std::map<std::string, std::string> files;  // the BBS directory before the run
   std::string keyboard;
   std::string console;
-  std::vector<std::string> txt;
-  std::vector<std::string> ans;
+  std::string title;   // of both reports, behind its colour
+  std::string period;  // likewise
+  std::vector<Row> rows;
 };
 
 std::vector<TranscriptCase> transcript_cases() {
@@ -97,14 +112,11 @@ std::vector<TranscriptCase> transcript_cases() {
         {"QUILLBOX.ANS", "old report\r\n"}},
        "",
        kStepsOneAndTwo + kStepThree + kStepFour + "\n" + kStepFive,
-       txt_lines(harbor, since_january,
-                 {"@X0BASTRONOMY (2)              @X0E0          @X0A7",
-                  "@X0BMAIN BOARD (0)             @X0E140        @X0A25",
-                  "@X0BPROGRAMMERS (1)            @X0E31         @X0A12"}),
-       ans_lines(harbor, since_january,
-                 {"\x1b[36mASTRONOMY (2)              \x1b[33m0          \x1b[32m7",
-                  "\x1b[36mMAIN BOARD (0)             \x1b[33m140        \x1b[32m25",
-                  "\x1b[36mPROGRAMMERS (1)            \x1b[33m31         \x1b[32m12"})},
+       harbor,
+       since_january,
+       {{"ASTRONOMY (2)              ", "0          ", "7"},
+        {"MAIN BOARD (0)             ", "140        ", "25"},
+        {"PROGRAMMERS (1)            ", "31         ", "12"}}},
       {"first run: seeded from CNAMES, the period starts today",
        {{"CNAMES", cnames_file({"Main Board", "Starwatch", "", "Tide Tables"})},
         {"LOG", crlf({"Starwatch (1) Conference Joined", "Message Left: Tide Tables (3) to All",
@@ -115,23 +127,19 @@ std::vector<TranscriptCase> transcript_cases() {
            "     What is the name of your BBS? lantern cove\n" +
            "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? \n" + kStepThree +
            kStepFour + "\n" + kStepFive,
-       txt_lines(B(18) + "CONFERENCE ACTIVITY REPORT FOR LANTERN COVE",
-                 B(20) + "MARCH 14, 1992  THROUGH  MARCH 14, 1992",
-                 {"@X0BMAIN BOARD (0)" + B(13) + "@X0E0" + B(10) + "@X0A1",
-                  "@X0BSTARWATCH (1)" + B(14) + "@X0E0" + B(10) + "@X0A1",
-                  "@X0BTIDE TABLES (3)" + B(12) + "@X0E1" + B(10) + "@X0A0"}),
-       ans_lines(B(18) + "CONFERENCE ACTIVITY REPORT FOR LANTERN COVE",
-                 B(20) + "MARCH 14, 1992  THROUGH  MARCH 14, 1992",
-                 {"\x1b[36mMAIN BOARD (0)" + B(13) + "\x1b[33m0" + B(10) + "\x1b[32m1",
-                  "\x1b[36mSTARWATCH (1)" + B(14) + "\x1b[33m0" + B(10) + "\x1b[32m1",
-                  "\x1b[36mTIDE TABLES (3)" + B(12) + "\x1b[33m1" + B(10) + "\x1b[32m0"})},
+       B(18) + "CONFERENCE ACTIVITY REPORT FOR LANTERN COVE",
+       B(20) + "MARCH 14, 1992  THROUGH  MARCH 14, 1992",
+       {{"MAIN BOARD (0)" + B(13), "0" + B(10), "1"},
+        {"STARWATCH (1)" + B(14), "0" + B(10), "1"},
+        {"TIDE TABLES (3)" + B(12), "1" + B(10), "0"}}},
       {"sort failure: a store without conferences",
        {{"QUILLBOX.DAT", crlf({"Harbor Light", "JANUARY 5, 1992"})}, {"LOG", ""}},
        "",
        kStepsOneAndTwo + kStepThree + kStepFour + "\nError sorting conferences!\n\a\a\n" +
            kStepFive,
-       txt_lines(harbor, since_january, {}),
-       ans_lines(harbor, since_january, {})},
+       harbor,
+       since_january,
+       {}},
   };
 }
 
@@ -147,8 +155,8 @@ TEST(ReportRun, TranscriptAndReportOfWholeRuns) {
     EXPECT_EQ(result.console, c.console);
     std::string txt = dir.read("QUILLBOX.TXT");
     std::string ans = dir.read("QUILLBOX.ANS");
-    EXPECT_EQ(txt, crlf(c.txt));
-    EXPECT_EQ(ans, crlf(c.ans));
+    EXPECT_EQ(txt, crlf(txt_lines(c.title, c.period, c.rows)));
+    EXPECT_EQ(ans, crlf(ans_lines(c.title, c.period, c.rows)));
     EXPECT_TRUE(reports_agree(txt, ans));
   }
 }
@@ -160,61 +168,43 @@ struct LayoutCase {
   std::vector<std::string> triples;  // name, joins and messages lines as the store holds them
   std::string title;                 // line 2 behind its colour
   std::string period;                // line 3 behind its colour
-  std::vector<std::string> txt_rows;
-  std::vector<std::string> ans_rows;
+  std::vector<Row> rows;
 };
 
 std::vector<LayoutCase> layout_cases() {
   const std::string harbor = B(18) + "CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT";
   const std::string period = B(20) + "JANUARY 5, 1992  THROUGH  MARCH 14, 1992";
   const std::string start = "JANUARY 5, 1992";
+  const std::vector<std::string> solo = {"SOLO (1)", " 3", " 9"};
+  const Row solo_row = {"SOLO (1)" + B(19), "9" + B(10), "3"};
   return {
-      {"one row", "Harbor Light", start, {"SOLO (1)", " 3", " 9"}, harbor, period,
-       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
-       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+      {"one row", "Harbor Light", start, solo, harbor, period, {solo_row}},
       {"name of exactly 27 characters", "Harbor Light", start,
        {"ABCDEFGHIJKLMNOPQRSTUVW (9)", " 2", " 4"}, harbor, period,
-       {"@X0BABCDEFGHIJKLMNOPQRSTUVW (9)@X0E4" + B(10) + "@X0A2"},
-       {"\x1b[36mABCDEFGHIJKLMNOPQRSTUVW (9)\x1b[33m4" + B(10) + "\x1b[32m2"}},
+       {{"ABCDEFGHIJKLMNOPQRSTUVW (9)", "4" + B(10), "2"}}},
       {"message count of exactly 11 characters, a negative one", "Harbor Light", start,
        {"TALLY (3)", " 5", "-2147483648", "GAMES (4)", " 0", "-7"}, harbor, period,
-       {"@X0BGAMES (4)" + B(18) + "@X0E-7" + B(9) + "@X0A0",
-        "@X0BTALLY (3)" + B(18) + "@X0E-2147483648@X0A5"},
-       {"\x1b[36mGAMES (4)" + B(18) + "\x1b[33m-7" + B(9) + "\x1b[32m0",
-        "\x1b[36mTALLY (3)" + B(18) + "\x1b[33m-2147483648\x1b[32m5"}},
+       {{"GAMES (4)" + B(18), "-7" + B(9), "0"}, {"TALLY (3)" + B(18), "-2147483648", "5"}}},
       {"a long name keeps every character between normal rows", "Harbor Light", start,
        {"ZED (3)", " 0", " 0", "PROGRAMMING LANGUAGES LOUNGE (12)", " 4", " 17", "MAIN (0)",
         " 1", " 2"},
        harbor, period,
-       {"@X0BMAIN (0)" + B(19) + "@X0E2" + B(10) + "@X0A1",
-        "@X0BPROGRAMMING LANGUAGES LOUNGE (12)@X0E17" + B(9) + "@X0A4",
-        "@X0BZED (3)" + B(20) + "@X0E0" + B(10) + "@X0A0"},
-       {"\x1b[36mMAIN (0)" + B(19) + "\x1b[33m2" + B(10) + "\x1b[32m1",
-        "\x1b[36mPROGRAMMING LANGUAGES LOUNGE (12)\x1b[33m17" + B(9) + "\x1b[32m4",
-        "\x1b[36mZED (3)" + B(20) + "\x1b[33m0" + B(10) + "\x1b[32m0"}},
-      {"empty BBS name: 31 characters, 24.5 goes to 24", "", start, {"SOLO (1)", " 3", " 9"},
-       B(24) + "CONFERENCE ACTIVITY REPORT FOR ", period,
-       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
-       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+       {{"MAIN (0)" + B(19), "2" + B(10), "1"},
+        {"PROGRAMMING LANGUAGES LOUNGE (12)", "17" + B(9), "4"},
+        {"ZED (3)" + B(20), "0" + B(10), "0"}}},
+      {"empty BBS name: 31 characters, 24.5 goes to 24", "", start, solo,
+       B(24) + "CONFERENCE ACTIVITY REPORT FOR ", period, {solo_row}},
       {"small letters become capitals, other bytes stay; 45 characters give 18",
-       "the \xe9" "cho cove", start, {"SOLO (1)", " 3", " 9"},
-       B(18) + "CONFERENCE ACTIVITY REPORT FOR THE \xe9" "CHO COVE", period,
-       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
-       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
-      {"title of 80 characters", std::string(49, 'w'), start, {"SOLO (1)", " 3", " 9"},
-       "CONFERENCE ACTIVITY REPORT FOR " + std::string(49, 'W'), period,
-       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
-       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
-      {"title of 81 characters: minus one half goes to 0", std::string(50, 'w'), start,
-       {"SOLO (1)", " 3", " 9"}, "CONFERENCE ACTIVITY REPORT FOR " + std::string(50, 'W'),
-       period, {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
-       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+       "the \xe9" "cho cove", start, solo,
+       B(18) + "CONFERENCE ACTIVITY REPORT FOR THE \xe9" "CHO COVE", period, {solo_row}},
+      {"title of 80 characters", std::string(49, 'w'), start, solo,
+       "CONFERENCE ACTIVITY REPORT FOR " + std::string(49, 'W'), period, {solo_row}},
+      {"title of 81 characters: minus one half goes to 0", std::string(50, 'w'), start, solo,
+       "CONFERENCE ACTIVITY REPORT FOR " + std::string(50, 'W'), period, {solo_row}},
       {"title and a start date edited by hand, longer than the line, get no blanks",
-       std::string(53, 'q'), std::string(70, '1'), {"SOLO (1)", " 3", " 9"},
+       std::string(53, 'q'), std::string(70, '1'), solo,
        "CONFERENCE ACTIVITY REPORT FOR " + std::string(53, 'Q'),
-       std::string(70, '1') + "  THROUGH  MARCH 14, 1992",
-       {"@X0BSOLO (1)" + B(19) + "@X0E9" + B(10) + "@X0A3"},
-       {"\x1b[36mSOLO (1)" + B(19) + "\x1b[33m9" + B(10) + "\x1b[32m3"}},
+       std::string(70, '1') + "  THROUGH  MARCH 14, 1992", {solo_row}},
   };
 }
 
@@ -231,8 +221,8 @@ TEST(ReportRun, LayoutOfRowsAndHeadings) {
     EXPECT_EQ(result.console.find("Error sorting"), std::string::npos);
     std::string txt = dir.read("QUILLBOX.TXT");
     std::string ans = dir.read("QUILLBOX.ANS");
-    EXPECT_EQ(split_crlf_lines(txt), txt_lines(c.title, c.period, c.txt_rows));
-    EXPECT_EQ(split_crlf_lines(ans), ans_lines(c.title, c.period, c.ans_rows));
+    EXPECT_EQ(split_crlf_lines(txt), txt_lines(c.title, c.period, c.rows));
+    EXPECT_EQ(split_crlf_lines(ans), ans_lines(c.title, c.period, c.rows));
     EXPECT_TRUE(reports_agree(txt, ans));
   }
 }
@@ -276,37 +266,36 @@ TEST(ReportRun, ReportsOfManyRowsAreWrittenWholeAndInOrder) {
   // that the order is the keys' order whatever the sort's steps.
   TempDir dir;
   std::vector<std::string> store = {"Harbor Light", "JANUARY 5, 1992"};
-  struct Row {
+  struct Stored {
     std::string key, name, messages, joins;
   };
-  std::vector<Row> rows;
+  std::vector<Stored> stored;
   for (int i = 0; i < 3000; ++i) {
     std::string name = std::to_string((i * 7919) % 3000);
     name += std::string(static_cast<std::size_t>(i % 33), "ZA-"[i % 3]);
-    Row row{name.substr(0, 25), name, std::to_string(i * 31), std::to_string(i % 7)};
+    Stored row{name.substr(0, 25), name, std::to_string(i * 31), std::to_string(i % 7)};
     row.key.resize(25, ' ');
     store.insert(store.end(), {row.name, " " + row.joins, " " + row.messages});
-    rows.push_back(row);
+    stored.push_back(row);
   }
   dir.write("QUILLBOX.DAT", crlf(store));
   dir.write("LOG", "");
   auto result = run_in(dir, {"LOG"});
   ASSERT_EQ(result.status, 0) << result.console;
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
-  std::vector<std::string> txt_rows;
-  std::vector<std::string> ans_rows;
-  for (const Row& row : rows) {
+  std::sort(stored.begin(), stored.end(),
+            [](const Stored& a, const Stored& b) { return a.key < b.key; });
+  std::vector<Row> rows;
+  for (const Stored& row : stored) {
     std::string name = row.name;
     if (name.size() < 27) name.resize(27, ' ');
     std::string messages = row.messages;
     messages.resize(11, ' ');
-    txt_rows.push_back("@X0B" + name + "@X0E" + messages + "@X0A" + row.joins);
-    ans_rows.push_back("\x1b[36m" + name + "\x1b[33m" + messages + "\x1b[32m" + row.joins);
+    rows.push_back({name, messages, row.joins});
   }
   const std::string title = B(18) + "CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT";
   const std::string period = B(20) + "JANUARY 5, 1992  THROUGH  MARCH 14, 1992";
-  EXPECT_EQ(split_crlf_lines(dir.read("QUILLBOX.TXT")), txt_lines(title, period, txt_rows));
-  EXPECT_EQ(split_crlf_lines(dir.read("QUILLBOX.ANS")), ans_lines(title, period, ans_rows));
+  EXPECT_EQ(split_crlf_lines(dir.read("QUILLBOX.TXT")), txt_lines(title, period, rows));
+  EXPECT_EQ(split_crlf_lines(dir.read("QUILLBOX.ANS")), ans_lines(title, period, rows));
   EXPECT_TRUE(reports_agree(dir.read("QUILLBOX.TXT"), dir.read("QUILLBOX.ANS")));
 }
 

@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "report/report_rows.h"
-#include "report/report_step.h"
+#include "support/report_build.h"
 #include "support/report_check.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace quillbox {
 namespace {
 
+using testing::build_report;
+using testing::build_report_rows;
+using testing::report_row_text;
+using testing::ReportOutcome;
 using testing::reports_agree;
 using testing::split_crlf_lines;
 

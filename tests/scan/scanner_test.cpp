@@ -183,3 +183,25 @@ TEST(Scanner, TooManyConferencesStopTheRun) {
 
 }  // namespace
 }  // namespace quillbox
+
+#include "support/harness.h"
+
+namespace quillbox {
+namespace {
+
+TEST(ScanReader, AFailedReadStopsTheScanInsteadOfEndingIt) {
+  TextReader reader;
+  ASSERT_TRUE(open_reader(reader, testing::kUnreadableFile, "CALLER1").ok())
+      << "needs Linux with /proc mounted";
+  LogTallies tallies;
+  try {
+    scan_reader(reader, tallies);
+    ADD_FAILURE() << "the failed read was taken for the end of the log";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.status, kExitIoError);
+    EXPECT_EQ(stop.lines, std::vector<std::string>{"Cannot read (CALLER1): Input/output error."});
+  }
+}
+
+}  // namespace
+}  // namespace quillbox

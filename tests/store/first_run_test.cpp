@@ -100,9 +100,8 @@ TEST(ReadCnames, ALineLongerThanATextLineIsRefused) {
     ADD_FAILURE() << "read a CNAMES file with a line of " << long_line.size() << " characters";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.status, kExitDataError);
-    EXPECT_EQ(stop.lines.front(),
-              "(CNAMES) holds a line longer than 32767 characters, so it is damaged;");
-    EXPECT_EQ(stop.lines.back(), "no file was written.");
+    EXPECT_EQ(stop.lines, std::vector<std::string>{
+                              "(CNAMES) holds a line longer than 32767 characters, so it is damaged."});
   }
 }
 
@@ -152,14 +151,15 @@ TEST(Ask, EndOfInputAndAnswersThatCannotBeStored) {
   struct Case {
     std::string typed;
     int status;
+    const char* why;
   };
   const Case cases[] = {
-      {"", kExitNoInput},
-      {std::string("A\0B\n", 4), kExitDataError},
-      {"A\x1a" "B\n", kExitDataError},
-      {"A\rB\n", kExitDataError},
-      {"AB\r\r\n", kExitDataError},
-      {std::string(kMaxAnswerLength + 1, 'x') + "\n", kExitDataError},
+      {"", kExitNoInput, "End of input: no answer came"},
+      {std::string("A\0B\n", 4), kExitDataError, "NUL, Ctrl-Z or CR"},
+      {"A\x1a" "B\n", kExitDataError, "NUL, Ctrl-Z or CR"},
+      {"A\rB\n", kExitDataError, "NUL, Ctrl-Z or CR"},
+      {"AB\r\r\n", kExitDataError, "NUL, Ctrl-Z or CR"},
+      {std::string(kMaxAnswerLength + 1, 'x') + "\n", kExitDataError, "longer than"},
   };
   for (const Case& c : cases) {
     try {
@@ -167,7 +167,8 @@ TEST(Ask, EndOfInputAndAnswersThatCannotBeStored) {
       ADD_FAILURE() << "accepted an answer of " << c.typed.size() << " bytes";
     } catch (const RunStop& stop) {
       EXPECT_EQ(stop.status, c.status) << c.typed.size();
-      EXPECT_EQ(stop.lines.back(), "No file was written; the next run asks again.");
+      ASSERT_EQ(stop.lines.size(), 1u);
+      EXPECT_NE(stop.lines.front().find(c.why), std::string::npos) << stop.lines.front();
     }
   }
   EXPECT_EQ(ask_with(std::string(kMaxAnswerLength, 'x') + "\r\n", true).answer.size(),

@@ -1,7 +1,11 @@
 #include "store/store_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -138,7 +142,7 @@ TEST(StoreContent, RefusesALineThatWouldNotReadBack) {
       ADD_FAILURE() << "accepted a name of " << bad.size() << " bytes";
     } catch (const RunStop& stop) {
       EXPECT_EQ(stop.status, kExitDataError);
-      EXPECT_EQ(stop.lines.back(), "QUILLBOX.DAT was not changed.");
+      EXPECT_NE(stop.lines.front().find("could not be read back unchanged"), std::string::npos);
     }
   }
 }
@@ -188,7 +192,7 @@ TEST(ReadStore, MoreThanTheTableHoldsIsRefused) {
     ADD_FAILURE() << "read more than " << kMaxTallies << " triples";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.status, kExitDataError);
-    EXPECT_EQ(stop.lines.back(), "Nothing was changed.");
+    EXPECT_NE(stop.lines.front().find("Too many conferences"), std::string::npos);
   }
 }
 
@@ -204,9 +208,9 @@ TEST(ReadStore, ALineLongerThanAStoreLineIsRefused) {
       ADD_FAILURE() << "read a store with a line of " << name.size() << " characters";
     } catch (const RunStop& stop) {
       EXPECT_EQ(stop.status, kExitDataError);
-      EXPECT_EQ(stop.lines.front(),
-                "(QUILLBOX.DAT) holds a line longer than 32767 characters, so it is damaged;");
-      EXPECT_EQ(stop.lines.back(), "nothing was changed.");
+      EXPECT_EQ(stop.lines,
+                std::vector<std::string>{
+                    "(QUILLBOX.DAT) holds a line longer than 32767 characters, so it is damaged."});
     }
   }
 }
@@ -328,6 +332,118 @@ TEST(StoreRoundTrip, WhatIsWrittenIsReadBack) {
     }
     // A run that counts nothing writes the same bytes again.
     EXPECT_EQ(store_content(back.bbs_name, back.start_date, LogTallies{}, back.stored), content);
+  }
+}
+
+}  // namespace
+}  // namespace quillbox
+
+#include "store/first_run.h"
+
+namespace quillbox {
+namespace {
+
+// A read that fails is no end of the file: reading the store, reading it
+// back and reading CNAMES each stop saying the file could not be read, not
+// that it ends inside a record.
+TEST(StoreReading, AFailedReadStopsAsUnreadableNotAsCutShort) {
+  struct Case {
+    const char* name;
+    void (*read)(TextReader&);
+  };
+  const Case cases[] = {
+      {"QUILLBOX.DAT",
+       [](TextReader& r) {
+         Store s;
+         read_store(r, s.bbs_name, s.start_date, s.stored);
+       }},
+      {"QUILLBOX.DAT",
+       [](TextReader& r) {
+         std::vector<StoreTriple> triples;
+         read_store_back(r, triples);
+       }},
+      {"CNAMES",
+       [](TextReader& r) {
+         StoredTallies stored;
+         read_cnames(r, "CNAMES", stored);
+       }},
+  };
+  for (const Case& c : cases) {
+    TextReader reader;
+    ASSERT_TRUE(open_reader(reader, testing::kUnreadableFile, c.name).ok())
+        << "needs Linux with /proc mounted";
+    try {
+      c.read(reader);
+      ADD_FAILURE() << c.name << ": read on as if the file had ended";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, kExitIoError) << c.name;
+      EXPECT_EQ(stop.lines, std::vector<std::string>{std::string("Cannot read (") + c.name +
+                                                     "): Input/output error."});
+    }
+  }
+}
+
+// A reader of `bytes` whose next read, once they are read, fails (EIO): the
+// bytes end a page of this process's memory with nothing mapped after it,
+// read through /proc/self/mem.
+struct FailingAfter {
+  void* pages = MAP_FAILED;
+  std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  TextReader reader;
+
+  FailingAfter(const std::string& bytes, const std::string& shown) {
+    pages = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED || bytes.size() > page) return;
+    char* end = static_cast<char*>(pages) + page;
+    ::munmap(end, page);
+    std::memcpy(end - bytes.size(), bytes.data(), bytes.size());
+    if (!open_reader(reader, testing::kUnreadableFile, shown).ok()) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(end - bytes.size());
+    if (::lseek(reader.fd, static_cast<off_t>(at), SEEK_SET) < 0) close_reader(reader);
+  }
+  ~FailingAfter() {
+    close_reader(reader);
+    if (pages != MAP_FAILED) ::munmap(pages, page);
+  }
+  bool ready() const { return reader.fd >= 0; }
+};
+
+// A read that fails after whole records is no end of the file either.
+TEST(StoreReading, AFailedReadAfterWholeRecordsIsNoEndOfTheFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    void (*read)(TextReader&);
+  };
+  const std::string store = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 2", " 1"});
+  const Case cases[] = {
+      {"QUILLBOX.DAT", store,
+       [](TextReader& r) {
+         Store s;
+         read_store(r, s.bbs_name, s.start_date, s.stored);
+       }},
+      {"QUILLBOX.DAT", store,
+       [](TextReader& r) {
+         std::vector<StoreTriple> triples;
+         read_store_back(r, triples);
+       }},
+      {"CNAMES", crlf(std::vector<std::string>(2 * 33, "GAMES")),
+       [](TextReader& r) {
+         StoredTallies stored;
+         read_cnames(r, "CNAMES", stored);
+       }},
+  };
+  for (const Case& c : cases) {
+    FailingAfter file(c.bytes, c.name);
+    ASSERT_TRUE(file.ready()) << "needs Linux with /proc mounted";
+    try {
+      c.read(file.reader);
+      ADD_FAILURE() << c.name << ": the failed read was taken for the end of the file";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, kExitIoError) << c.name;
+      EXPECT_EQ(stop.lines, std::vector<std::string>{std::string("Cannot read (") + c.name +
+                                                     "): Input/output error."});
+    }
   }
 }
 

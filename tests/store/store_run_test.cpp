@@ -190,16 +190,17 @@ TEST_P(FirstRunStop, EndsWithItsMessageAndWritesNothing) {
   EXPECT_EQ(snapshot(dir), before);
 }
 
-const std::string kNoFile = "No file was written; the next run asks again.\n";
+const std::string kNoFile = "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, FirstRunStop,
     ::testing::Values(
         StopCase{"CnamesMissing", "My BBS\nnowhere\n", kExitNoInput,
                  std::string(kPrompt2) +
-                     "nowhere\n\a     File (nowhere/CNAMES) not found, program aborting!\n\a"},
+                     "nowhere\n\a     File (nowhere/CNAMES) not found, program aborting!\n" + kNoFile +
+                     "\a"},
         StopCase{"CnamesAnswerNamesTheFile", "My BBS\nbbs/CNAMES\n", kExitNoInput,
-                 "\a     File (bbs/CNAMES/CNAMES) not found, program aborting!\n\a"},
+                 "\a     File (bbs/CNAMES/CNAMES) not found, program aborting!\n" + kNoFile + "\a"},
         StopCase{"EndOfInputAtFirstPrompt", "", kExitNoInput,
                  std::string(kPrompt1) + "\nEnd of input: no answer came for the question above.\n" +
                      kNoFile},
@@ -238,7 +239,7 @@ TEST_P(Malformed, StopsWithInputPastEndAndChangesNothing) {
   auto before = snapshot(dir);
   auto result = run_in(dir, {"LOG"}, options);
   EXPECT_EQ(result.status, kExitDataError);
-  std::string tail = "\nInput past end of file\n" + c.where + "\n";
+  std::string tail = "\nInput past end of file\n" + c.where + "\n" + kNoFile;
   ASSERT_GE(result.console.size(), tail.size()) << result.console;
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail) << result.console;
   EXPECT_EQ(result.console.find("  3."), std::string::npos);
@@ -250,12 +251,12 @@ const std::string kTriple = crlf({"GAMES (4)", " 1", " 2"});
 
 std::string store_at(long line) {
   return "(QUILLBOX.DAT ends inside the record that begins at line " + std::to_string(line) +
-         "; nothing was changed)";
+         ")";
 }
 
 std::string cnames_at(long line) {
   return "(./CNAMES ends inside the record that begins at line " + std::to_string(line) +
-         "; nothing was changed)";
+         ")";
 }
 
 std::string lines(int count) {

@@ -75,6 +75,7 @@ RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
   RunEnv env;
   env.console = &console;
   env.colour = options.colour;
+  env.bell = options.bell;
   env.keyboard = &keyboard;
   env.echo_answers = options.echo_answers;
   env.clock.fixed = true;

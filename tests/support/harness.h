@@ -24,6 +24,10 @@ struct TempDir {
   std::vector<std::string> names() const;  // entries, sorted
 };
 
+// A file that opens for reading but whose first read fails with EIO: the
+// process's own memory, unmapped at offset 0. Needs Linux with /proc mounted.
+inline constexpr char kUnreadableFile[] = "/proc/self/mem";
+
 struct RunResult {
   int status = -1;
   std::string console;  // everything written to the console
@@ -33,6 +37,7 @@ struct RunOptions {
   std::string keyboard;                 // the answers typed at the prompts
   CalendarDate today{1992, 3, 14};
   bool colour = false;
+  bool bell = true;                     // beep as on a terminal
   bool echo_answers = true;
   FaultPlan* faults = nullptr;          // faults for the file writer
   int lock_wait_ms = 60000;             // how long to wait for another run

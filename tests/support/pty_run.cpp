@@ -1,5 +1,7 @@
 #include "support/pty_run.h"
 
+#include "support/child_run.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -46,12 +48,7 @@ PtyRun start_on_pty(const TempDir& dir, const std::vector<std::string>& argument
       ::close(out_pipe[0]);
       ::close(out_pipe[1]);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QUILLBOX_BINARY));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(QUILLBOX_BINARY, argv.data());
-    ::_exit(127);
+    exec_quillbox(arguments);
   }
   run.pid = pid;
   if (options.output_to_pipe) {
@@ -92,13 +89,7 @@ PtyResult finish_on_pty(PtyRun& run) {
       }
     }
   }
-  int raw = 0;
-  while (::waitpid(run.pid, &raw, 0) < 0 && errno == EINTR) {
-  }
-  result.exited = WIFEXITED(raw);
-  result.status = result.exited ? WEXITSTATUS(raw) : -1;
-  result.signalled = WIFSIGNALED(raw);
-  result.signal = result.signalled ? WTERMSIG(raw) : 0;
+  wait_for_child(run.pid, result.exited, result.status, result.signalled, result.signal);
   if (run.pipe_read >= 0) {
     // With standard output on the pipe, that is the program's output; the
     // terminal carries only what went to standard error.

@@ -165,26 +165,35 @@ TEST(RowSort, TwoRows) {
   EXPECT_EQ(tags(table, 1, 2), (std::vector<int>{1, 2}));
 }
 
+// Seven rows the sort holds equal end in the order its steps leave them in,
+// whatever tells them apart past the key and whichever way it sorts.
 TEST(RowSort, SevenEqualRowsEndInTheOrderOfTheSteps) {
-  std::vector<std::string> table = program_table(equal_rows(7));
-  ToolkitSettings settings = program_call(7);
-  EXPECT_EQ(row_sort(table, 0, settings), kSortOk);
-  EXPECT_EQ(tags(table, 1, 7), (std::vector<int>{1, 5, 7, 2, 6, 3, 4}));
-}
-
-TEST(RowSort, SevenRowsThatDifferOnlyInColumns26And27AreEqual) {
   // Report rows whose names agree in their first 25 characters.
-  std::vector<std::string> rows;
+  std::vector<std::string> past_the_key;
   for (int i = 1; i <= 7; ++i) {
     std::string name(25, 'N');
     name += static_cast<char>('a' + (7 - i));
     name += static_cast<char>('z' - i);
-    rows.push_back(report_row(name, std::to_string(i), "#" + std::to_string(i)));
+    past_the_key.push_back(report_row(name, std::to_string(i), "#" + std::to_string(i)));
   }
-  std::vector<std::string> table = program_table(rows);
-  ToolkitSettings settings = program_call(7);
-  EXPECT_EQ(row_sort(table, 0, settings), kSortOk);
-  EXPECT_EQ(tags(table, 1, 7), (std::vector<int>{1, 5, 7, 2, 6, 3, 4}));
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    std::int16_t descending;
+  };
+  const Case cases[] = {
+      {"the same key", equal_rows(7), 0},
+      {"keys that differ only in columns 26 and 27", past_the_key, 0},
+      {"the same key, descending", equal_rows(7), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> table = program_table(c.rows);
+    ToolkitSettings settings = program_call(7);
+    settings.descending = c.descending;
+    EXPECT_EQ(row_sort(table, 0, settings), kSortOk);
+    EXPECT_EQ(tags(table, 1, 7), (std::vector<int>{1, 5, 7, 2, 6, 3, 4}));
+  }
 }
 
 TEST(RowSort, SixRowsWithRepeatedKeys) {
@@ -193,14 +202,6 @@ TEST(RowSort, SixRowsWithRepeatedKeys) {
   ToolkitSettings settings = program_call(6);
   EXPECT_EQ(row_sort(table, 0, settings), kSortOk);
   EXPECT_EQ(tags(table, 1, 6), (std::vector<int>{6, 2, 4, 5, 1, 3}));
-}
-
-TEST(RowSort, DescendingLeavesEqualRowsInTheSameOrder) {
-  std::vector<std::string> table = program_table(equal_rows(7));
-  ToolkitSettings settings = program_call(7);
-  settings.descending = 1;
-  EXPECT_EQ(row_sort(table, 0, settings), kSortOk);
-  EXPECT_EQ(tags(table, 1, 7), (std::vector<int>{1, 5, 7, 2, 6, 3, 4}));
 }
 
 TEST(RowSort, DescendingPutsGreaterKeysFirst) {

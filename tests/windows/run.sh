@@ -8,8 +8,13 @@
 # Exit status: 0 when no case failed, 1 when one did, 77 when wine cannot
 # run Windows programs on this machine (then no case was run).
 #
-# The cases that need today's date run with a fixed date through faketime
-# (Debian's faketime package); without it they are skipped, and said so.
+# The cases that need today's date give it in QUILLBOX_TEST_DATE, which the
+# Windows build reads for today (faketime hangs the 32-bit wine).
+#
+# A 64-bit quillbox.exe runs under wine64 in a 64-bit prefix, a 32-bit one
+# under the 32-bit wine (Debian's wine32:i386) in a 32-bit prefix of its own
+# beside it. Each start of wine is bounded by QUILLBOX_WINE_SECONDS (default
+# 120), so that a wine that hangs fails its case instead of the whole run.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -19,19 +24,44 @@ fi
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 build=$(dirname "$exe")
 
+# The machine field of the program's PE header: 8664 for x86-64, 014c for x86.
+pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ')
+# wine's own loaders where Debian puts them: `wine` would start even a 64-bit
+# program through the 32-bit loader once the 32-bit wine is installed.
+case $machine in
+  8664) export WINEARCH=win64; loader=/usr/lib/wine/wine64 ;;
+  014c) export WINEARCH=win32; loader=/usr/lib/wine/wine ;;
+  *) echo "$exe: not a Windows program for x86-64 or x86 (machine $machine)" >&2; exit 2 ;;
+esac
+[ -x "$loader" ] || loader=wine
+export WINELOADER=$loader
 export WINEPREFIX=${QUILLBOX_WINEPREFIX:-$build/wineprefix}
-export WINEARCH=win64
+wine_seconds=${QUILLBOX_WINE_SECONDS:-120}
+wine() { timeout -k 10 "$wine_seconds" "$loader" "$@"; }
+winepath() { wine winepath.exe "$@"; }
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine to install
 unset DISPLAY NO_COLOR
 
-if ! command -v wine >/dev/null 2>&1; then
-  echo "wine: not installed; the Windows cases cannot run" >&2
-  exit 77
+# A missing tool is a failure that says what to install; 77 is kept for a
+# machine where wine is installed but cannot run Windows programs.
+missing=""
+if ! command -v "$loader" >/dev/null 2>&1; then
+  case $WINEARCH in
+    win32) missing="$missing wine32:i386" ;;
+    *) missing="$missing wine wine64" ;;
+  esac
+fi
+command -v script >/dev/null 2>&1 || missing="$missing bsdutils"
+command -v timeout >/dev/null 2>&1 || missing="$missing coreutils"
+if [ -n "$missing" ]; then
+  echo "The Windows cases need:$missing (apt-get install$missing)" >&2
+  exit 1
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine: creating the prefix $WINEPREFIX (once)"
-  wineboot -i >/dev/null 2>&1
+  wine wineboot.exe -i >/dev/null 2>&1
 fi
 # One server for all the cases; without it every run would start its own.
 wineserver -p >/dev/null 2>&1
@@ -41,8 +71,6 @@ if [ "$(wine cmd /c echo ready 2>/dev/null | tr -d '\r')" != "ready" ]; then
   echo "wine: installed, but it cannot run Windows programs on this machine" >&2
   exit 77
 fi
-have_faketime=no
-command -v faketime >/dev/null 2>&1 && have_faketime=yes
 
 # --- helpers ---------------------------------------------------------------
 
@@ -73,8 +101,7 @@ run() {
     esac
   done
   if [ -n "$date" ]; then
-    (cd "$bbs" && NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 faketime "$date 12:00:00" \
-      wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
+    (cd "$bbs" && QUILLBOX_TEST_DATE=$date wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
   else
     (cd "$bbs" && wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
   fi
@@ -133,8 +160,8 @@ case_usage() {
   expect_status 64
   {
     banner
-    printf '\a%s\r\n' "You must specify the name of the callers log on the command line!"
-    printf '%s\r\n\a' "For example: QUILLBOX CALLER1"
+    printf '%s\r\n' "You must specify the name of the callers log on the command line!"
+    printf '%s\r\n' "For example: QUILLBOX CALLER1"
   } >"$bbs.expected"
   expect_transcript
   [ -z "$(ls -A "$bbs")" ] || fail "files appeared: $(ls -A "$bbs")"
@@ -144,7 +171,7 @@ case_missing_log() {
   new_bbs
   run caller9
   expect_status 66
-  { banner; printf '\aFile (CALLER9) not found!\r\n\a'; } >"$bbs.expected"
+  { banner; printf 'File (CALLER9) not found!\r\n'; } >"$bbs.expected"
   expect_transcript
 }
 
@@ -153,11 +180,11 @@ case_missing_log() {
 # terminal is wine's drawing of its console, so only the colours are checked.
 case_console_colours() {
   new_bbs
-  (cd "$bbs" && script -qec "wine '$exe'" /dev/null </dev/null >"$bbs.out" 2>&1)
+  (cd "$bbs" && script -qec "timeout -k 10 $wine_seconds $loader '$exe'" /dev/null </dev/null >"$bbs.out" 2>&1)
   expect_in_transcript "${ESC}[92;40mQuillbox v1.1b"
   expect_in_transcript "${ESC}[97;40m"
   expect_in_transcript "${ESC}[0m"
-  (cd "$bbs" && NO_COLOR=1 script -qec "wine '$exe'" /dev/null </dev/null >"$bbs.plain" 2>&1)
+  (cd "$bbs" && NO_COLOR=1 script -qec "timeout -k 10 $wine_seconds $loader '$exe'" /dev/null </dev/null >"$bbs.plain" 2>&1)
   grep -qaF "Quillbox v1.1b" "$bbs.plain" || fail "NO_COLOR: no transcript"
   ! grep -qaF "${ESC}[9" "$bbs.plain" || fail "NO_COLOR: colour sequences written"
 }
@@ -452,22 +479,11 @@ case_malformed_store() {
 
 # --- the run ----------------------------------------------------------------
 
-passed=0 failed=0 skipped=0
+passed=0 failed=0
 
-# check NAME [needs-date]
+# check NAME
 check() {
-  local name=$1 needs_date=no
-  shift
-  while [ $# -gt 0 ]; do
-    case $1 in
-      needs-date) needs_date=yes; shift ;;
-    esac
-  done
-  if [ "$needs_date" = yes ] && [ "$have_faketime" = no ]; then
-    echo "SKIP $name (needs faketime for a fixed date)"
-    skipped=$((skipped + 1))
-    return
-  fi
+  local name=$1
   why=""
   "case_$name"
   if [ -z "$why" ]; then
@@ -480,22 +496,17 @@ check() {
   fi
 }
 
-echo "wine: $(wine --version 2>/dev/null), running $exe"
+echo "wine: $("$loader" --version 2>/dev/null) ($WINEARCH), running $exe"
 check usage
 check missing_log
-if command -v script >/dev/null 2>&1; then
-  check console_colours
-else
-  echo "SKIP console_colours (needs script(1) for a terminal)"
-  skipped=$((skipped + 1))
-fi
+check console_colours
 check probe
 check normal_run
-check report_worked_example needs-date
-check first_run_cnames_in_subdirectory needs-date
-check first_run_cnames_by_drive_path needs-date
+check report_worked_example
+check first_run_cnames_in_subdirectory
+check first_run_cnames_by_drive_path
 check first_run_cnames_missing
 check second_run_waits_for_the_first
 check malformed_store
-echo "wine: $passed passed, $failed failed, $skipped skipped"
+echo "wine: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

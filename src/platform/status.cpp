@@ -1,0 +1,12 @@
+#include "platform/status.h"
+
+#include <cerrno>
+
+namespace quillbox {
+
+Status failed(StatusCode code, const std::string& path) {
+  const int error = errno;
+  return Status{code, error != 0 ? error : EIO, path};
+}
+
+}  // namespace quillbox
