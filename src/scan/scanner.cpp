@@ -24,7 +24,8 @@ bool holds(std::string_view l, Text t) {
   if (l.size() < t.text.size()) return false;
   const char* const begin = l.data();
   const char* at = begin + t.rare;
-  const char* const past = begin + (l.size() - t.text.size() + t.rare + 1);  // no rare byte of a text from here on
+  const char* const past =
+      begin + (l.size() - t.text.size() + t.rare + 1);  // no rare byte of a text from here on
   while (at < past) {
     const void* hit = std::memchr(at, t.text[t.rare], static_cast<std::size_t>(past - at));
     if (hit == nullptr) return false;
@@ -128,8 +129,8 @@ LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
   const std::string_view trimmed = trim_blanks(raw_line);
   if (scratch.cleaned.size() < trimmed.size()) scratch.cleaned.resize(trimmed.size());
   write_capitals(scratch.cleaned.data(), trimmed);
-  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()), scratch.joined,
-                               scratch.name);
+  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()),
+                               scratch.joined, scratch.name);
 }
 
 LineEvent classify_line(std::string_view raw_line, std::string& name) {

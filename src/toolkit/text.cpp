@@ -24,7 +24,8 @@ void capitals_into(char* out, const char* in, std::size_t n) {
     std::uint64_t x;
     std::memcpy(&x, p, 8);
     const std::uint64_t low = x & kLow7;
-    const std::uint64_t small = (low + kOnes * (0x80 - 'a')) & ~(low + kOnes * (0x80 - 'z' - 1)) & ~x & (kOnes * 0x80);
+    const std::uint64_t small =
+        (low + kOnes * (0x80 - 'a')) & ~(low + kOnes * (0x80 - 'z' - 1)) & ~x & (kOnes * 0x80);
     return x ^ (small >> 2);
   };
   const std::uint64_t last = capitals(in + n - 8);
@@ -37,9 +38,13 @@ void capitals_into(char* out, const char* in, std::size_t n) {
 
 }  // namespace
 
-void to_capitals_in_place(std::string& text) { capitals_into(text.data(), text.data(), text.size()); }
+void to_capitals_in_place(std::string& text) {
+  capitals_into(text.data(), text.data(), text.size());
+}
 
-void write_capitals(char* out, std::string_view text) { capitals_into(out, text.data(), text.size()); }
+void write_capitals(char* out, std::string_view text) {
+  capitals_into(out, text.data(), text.size());
+}
 
 void assign_capitals(std::string& out, std::string_view text) {
   out.resize(text.size());
