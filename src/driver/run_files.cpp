@@ -31,7 +31,9 @@ const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.A
 // The file that `name` of the BBS directory is written to, followed through
 // a symbolic link; a link that cannot be followed stops the run.
 std::string run_file_target(const RunState& run, const std::string& name) {
-  WriteTarget target = write_target(run.env->directory, name);
+  Status listing;
+  WriteTarget target = write_target(run.env->directory, name, listing);
+  stop_unless_listed(listing);
   if (target.error == ENOENT) {
     throw RunStop{kExitIoError,
                   {"The symbolic link (" + name + ") leads to (" + target.path +
@@ -77,6 +79,13 @@ RunStop new_file_stop(const Status& status, const std::string& shown) {
 }
 
 }  // namespace
+
+std::optional<std::string> find_run_file(const RunState& run, const std::string& name) {
+  Status listing;
+  std::optional<std::string> found = find_file(run.env->directory, name, listing);
+  stop_unless_listed(listing);
+  return found;
+}
 
 void lock_run_files(RunState& run) {
   // Every file must be one that can be written before anything is asked
