@@ -409,6 +409,10 @@ struct FailingAfter {
 
 // A read that fails after whole records is no end of the file either.
 TEST(StoreReading, AFailedReadAfterWholeRecordsIsNoEndOfTheFile) {
+  if (QUILLBOX_UNDER_EMULATOR) {
+    GTEST_SKIP() << "under qemu-user, /proc/self/mem reads the emulator's memory: the page "
+                    "after the records is not the unmapped one the failure needs";
+  }
   struct Case {
     const char* name;
     std::string bytes;
