@@ -33,6 +33,7 @@
 #include "platform/file_writer.h"
 #include "platform/text_reader.h"
 #include "support/report_build.h"
+#include "support/store_read.h"
 #include "scan/scanner.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
@@ -199,7 +200,7 @@ void check_completed(const fs::path& dir, const Files& before, const Outcome& ou
   std::string start_date;
   FUZZ_CHECK(quillbox::read_line(reader, bbs_name) && quillbox::read_line(reader, start_date));
   quillbox::StoreTriple triple;
-  while (quillbox::read_store_triple(reader, triple)) triples.push_back(triple);
+  while (quillbox::testing::read_store_triple(reader, triple)) triples.push_back(triple);
   quillbox::ToolkitSettings settings;
   quillbox::toolkit_init(settings);
   quillbox::testing::ReportOutcome report =

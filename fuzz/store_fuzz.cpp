@@ -18,6 +18,7 @@
 #include "scan/scanner.h"
 #include "scan/tallies.h"
 #include "store/store_file.h"
+#include "support/store_read.h"
 #include "toolkit/run_stop.h"
 
 namespace {
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     quillbox::TextReader reader;
     quillbox::open_reader_memory(reader, content, "QUILLBOX.DAT");
-    quillbox::read_store_back(reader, triples);
+    quillbox::testing::read_store_back(reader, triples);
   }
   FUZZ_CHECK(triples.size() == expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -73,14 +73,17 @@ void check_arguments(RunState& run) {
                    "For example: QUILLBOX CALLER1"},
                   true};
   }
-  if (file_probe(run.env->directory, run.log_name) == 0) {
+  Status listing;
+  const std::int16_t found = file_probe(run.env->directory, run.log_name, listing);
+  stop_unless_listed(listing);
+  if (found == 0) {
     throw RunStop{kExitNoInput, {"File (" + run.log_name + ") not found!"}, true};
   }
 }
 
 void step1_scan(RunState& run) {
   console_write(run.console, "  1. Scanning (" + run.log_name + ") for conference activity.");
-  auto path = find_file(run.env->directory, run.log_name);
+  auto path = find_run_file(run, run.log_name);
   if (!path) {
     throw RunStop{kExitIoError,
                   {"File (" + run.log_name + ") disappeared before it could be read."}};
@@ -99,7 +102,7 @@ void read_store_file(RunState& run, const std::string& path) {
 void step2_read(RunState& run) {
   Console& c = run.console;
   if (!run.new_only) lock_run_files(run);  // --new-only took it before counting
-  auto store = find_file(run.env->directory, kStoreFileName);
+  auto store = find_run_file(run, kStoreFileName);
   if (store) {
     console_line(c);
     console_write(c, "  2. Reading (QUILLBOX.DAT) for stored information.");

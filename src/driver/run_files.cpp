@@ -9,6 +9,7 @@
 #include "platform/whole_file.h"
 #include "store/mark_file.h"
 #include "store/store_file.h"
+#include "store/store_read_back.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
@@ -31,7 +32,9 @@ const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.A
 // The file that `name` of the BBS directory is written to, followed through
 // a symbolic link; a link that cannot be followed stops the run.
 std::string run_file_target(const RunState& run, const std::string& name) {
-  WriteTarget target = write_target(run.env->directory, name);
+  Status listing;
+  WriteTarget target = write_target(run.env->directory, name, listing);
+  stop_unless_listed(listing);
   if (target.error == ENOENT) {
     throw RunStop{kExitIoError,
                   {"The symbolic link (" + name + ") leads to (" + target.path +
@@ -77,6 +80,13 @@ RunStop new_file_stop(const Status& status, const std::string& shown) {
 }
 
 }  // namespace
+
+std::optional<std::string> find_run_file(const RunState& run, const std::string& name) {
+  Status listing;
+  std::optional<std::string> found = find_file(run.env->directory, name, listing);
+  stop_unless_listed(listing);
+  return found;
+}
 
 void lock_run_files(RunState& run) {
   // Every file must be one that can be written before anything is asked
@@ -146,45 +156,6 @@ PendingFile end_run_file(RunFileWriter& file) {
 
 void keep_run_file(RunState& run, const PendingFile& done) { run.pending_files.push_back(done); }
 
-namespace {
-
-// Adds the rows of `bytes` when they are lines that each end with CR LF and
-// hold no NUL, CR, LF or Ctrl-Z, none of kMaxLineLength characters or
-// more: two header lines, then whole triples. The text reader gives just
-// those lines for them, so the rows are taken straight from the bytes. The
-// new store is always so, as written. False, having added nothing, for
-// anything else, which is left to the text reader.
-bool add_plain_store_rows(std::string_view bytes, ReportRowTable& table) {
-  if (bytes.find('\0') != std::string_view::npos || bytes.find('\x1a') != std::string_view::npos) {
-    return false;
-  }
-  const ReportRowTable empty = table;
-  std::size_t lines = 0;
-  std::string_view triple[3];
-  for (std::size_t at = 0; at < bytes.size(); ++lines) {
-    std::size_t cr = bytes.find('\r', at);
-    if (cr == std::string_view::npos || cr + 1 >= bytes.size() || bytes[cr + 1] != '\n' ||
-        cr - at >= kMaxLineLength) {
-      table = empty;
-      return false;
-    }
-    if (lines >= 2) {
-      triple[(lines - 2) % 3] = bytes.substr(at, cr - at);
-      if ((lines - 2) % 3 == 2) add_report_row(table, triple[0], triple[1], triple[2]);
-    }
-    at = cr + 2;
-  }
-  // Every LF follows a CR, so none stands inside a line.
-  if (lines < 2 || (lines - 2) % 3 != 0 ||
-      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) != lines) {
-    table = empty;
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void read_new_store_rows(RunState& run, ReportRowTable& table) {
   std::string bytes;
   const Status read = read_whole_file(run.new_store_path, run.new_store_bytes, bytes);
@@ -195,13 +166,12 @@ void read_new_store_rows(RunState& run, ReportRowTable& table) {
   }
   reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
   // The rows take the count lines without their blanks.
-  if (add_plain_store_rows(bytes, table)) return;
-  TextReader reader;
-  open_reader_memory(reader, bytes, kStoreFileName);
-  bytes = std::string{};
-  skip_store_header(reader);
-  StoreTriple lines;
-  while (read_store_triple_lines(reader, lines)) add_report_row(table, lines);
+  StoreReadBack back;
+  open_store_read_back(back, bytes);
+  StoreTripleView triple;
+  while (next_store_triple(back, triple)) {
+    add_report_row(table, triple.name, triple.joins, triple.messages);
+  }
 }
 
 void commit_run_files(RunState& run) {

@@ -26,6 +26,7 @@
 // may be run again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ namespace quillbox {
 extern const char kStoreFileName[];  // "QUILLBOX.DAT"
 
 void lock_run_files(RunState& run);
+
+// The file that `name` finds in the BBS directory (find_file()), or
+// nothing; a directory that could not be read on the way stops the run (74).
+std::optional<std::string> find_run_file(const RunState& run, const std::string& name);
 
 // Writes `content` as the new file `name` of the BBS directory (found
 // without case, as the probe finds it) and returns the temporary file that

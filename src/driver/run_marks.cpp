@@ -33,7 +33,7 @@ std::string grouped(std::uint64_t value) {
 
 // The fingerprint of the QUILLBOX.DAT there; none when there is none.
 std::optional<Fingerprint> store_found(const RunState& run) {
-  auto path = find_file(run.env->directory, kStoreFileName);
+  auto path = find_run_file(run, kStoreFileName);
   if (!path) return std::nullopt;
   std::string bytes;
   const Status read = read_whole_file(*path, 0, bytes);
@@ -49,7 +49,7 @@ enum class MarksFound { kNone, kBelong, kStrange };
 MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   const std::optional<Fingerprint> store = store_found(run);
   run.marks.older = MarkSet{store, {}};
-  auto path = find_file(run.env->directory, kMarkFileName);
+  auto path = find_run_file(run, kMarkFileName);
   if (!path) return MarksFound::kNone;
   std::string bytes;
   const Status read = read_whole_file(*path, 0, bytes);
@@ -88,7 +88,7 @@ void count_new_part(RunState& run) {
     throw RunStop{kExitDataError,
                   {"The name (" + run.log_name + ") holds a line end: it cannot be marked."}};
   }
-  auto path = find_file(run.env->directory, run.log_name);
+  auto path = find_run_file(run, run.log_name);
   if (!path) log_gone(run);
   const LogMark* before = find_log_mark(run.marks.older, run.log_name);
   const LogPart part = new_log_part(*path, run.log_name, before);
@@ -109,7 +109,7 @@ void count_new_part(RunState& run) {
 }
 
 void scan_whole_log(RunState& run, const std::string& path) {
-  if (file_probe(run.env->directory, kMarkFileName) != 0) {
+  if (find_run_file(run, kMarkFileName)) {
     const std::int64_t size = log_size(path, run.log_name);
     if (size >= 0) {
       run.marks.whole = static_cast<std::uint64_t>(size);
@@ -130,7 +130,7 @@ void keep_marks_after_whole_count(RunState& run) {
   std::vector<NamedMark>& logs = run.marks.newest.logs;
   std::erase_if(logs, [&](const NamedMark& m) { return m.log_name == run.log_name; });
   if (!run.marks.whole || !fits_mark_name(run.log_name)) return;
-  auto path = find_file(run.env->directory, run.log_name);
+  auto path = find_run_file(run, run.log_name);
   if (!path) log_gone(run);
   set_log_mark(run.marks.newest, run.log_name, whole_log_mark(*path, run.log_name, *run.marks.whole));
 }

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "platform/os.h"
-#include "toolkit/run_stop.h"
 
 namespace quillbox {
 namespace {
@@ -26,9 +24,10 @@ std::string directory_of(const std::string& path) {
   return ".";
 }
 
-WriteTarget write_target(const std::string& directory, const std::string& name) {
+WriteTarget write_target(const std::string& directory, const std::string& name, Status& listing) {
   WriteTarget target;
-  target.path = path_for_writing(directory, name);
+  target.path = path_for_writing(directory, name, listing);
+  if (!listing.ok()) return target;
   std::string to;
   for (int hops = 0; os_read_link(target.path, to); ++hops) {
     if (hops == 0) target.link = target.path;
@@ -112,7 +111,7 @@ std::vector<std::string> split_components(const std::string& name) {
 // (or wildcard) match in byte order that `accept` allows.
 template <typename Accept>
 std::optional<std::string> match_in(const std::string& dir, const std::string& part,
-                                    bool wildcards, Accept accept) {
+                                    bool wildcards, Accept accept, Status& listing) {
   if (!wildcards) {
     std::string exact = join(dir, part);
     if (accept(exact)) return exact;
@@ -122,7 +121,8 @@ std::optional<std::string> match_in(const std::string& dir, const std::string& p
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     // A directory that is there but cannot be read may hold the name: an
     // empty listing would make a file that exists "not found".
-    throw cannot_read_directory(dir, errno);
+    listing = failed(StatusCode::kList, dir);
+    return std::nullopt;
   }
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
@@ -138,7 +138,7 @@ std::optional<std::string> match_in(const std::string& dir, const std::string& p
 // Resolves every directory component of `name`; returns the directory path
 // and the last component. nullopt when a directory part cannot be found.
 std::optional<std::pair<std::string, std::string>> resolve_directories(
-    const std::string& directory, const std::string& name) {
+    const std::string& directory, const std::string& name, Status& listing) {
   if (name.find('\0') != std::string::npos) return std::nullopt;
   std::string base;
   if (os_is_absolute(name)) {
@@ -153,9 +153,9 @@ std::optional<std::pair<std::string, std::string>> resolve_directories(
       base = join(base, part);
       continue;
     }
-    auto found = match_in(base, part, false, [](const std::string& p) {
-      return os_entry_kind(p) == EntryKind::kDirectory;
-    });
+    auto found = match_in(
+        base, part, false,
+        [](const std::string& p) { return os_entry_kind(p) == EntryKind::kDirectory; }, listing);
     if (!found) return std::nullopt;
     base = *found;
   }
@@ -174,28 +174,34 @@ bool is_link(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
+std::optional<std::string> find_file(const std::string& directory, const std::string& name,
+                                     Status& listing) {
+  listing = Status{};
   if (name.empty()) return std::nullopt;
-  auto resolved = resolve_directories(directory, name);
+  auto resolved = resolve_directories(directory, name, listing);
   if (!resolved) return std::nullopt;
   const auto& [dir, last] = *resolved;
   if (last.empty() || last == "." || last == "..") return std::nullopt;
-  return match_in(dir, last, has_wildcard(last), is_file);
+  return match_in(dir, last, has_wildcard(last), is_file, listing);
 }
 
-std::int16_t file_probe(const std::string& directory, const std::string& name) {
-  return find_file(directory, name) ? -1 : 0;
+std::int16_t file_probe(const std::string& directory, const std::string& name, Status& listing) {
+  return find_file(directory, name, listing) ? -1 : 0;
 }
 
-std::string path_for_writing(const std::string& directory, const std::string& name) {
-  if (auto found = find_file(directory, name)) return *found;
-  if (auto resolved = resolve_directories(directory, name)) {
+std::string path_for_writing(const std::string& directory, const std::string& name,
+                             Status& listing) {
+  if (auto found = find_file(directory, name, listing)) return *found;
+  if (!listing.ok()) return {};
+  if (auto resolved = resolve_directories(directory, name, listing)) {
     const auto& [dir, last] = *resolved;
     if (!last.empty() && !has_wildcard(last)) {
-      if (auto link = match_in(dir, last, false, is_link)) return *link;
+      if (auto link = match_in(dir, last, false, is_link, listing)) return *link;
     }
+    if (!listing.ok()) return {};
     return join(dir, last);
   }
+  if (!listing.ok()) return {};
   return os_is_absolute(name) ? name : join(directory.empty() ? "." : directory, name);
 }
 

@@ -12,8 +12,8 @@
 // name with a drive letter too). A name that is not there (a missing
 // directory part, a name holding NUL; on Windows also no permission or a
 // drive that is not ready) is simply "not found": nothing is printed or
-// asked. Elsewhere a directory that exists but cannot be read to its end
-// throws RunStop (74) naming it, since its listing would be incomplete.
+// asked. Elsewhere a directory that exists but cannot be read to its end is
+// reported (see `listing` below), since its listing would be incomplete.
 //
 // On Windows the file system's own directory search does the matching, so
 // case and wildcards follow its rules; entries that are devices count as
@@ -24,19 +24,29 @@
 #include <optional>
 #include <string>
 
+#include "platform/status.h"
+
 namespace quillbox {
+
+// Each lookup sets `listing`: ok, or kList with the directory and its errno
+// when a directory that had to be listed (to match a name without case or
+// a wildcard) exists but could not be read to its end. The answer is then
+// "nothing found", which the caller must not take for "not there": the name
+// may well be in that directory.
 
 // The path of the entry that `name` finds, when that entry exists and is not
 // a directory.
-std::optional<std::string> find_file(const std::string& directory, const std::string& name);
+std::optional<std::string> find_file(const std::string& directory, const std::string& name,
+                                     Status& listing);
 
 // -1 when `name` finds a file that is not a directory, 0 otherwise.
-std::int16_t file_probe(const std::string& directory, const std::string& name);
+std::int16_t file_probe(const std::string& directory, const std::string& name, Status& listing);
 
 // The path at which to write `name`: the existing entry it finds (a symbolic
 // link that leads to nothing too), or else the name itself (its directory
 // part resolved without case where that helps).
-std::string path_for_writing(const std::string& directory, const std::string& name);
+std::string path_for_writing(const std::string& directory, const std::string& name,
+                             Status& listing);
 
 // Where a new content of `name` goes. A program file that is a symbolic link
 // is written through it: `path` is then the file the link finally names,
@@ -51,7 +61,7 @@ struct WriteTarget {
 };
 // path_for_writing(), followed through symbolic links, which that finds too
 // when they lead to nothing. (Windows: its links are left to the system.)
-WriteTarget write_target(const std::string& directory, const std::string& name);
+WriteTarget write_target(const std::string& directory, const std::string& name, Status& listing);
 
 // The directory part of `path`: "." when it has none, "/" for the root.
 std::string directory_of(const std::string& path);

@@ -51,7 +51,9 @@ std::string directory_part(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
+std::optional<std::string> find_file(const std::string& directory, const std::string& name,
+                                     Status& listing) {
+  listing = Status{};
   if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
   std::string path = full_name(directory, name);
   if (is_separator(path.back())) return std::nullopt;
@@ -71,12 +73,13 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
   return found;
 }
 
-std::int16_t file_probe(const std::string& directory, const std::string& name) {
-  return find_file(directory, name) ? -1 : 0;
+std::int16_t file_probe(const std::string& directory, const std::string& name, Status& listing) {
+  return find_file(directory, name, listing) ? -1 : 0;
 }
 
-std::string path_for_writing(const std::string& directory, const std::string& name) {
-  if (auto found = find_file(directory, name)) return *found;
+std::string path_for_writing(const std::string& directory, const std::string& name,
+                             Status& listing) {
+  if (auto found = find_file(directory, name, listing)) return *found;
   return full_name(directory, name);
 }
 

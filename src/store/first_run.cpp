@@ -167,7 +167,9 @@ void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_d
   start_date = date_text_of_today(*io.clock);
   std::string answer = ask(io, "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? ");
   std::string path = cnames_path(answer);
-  auto found = find_file(io.directory, path);
+  Status listing;
+  auto found = find_file(io.directory, path, listing);
+  stop_unless_listed(listing);
   if (!found) {
     throw RunStop{kExitNoInput, {"     File (" + path + ") not found, program aborting!"}, true};
   }

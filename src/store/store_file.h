@@ -59,17 +59,11 @@ bool fits_store_line(std::string_view line);
 // shown name.
 void refuse_failed_read(const TextReader& reader);
 
-// A triple as the report reads it (store/store_triple.h): the name
-// unchanged, the two count lines with blanks removed at both ends.
-
 // Reads and discards the two header lines of a store written by this run.
 void skip_store_header(TextReader& reader);
-// Reads the next triple; false at the end of the file. A file that ends
-// inside a triple throws the "Input past end of file" RunStop.
-bool read_store_triple(TextReader& reader, StoreTriple& triple);
-// The same with the count lines as they are, blanks and all.
+// Reads the next triple, its count lines as they are, blanks and all; false
+// at the end of the file. A file that ends inside a triple throws the "Input
+// past end of file" RunStop.
 bool read_store_triple_lines(TextReader& reader, StoreTriple& lines);
-// The header skipped and every triple read, in file order.
-void read_store_back(TextReader& reader, std::vector<StoreTriple>& triples);
 
 }  // namespace quillbox

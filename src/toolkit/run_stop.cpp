@@ -29,6 +29,10 @@ RunStop cannot_read_directory(const std::string& directory, int error) {
                  {"Cannot read the directory (" + directory + "): " + std::strerror(error) + "."}};
 }
 
+void stop_unless_listed(const Status& listing) {
+  if (!listing.ok()) throw cannot_read_directory(listing.path, listing.error);
+}
+
 RunStop input_past_end(const std::string& file, long record_line) {
   RunStop stop{kExitDataError, {"Input past end of file"}, false};
   stop.lines.push_back("(" + file + " ends inside the record that begins at line " +

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace quillbox {
 
 // Exit statuses of a run.
@@ -48,6 +50,9 @@ RunStop cannot_read(const std::string& file, int error);
 // The stop for a directory that is there but cannot be read to its end (74):
 // "Cannot read the directory (PATH): reason.".
 RunStop cannot_read_directory(const std::string& directory, int error);
+// Throws that stop when a file lookup's `listing` says a directory could not
+// be read, so that "not found" is only ever said of a name that is not there.
+void stop_unless_listed(const Status& listing);
 
 // The message of a malformed file: "Input past end of file", then where.
 RunStop input_past_end(const std::string& file, long record_line);

@@ -17,6 +17,32 @@
 namespace quillbox {
 namespace {
 
+// The lookups, where every directory can be read: each says so.
+std::int16_t probe(const std::string& directory, const std::string& name) {
+  Status listing;
+  std::int16_t found = file_probe(directory, name, listing);
+  EXPECT_TRUE(listing.ok()) << listing.path;
+  return found;
+}
+std::optional<std::string> find(const std::string& directory, const std::string& name) {
+  Status listing;
+  std::optional<std::string> found = find_file(directory, name, listing);
+  EXPECT_TRUE(listing.ok()) << listing.path;
+  return found;
+}
+std::string writing_path(const std::string& directory, const std::string& name) {
+  Status listing;
+  std::string path = path_for_writing(directory, name, listing);
+  EXPECT_TRUE(listing.ok()) << listing.path;
+  return path;
+}
+WriteTarget target_of(const std::string& directory, const std::string& name) {
+  Status listing;
+  WriteTarget target = write_target(directory, name, listing);
+  EXPECT_TRUE(listing.ok()) << listing.path;
+  return target;
+}
+
 TEST(FileProbe, WhatCountsAsAFile) {
   testing::TempDir dir;
   dir.write("CALLER1", "x");
@@ -30,29 +56,29 @@ TEST(FileProbe, WhatCountsAsAFile) {
                  Case{"NOPE/CALLER1", 0}, Case{"", 0}, Case{"CALLER2", 0},
                  Case{"QUILLBOX.D?T", -1}, Case{"QUILL*", -1}, Case{"*.LOG", 0},
                  Case{"L*", 0}, Case{"caller1", -1}, Case{"Caller1", -1}}) {
-    EXPECT_EQ(file_probe(dir.path, c.name), c.expected) << c.name;
+    EXPECT_EQ(probe(dir.path, c.name), c.expected) << c.name;
   }
-  EXPECT_EQ(file_probe(dir.path, std::string("CALLER1\0X", 9)), 0);
-  EXPECT_EQ(file_probe(dir.path, dir.file("CALLER1")), -1) << "absolute names stand alone";
+  EXPECT_EQ(probe(dir.path, std::string("CALLER1\0X", 9)), 0);
+  EXPECT_EQ(probe(dir.path, dir.file("CALLER1")), -1) << "absolute names stand alone";
 }
 
 TEST(FileProbe, ExactMatchFirstThenTheFirstCaseBlindOne) {
   testing::TempDir dir;
   dir.write("caller1", "small");
   dir.write("Caller1", "mixed");
-  EXPECT_EQ(find_file(dir.path, "caller1"), dir.file("caller1"));
-  EXPECT_EQ(find_file(dir.path, "CALLER1"), dir.file("Caller1")) << "byte order picks Caller1";
+  EXPECT_EQ(find(dir.path, "caller1"), dir.file("caller1"));
+  EXPECT_EQ(find(dir.path, "CALLER1"), dir.file("Caller1")) << "byte order picks Caller1";
   dir.write("CALLER1", "exact");
-  EXPECT_EQ(find_file(dir.path, "CALLER1"), dir.file("CALLER1"));
+  EXPECT_EQ(find(dir.path, "CALLER1"), dir.file("CALLER1"));
 }
 
 TEST(FileProbe, WritingGoesToTheEntryThatExists) {
   testing::TempDir dir;
   dir.write("quillbox.dat", "old");
-  EXPECT_EQ(path_for_writing(dir.path, "QUILLBOX.DAT"), dir.file("quillbox.dat"));
-  EXPECT_EQ(path_for_writing(dir.path, "QUILLBOX.TXT"), dir.file("QUILLBOX.TXT"));
+  EXPECT_EQ(writing_path(dir.path, "QUILLBOX.DAT"), dir.file("quillbox.dat"));
+  EXPECT_EQ(writing_path(dir.path, "QUILLBOX.TXT"), dir.file("QUILLBOX.TXT"));
   std::filesystem::create_directory(dir.file("Bbs"));
-  EXPECT_EQ(path_for_writing(dir.path, "BBS/CNAMES"), dir.file("Bbs/CNAMES"));
+  EXPECT_EQ(writing_path(dir.path, "BBS/CNAMES"), dir.file("Bbs/CNAMES"));
 }
 
 // A program file that is a symbolic link is written at the file the link
@@ -83,7 +109,7 @@ TEST(FileProbe, WritingFollowsSymbolicLinksToTheFileTheyName) {
                         Case{"dangling", dir.file("shared/NONE"), "DANGLING", ENOENT},
                         Case{"TODANGLING", dir.file("shared/NONE"), "TODANGLING", ENOENT},
                         Case{"LOOP", "", "LOOP", ELOOP}}) {
-    WriteTarget target = write_target(bbs, c.name);
+    WriteTarget target = target_of(bbs, c.name);
     EXPECT_EQ(target.error, c.error) << c.name;
     if (!c.path.empty()) {
       EXPECT_EQ(fs::weakly_canonical(target.path), fs::weakly_canonical(c.path)) << c.name;
@@ -104,10 +130,10 @@ TEST(FileProbe, DosBackslashesSeparateDirectories) {
   for (const Case& c : {Case{".\\CNAMES", -1}, Case{"BBS\\CNAMES", -1}, Case{"bbs\\cnames", -1},
                         Case{"BBS\\", 0}, Case{"NOPE\\CNAMES", 0}, Case{"BBS\\C*", -1},
                         Case{root_relative, -1}}) {
-    EXPECT_EQ(file_probe(dir.path, c.name), c.expected) << c.name;
+    EXPECT_EQ(probe(dir.path, c.name), c.expected) << c.name;
   }
-  EXPECT_EQ(find_file(dir.path, "BBS\\CNAMES"), dir.file("Bbs/cnames"));
-  EXPECT_EQ(path_for_writing(dir.path, "BBS\\NEW"), dir.file("Bbs/NEW"));
+  EXPECT_EQ(find(dir.path, "BBS\\CNAMES"), dir.file("Bbs/cnames"));
+  EXPECT_EQ(writing_path(dir.path, "BBS\\NEW"), dir.file("Bbs/NEW"));
 }
 
 // The exit status of `body` run in a child process that may not read `dir`:
@@ -130,39 +156,43 @@ int status_where_unreadable(const testing::TempDir& dir, const std::function<int
 
 // Where a listing is needed and the directory cannot be read, the run stops
 // (74) rather than taking the directory for empty: the file may be there.
-TEST(FileProbe, ADirectoryThatCannotBeReadStopsTheRun) {
+TEST(FileProbe, ADirectoryThatCannotBeReadIsReportedNotTakenForEmpty) {
   testing::TempDir dir;
   dir.write("CALLER1", "x");
   dir.write(".QUILLBOX.DAT.99999.1.tmp", "x");
-  auto stop_status = [](const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const RunStop& stop) {
-      bool named = !stop.lines.empty() &&
-                   stop.lines[0].rfind("Cannot read the directory (", 0) == 0;
-      return named ? stop.status : 1;
-    }
-    return 0;
-  };
   const std::string path = dir.path;
+  // 0: found; 1: not found, all listed; 74: the directory reported unreadable.
+  auto outcome = [&](const std::string& name) {
+    Status listing;
+    std::optional<std::string> found = find_file(path, name, listing);
+    if (!listing.ok()) {
+      return listing.code == StatusCode::kList && listing.path == path && !found ? 74 : 2;
+    }
+    return found ? 0 : 1;
+  };
   struct Case { const char* what; std::function<int()> body; int expected; };
   for (const Case& c : {
-           Case{"the exact name needs no listing",
-                [&] { return find_file(path, "CALLER1") ? 0 : 2; }, 0},
-           Case{"a case-blind name", [&] { return stop_status([&] { find_file(path, "caller1"); }); },
-                kExitIoError},
-           Case{"a wildcard", [&] { return stop_status([&] { find_file(path, "CALL*"); }); },
-                kExitIoError},
+           Case{"the exact name needs no listing", [&] { return outcome("CALLER1"); }, 0},
+           Case{"a case-blind name", [&] { return outcome("caller1"); }, kExitIoError},
+           Case{"a wildcard", [&] { return outcome("CALL*"); }, kExitIoError},
            Case{"clearing a killed run's files",
                 [&] {
                   Status cleared = remove_stale_temp_files(path);
                   return cleared.code == StatusCode::kList && cleared.path == path ? 74 : 1;
                 },
+                kExitIoError},
+           Case{"a whole run on a log named in small letters",
+                [&] {
+                  testing::RunResult run = testing::run_in(dir, {"caller1"});
+                  bool said = run.console.find("Cannot read the directory (" + path + "): ") !=
+                              std::string::npos;
+                  return said ? run.status : 1;
+                },
                 kExitIoError}}) {
     EXPECT_EQ(status_where_unreadable(dir, c.body), c.expected) << c.what;
   }
   EXPECT_TRUE(dir.exists(".QUILLBOX.DAT.99999.1.tmp"));
-  EXPECT_EQ(find_file(dir.path, "NOPE/CALLER1"), std::nullopt) << "a missing directory stays missing";
+  EXPECT_EQ(find(dir.path, "NOPE/CALLER1"), std::nullopt) << "a missing directory stays missing";
 }
 
 TEST(FileProbe, Wildcards) {

@@ -11,6 +11,7 @@
 
 #include "scan/scanner.h"
 #include "support/harness.h"
+#include "support/store_read.h"
 #include "toolkit/run_stop.h"
 #include "toolkit/text.h"
 
@@ -18,6 +19,7 @@ namespace quillbox {
 namespace {
 
 using testing::crlf;
+using testing::read_store_back;
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
@@ -410,6 +412,10 @@ struct FailingAfter {
 
 // A read that fails after whole records is no end of the file either.
 TEST(StoreReading, AFailedReadAfterWholeRecordsIsNoEndOfTheFile) {
+  if (QUILLBOX_UNDER_EMULATOR) {
+    GTEST_SKIP() << "under qemu-user, /proc/self/mem reads the emulator's memory: the page "
+                    "after the records is not the unmapped one the failure needs";
+  }
   struct Case {
     const char* name;
     std::string bytes;
