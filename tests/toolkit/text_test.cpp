@@ -9,6 +9,26 @@ namespace {
 
 TEST(Text, OnlyLettersAToZBecomeCapitals) {
   EXPECT_EQ(to_capitals("abc xyz {}`@ 09 \xe9\xe0"), "ABC XYZ {}`@ 09 \xe9\xe0");
+  // Every byte value, in texts of every length across the block sizes
+  // (eight and sixteen bytes) and at every offset, into another buffer and
+  // in place, against a byte at a time.
+  std::string all;
+  for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+  for (std::size_t start = 0; start < all.size(); start += 7) {
+    for (std::size_t n = 0; n <= 40 && start + n <= all.size(); ++n) {
+      const std::string text = all.substr(start, n);
+      std::string expected = text;
+      for (char& c : expected) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      std::string out(n, '*');
+      write_capitals(out.data(), text);
+      EXPECT_EQ(out, expected) << start << "+" << n;
+      std::string in_place = text;
+      to_capitals_in_place(in_place);
+      EXPECT_EQ(in_place, expected) << start << "+" << n;
+    }
+  }
 }
 
 TEST(Text, TrimRemovesBlanksOnly) {
