@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/run_stop.h"
 #include "toolkit/text.h"
 
@@ -19,19 +23,54 @@ constexpr Text kJoined{"CONFERENCE JOINED", 11};  // the J
 constexpr Text kLeft{"MESSAGE LEFT", 10};         // the F
 constexpr Text kQmail{"VIA QMAIL", 4};            // the Q
 
-// True when `l` holds `t`.
-bool holds(std::string_view l, Text t) {
+std::uint64_t word_at(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// True when the t.text.size() (at least 8) bytes at `p` are `t`, eight at
+// a time (the last eight read again).
+template <const Text& t>
+bool same_text(const char* p) {
+  constexpr std::size_t n = t.text.size();
+  static_assert(n >= 8);
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (word_at(p + i) != word_at(t.text.data() + i)) return false;
+  }
+  return word_at(p + n - 8) == word_at(t.text.data() + n - 8);
+}
+
+// True when `l` holds `t`. One copy for each text, so that its length and
+// words are constants; sixteen bytes at a time with SSE2.
+template <const Text& t>
+bool holds(std::string_view l) {
   if (l.size() < t.text.size()) return false;
   const char* const begin = l.data();
-  const char* at = begin + t.rare;
-  const char* const past =
-      begin + (l.size() - t.text.size() + t.rare + 1);  // no rare byte of a text from here on
-  while (at < past) {
-    const void* hit = std::memchr(at, t.text[t.rare], static_cast<std::size_t>(past - at));
-    if (hit == nullptr) return false;
-    const char* start = static_cast<const char*>(hit) - t.rare;
-    if (std::memcmp(start, t.text.data(), t.text.size()) == 0) return true;
-    at = static_cast<const char*>(hit) + 1;
+  constexpr char rare = t.text[t.rare];
+  std::size_t at = t.rare;                                         // where a rare byte may stand
+  const std::size_t past = l.size() - t.text.size() + t.rare + 1;  // and no further
+#ifdef __SSE2__
+  auto rare_bytes = [&](std::size_t from) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(rare))));
+  };
+  auto found = [&](std::size_t from, unsigned bits) {
+    for (; bits != 0; bits &= bits - 1) {
+      if (same_text<t>(begin + from + static_cast<std::size_t>(__builtin_ctz(bits)) - t.rare)) return true;
+    }
+    return false;
+  };
+  for (; at + 16 <= past; at += 16) {
+    if (found(at, rare_bytes(at))) return true;
+  }
+  if (at < past && past >= 16) {  // the rest, in the last sixteen bytes before `past`
+    const std::size_t from = past - 16;
+    return found(from, rare_bytes(from) & (~0u << (at - from)));
+  }
+#endif
+  for (; at < past; ++at) {
+    if (begin[at] == rare && same_text<t>(begin + at - t.rare)) return true;
   }
   return false;
 }
@@ -103,14 +142,14 @@ namespace {
 
 // The rules on a cleaned line; the name is a part of `l` or of `joined`.
 LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::string_view& name) {
-  if (holds(l, kJoined)) {
+  if (holds<kJoined>(l)) {
     name = cut(l, 1, position_of(l, ')'));
     if (!storable_name(name)) name = {};
     return LineEvent::kJoin;
   }
   name = {};
-  if (!holds(l, kLeft)) return LineEvent::kNone;
-  if (holds(l, kQmail)) {
+  if (!holds<kLeft>(l)) return LineEvent::kNone;
+  if (holds<kQmail>(l)) {
     name = qmail_form(l, joined);
   } else if (position_of(l, ')') != 0) {
     name = parenthesis_form(l);
