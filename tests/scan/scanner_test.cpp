@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/run_stop.h"
+#include "toolkit/text.h"
 
 namespace quillbox {
 namespace {
@@ -141,6 +142,43 @@ TEST(Scanner, LineForms) {
     std::string name;
     EXPECT_EQ(classify_line(c.line, name), c.event) << c.what;
     EXPECT_EQ(name, c.name) << c.what;
+  }
+}
+
+// A text is found wherever it stands in a line (the search goes by blocks
+// of bytes, then the rest), and a copy with any one byte changed is not.
+TEST(Scanner, TextsAreFoundAtEveryPlaceAndNearMissesAreNot) {
+  struct Case {
+    std::string before, text, after;
+    LineEvent found;
+    std::string name;  // when found
+    LineEvent missed;
+  };
+  const std::vector<Case> cases = {
+      {"(1) ", "conference joined", "", LineEvent::kJoin, "", LineEvent::kNone},
+      {"", "message left", ": a #", LineEvent::kMessage, "A", LineEvent::kNone},
+      // Without the QMAIL form the line is cut by the parenthesis form.
+      {"message left ", "via qmail", " (7) b #1", LineEvent::kMessage, "B (7)", LineEvent::kMessage},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t lead = 0; lead <= 40; ++lead) {
+      for (std::size_t tail = 0; tail <= 20; tail += 5) {
+        std::string lead_bytes;  // the texts' searched bytes, in both cases
+        for (std::size_t i = 0; i < lead; ++i) lead_bytes.push_back("jfqJFQ"[i % 6]);
+        const std::string pad = lead_bytes + c.before;
+        const std::string line = pad + c.text + c.after + std::string(tail, 'f');
+        std::string name;
+        EXPECT_EQ(classify_line(line, name), c.found) << line;
+        const std::string expected = c.found == LineEvent::kJoin ? to_capitals(lead_bytes) + "(1)" : c.name;
+        EXPECT_EQ(name, expected) << line;
+        for (std::size_t k = 0; k < c.text.size(); ++k) {
+          std::string near = line;
+          near[pad.size() + k] = '_';
+          EXPECT_EQ(classify_line(near, name), c.missed) << near;
+          EXPECT_NE(name, expected) << near;
+        }
+      }
+    }
   }
 }
 
