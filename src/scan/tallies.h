@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,7 +96,12 @@ void add_counts(LogTallies& tallies, std::string_view name, std::int64_t joins,
                 std::int64_t messages);
 
 // Adds `b` to `a`, stopping at the limits of a 32-bit signed count.
-std::int32_t saturating_add(std::int32_t a, std::int64_t b);
+inline std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
+  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(sum);
+}
 
 // Throws RunStop (65) when a table would pass kMaxTallies entries.
 void check_table_room(std::size_t entries_after, const char* what);

@@ -79,22 +79,6 @@ std::string to_capitals(std::string_view text) {
   return result;
 }
 
-std::string_view trim_leading_blanks(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  return text.substr(start);
-}
-
-std::string_view trim_trailing_blanks(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return text.substr(0, end);
-}
-
-std::string_view trim_blanks(std::string_view text) {
-  return trim_trailing_blanks(trim_leading_blanks(text));
-}
-
 void trim_blanks_in_place(std::string& text) {
   const std::string_view kept = trim_blanks(text);
   const std::size_t start = static_cast<std::size_t>(kept.data() - text.data());
@@ -108,13 +92,31 @@ std::size_t position_of(std::string_view text, std::string_view what) {
 }
 
 std::size_t position_of(std::string_view text, char what) {
-  std::size_t at = text.find(what);
-  return at == std::string_view::npos ? 0 : at + 1;
-}
-
-std::string_view cut(std::string_view text, std::size_t start, std::size_t length) {
-  if (start > text.size()) return {};
-  return text.substr(start - 1, length);
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t at = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time, the rest in the last sixteen: the byte looked
+  // for mostly stands near the start of a short text.
+  if (n >= 16) {
+    const __m128i want = _mm_set1_epi8(what);
+    auto hits = [&](std::size_t from) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
+    };
+    for (; at + 16 <= n; at += 16) {
+      if (const unsigned bits = hits(at)) return at + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
+    }
+    if (at == n) return 0;
+    const std::size_t from = n - 16;
+    const unsigned bits = hits(from) & (~0u << (at - from));
+    return bits == 0 ? 0 : from + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
+  }
+#endif
+  for (; at < n; ++at) {
+    if (p[at] == what) return at + 1;
+  }
+  return 0;
 }
 
 std::int64_t half_to_even(std::int64_t numerator) {

@@ -21,9 +21,20 @@ void assign_capitals(std::string& out, std::string_view text);
 void write_capitals(char* out, std::string_view text);
 
 // The text without blanks (32 only) at its start, its end, or both.
-std::string_view trim_leading_blanks(std::string_view text);
-std::string_view trim_trailing_blanks(std::string_view text);
-std::string_view trim_blanks(std::string_view text);
+// (Here, as the scanner uses them on every line that may count.)
+inline std::string_view trim_leading_blanks(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  return text.substr(start);
+}
+inline std::string_view trim_trailing_blanks(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
+}
+inline std::string_view trim_blanks(std::string_view text) {
+  return trim_trailing_blanks(trim_leading_blanks(text));
+}
 void trim_blanks_in_place(std::string& text);
 
 // 1-based position of the first occurrence of `what` in `text`, 0 if absent.
@@ -33,7 +44,10 @@ std::size_t position_of(std::string_view text, char what);
 // The part of `text` that begins at 1-based `start` and is `length` long,
 // stopping at the end of the text; empty when `start` lies beyond the end.
 // The caller guarantees start >= 1 and length >= 0.
-std::string_view cut(std::string_view text, std::size_t start, std::size_t length);
+inline std::string_view cut(std::string_view text, std::size_t start, std::size_t length) {
+  if (start > text.size()) return {};
+  return text.substr(start - 1, length);
+}
 
 // A whole number nearest to numerator / 2, halves going to the even one.
 std::int64_t half_to_even(std::int64_t numerator);

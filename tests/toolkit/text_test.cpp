@@ -51,6 +51,18 @@ TEST(Text, PositionsAndCuts) {
   EXPECT_EQ(cut("ABC", 4, 2), "");
   EXPECT_EQ(cut("ABC", 2, 10), "BC");
   EXPECT_EQ(cut("ABC", 1, 0), "");
+  // A byte found at every place in texts of every length across the block
+  // size (sixteen), its first of two places, and no place.
+  for (std::size_t n = 1; n <= 40; ++n) {
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string text(n, 'x');
+      text[at] = ')';
+      EXPECT_EQ(position_of(text, ')'), at + 1) << n << " " << at;
+      text[n - 1] = ')';
+      EXPECT_EQ(position_of(text, ')'), at + 1) << n << " " << at;
+      EXPECT_EQ(position_of(text, '('), 0u) << n;
+    }
+  }
 }
 
 TEST(Text, HalvesGoToTheEvenNumber) {
