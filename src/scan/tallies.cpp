@@ -19,7 +19,7 @@ namespace {
 // Eight bytes at a time (the last eight read again), each word mixed in
 // through a full 64-bit product: conference names differ mostly in a few
 // digits, and a weaker mix piles them onto a few slots.
-std::uint32_t name_hash(std::string_view name) {
+[[gnu::always_inline]] inline std::uint32_t name_hash(std::string_view name) {
   constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
   const char* p = name.data();
   const std::size_t n = name.size();
@@ -45,15 +45,27 @@ std::uint32_t name_hash(std::string_view name) {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+// True when the `n` bytes at `a` and `b` are the same; a name of 8 to 16
+// bytes (most are) as two words.
+[[gnu::always_inline]] inline bool same_name(const char* a, const char* b, std::size_t n) {
+  if (n < 8 || n > 16) return std::memcmp(a, b, n) == 0;
+  std::uint64_t x[2], y[2];
+  std::memcpy(&x[0], a, 8);
+  std::memcpy(&x[1], a + n - 8, 8);
+  std::memcpy(&y[0], b, 8);
+  std::memcpy(&y[1], b + n - 8, 8);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 // The slot holding `name` (whose hash is `hash`), or the free slot where it
 // would go. The table is never full.
-std::size_t find_slot(const NameIndex& index, std::string_view name, std::uint32_t hash) {
+[[gnu::always_inline]] inline std::size_t find_slot(const NameIndex& index, std::string_view name, std::uint32_t hash) {
   const std::size_t mask = index.slots.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const NameIndex::Slot& slot = index.slots[at];
     if (slot.item == 0) return at;
     if (slot.hash == hash && slot.size == name.size() &&
-        std::memcmp(index.names.data() + slot.at, name.data(), name.size()) == 0) {
+        same_name(index.names.data() + slot.at, name.data(), name.size())) {
       return at;
     }
   }
