@@ -106,7 +106,7 @@ std::string_view plain_form(std::string_view l) {
 
 // True when a byte of `text` is below 32, eight bytes at a time (the last
 // eight read again).
-bool holds_control_byte(std::string_view text) {
+[[gnu::always_inline]] inline bool holds_control_byte(std::string_view text) {
   if (text.size() < 8) {
     for (char c : text) {
       if (static_cast<unsigned char>(c) < 32) return true;
@@ -115,8 +115,7 @@ bool holds_control_byte(std::string_view text) {
   }
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   auto below_32 = [](const char* p) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
+    const std::uint64_t x = word_at(p);
     return ((x - kOnes * 32) & ~x & (kOnes * 0x80)) != 0;
   };
   for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
@@ -125,10 +124,8 @@ bool holds_control_byte(std::string_view text) {
   return below_32(text.data() + text.size() - 8);
 }
 
-}  // namespace
-
-bool storable_name(std::string_view name) {
-  if (!holds_control_byte(name)) return true;  // nearly every name
+// The rule for a name that holds a byte below 32.
+[[gnu::noinline]] bool storable_with_control_bytes(std::string_view name) {
   if (!name.empty() && name.back() == '\n') return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
@@ -138,13 +135,21 @@ bool storable_name(std::string_view name) {
   return true;
 }
 
+[[gnu::always_inline]] inline bool storable(std::string_view name) {
+  return !holds_control_byte(name) || storable_with_control_bytes(name);  // nearly every name: the first
+}
+
+}  // namespace
+
+bool storable_name(std::string_view name) { return storable(name); }
+
 namespace {
 
 // The rules on a cleaned line; the name is a part of `l` or of `joined`.
 LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::string_view& name) {
   if (holds<kJoined>(l)) {
     name = cut(l, 1, position_of(l, ')'));
-    if (!storable_name(name)) name = {};
+    if (!storable(name)) name = {};
     return LineEvent::kJoin;
   }
   name = {};
@@ -156,7 +161,7 @@ LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::st
   } else {
     name = plain_form(l);
   }
-  if (!storable_name(name)) name = {};
+  if (!storable(name)) name = {};
   return LineEvent::kMessage;
 }
 
