@@ -91,33 +91,6 @@ std::size_t position_of(std::string_view text, std::string_view what) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::size_t position_of(std::string_view text, char what) {
-  const char* const p = text.data();
-  const std::size_t n = text.size();
-  std::size_t at = 0;
-#ifdef __SSE2__
-  // Sixteen bytes at a time, the rest in the last sixteen: the byte looked
-  // for mostly stands near the start of a short text.
-  if (n >= 16) {
-    const __m128i want = _mm_set1_epi8(what);
-    auto hits = [&](std::size_t from) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
-      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
-    };
-    for (; at + 16 <= n; at += 16) {
-      if (const unsigned bits = hits(at)) return at + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
-    }
-    if (at == n) return 0;
-    const std::size_t from = n - 16;
-    const unsigned bits = hits(from) & (~0u << (at - from));
-    return bits == 0 ? 0 : from + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
-  }
-#endif
-  for (; at < n; ++at) {
-    if (p[at] == what) return at + 1;
-  }
-  return 0;
-}
 
 std::int64_t half_to_even(std::int64_t numerator) {
   // Floor division by 2, then round a remainder of one half to the even side.
