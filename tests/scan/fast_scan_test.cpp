@@ -147,7 +147,7 @@ std::string soup(std::mt19937& rng, std::size_t pieces, bool specials) {
       "E J", "E L", "e l", "TIME LEFT", "\t", "\xe9", "x", "12:30 ", "CONFERENCE JOINE",
       "ESSAGE LEFT", "CELL", "GExLEFT", "conferenc-joined", "\r\n", "\r\n", "\r\n", "\r\n", "\r"};
   static const std::vector<std::string> odd = {
-      std::string(1, '\0'), "\n", "\n\r", "\r\n\r", "\r\0\n" + std::string(), std::string("\r\0\n", 3),
+      std::string(1, '\0'), "\n", "\n\r", "\r\n\r", std::string("\r\0\0\n", 4), std::string("\r\0\n", 3),
       std::string("CONFER\0ENCE JOINED", 18), std::string("MESSAGE\0 LEFT", 13),
       std::string("MESSAGE LEFT\0", 13), "\n\r\n", "\r\r\n\n", std::string("\n\0\r", 3)};
   std::string out;
@@ -357,7 +357,6 @@ TEST(FastScan, ReadsPipesFromStartToEnd) {
   testing::TempDir dir;
   std::mt19937 rng(5);
   std::string log = session_log(rng, 500, 40);
-  ScanSource memory;
   Outcome want = reference(log);
   std::string fifo = dir.file("CALLER1");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
