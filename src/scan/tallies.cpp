@@ -2,25 +2,10 @@
 
 #include <functional>
 #include <limits>
-#include <stdexcept>
 
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
-
-std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
-  std::int64_t sum = static_cast<std::int64_t>(a) + b;
-  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(sum);
-}
-
-void check_table_room(std::size_t entries_after, const char* what) {
-  if (entries_after <= kMaxTallies) return;
-  throw RunStop{kExitDataError,
-                {std::string("Too many conferences: ") + what + " names more than " +
-                     std::to_string(kMaxTallies) + " conferences."}};
-}
 
 namespace {
 
@@ -79,12 +64,6 @@ std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
   names.append(name);
   slots[at] = std::uint64_t{hash} << 32 | items.size();
   return {&items.back(), true};
-}
-
-std::size_t NameIndex::at(std::string_view name) const {
-  iterator found = find(name);
-  if (found == end()) throw std::out_of_range("no such name in the index");
-  return found->second;
 }
 
 void NameIndex::reserve(std::size_t count) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,36 +29,6 @@ std::vector<Expected> scan_bytes(const std::string& bytes) {
 
 std::ostream& operator<<(std::ostream& os, const Expected& e) {
   return os << "{\"" << e.name << "\", " << e.joins << ", " << e.messages << "}";
-}
-
-// The log tallies' index answers as a map of names to entry numbers would,
-// through every growth of its table, for names that differ in one byte.
-TEST(NameIndex, FindsEveryNameItWasGivenAndKeepsTheFirstEntry) {
-  NameIndex index;
-  std::vector<std::string> names;
-  for (int i = 0; i < 5000; ++i) names.push_back("ROOM (" + std::to_string(i) + ")");
-  names.push_back("");
-  names.push_back(std::string(300, 'L'));
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    auto [item, added] = index.emplace(names[k], k);
-    ASSERT_TRUE(added) << names[k];
-    ASSERT_EQ(item->second, k);
-  }
-  auto [again, added] = index.emplace(names[7], 999999);
-  EXPECT_FALSE(added);
-  EXPECT_EQ(again->second, 7u);
-  EXPECT_EQ(index.size(), names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    ASSERT_NE(index.find(names[k]), index.end()) << names[k];
-    ASSERT_EQ(index.find(names[k])->second, k);
-    ASSERT_EQ(index.at(names[k]), k);
-  }
-  EXPECT_EQ(index.find("ROOM (5000)"), index.end());
-  EXPECT_EQ(index.find("ROOM (1"), index.end());
-  EXPECT_THROW(index.at("ROOM (-1)"), std::out_of_range);
-  NameIndex empty;
-  EXPECT_EQ(empty.find("ROOM (1)"), empty.end());
-  EXPECT_EQ(empty.size(), 0u);
 }
 
 TEST(Scanner, WorkedExample) {

@@ -1,0 +1,41 @@
+#include "scan/tallies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillbox {
+namespace {
+
+// The log tallies' index answers as a map of names to entry numbers would,
+// through every growth of its table, for names that differ in one byte.
+TEST(NameIndex, FindsEveryNameItWasGivenAndKeepsTheFirstEntry) {
+  NameIndex index;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("ROOM (" + std::to_string(i) + ")");
+  names.push_back("");
+  names.push_back(std::string(300, 'L'));
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    auto [item, added] = index.emplace(names[k], k);
+    ASSERT_TRUE(added) << names[k];
+    ASSERT_EQ(item->second, k);
+  }
+  auto [again, added] = index.emplace(names[7], 999999);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(again->second, 7u);
+  EXPECT_EQ(index.size(), names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    ASSERT_NE(index.find(names[k]), index.end()) << names[k];
+    ASSERT_EQ(index.find(names[k])->second, k);
+  }
+  EXPECT_EQ(index.find("ROOM (5000)"), index.end());
+  EXPECT_EQ(index.find("ROOM (1"), index.end());
+  EXPECT_EQ(index.find("ROOM (-1)"), index.end());
+  NameIndex empty;
+  EXPECT_EQ(empty.find("ROOM (1)"), empty.end());
+  EXPECT_EQ(empty.size(), 0u);
+}
+
+}  // namespace
+}  // namespace quillbox
