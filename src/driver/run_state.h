@@ -12,6 +12,7 @@
 #include "platform/file_writer.h"
 #include "platform/store_lock.h"
 #include "scan/tallies.h"
+#include "store/stored_tallies.h"
 #include "store/mark_file.h"
 #include "toolkit/toolkit_settings.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "scan/tallies.h"
+#include "toolkit/tally.h"
 #include "toolkit/text.h"
 
 namespace quillbox {

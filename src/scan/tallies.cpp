@@ -1,18 +1,10 @@
 #include "scan/tallies.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
-
-void check_table_room(std::size_t entries_after, const char* what) {
-  if (entries_after <= kMaxTallies) return;
-  throw RunStop{kExitDataError,
-                {std::string("Too many conferences: ") + what + " names more than " +
-                     std::to_string(kMaxTallies) + " conferences."}};
-}
 
 namespace {
 
@@ -109,12 +101,6 @@ std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
   names.append(name);
   slots[at] = Slot{hash, static_cast<std::uint32_t>(items.size()), item.at, item.size};
   return {&items.back(), true};
-}
-
-std::size_t NameIndex::at(std::string_view name) const {
-  iterator found = find(name);
-  if (found == end()) throw std::out_of_range("no such name in the index");
-  return found->second;
 }
 
 void NameIndex::reserve(std::size_t count) {

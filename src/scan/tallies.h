@@ -1,35 +1,25 @@
-// Conference tallies: per conference name, a join count and a message count.
+// The log tallies: this run's counts per conference name, one entry per
+// distinct name, in the order in which the names first occurred in the
+// callers log, with a hash index beside the entry order (a look-up gives what
+// a pass in entry order would). The tally itself and its limits are shared
+// by every step (toolkit/tally.h).
 //
-// LogTallies hold this run's counts, one entry per distinct name, in the order
-// in which the names first occurred in the callers log, with a hash index
-// beside the entry order (a look-up gives what a pass in entry order would).
-// StoredTallies hold the totals read from the store or seeded from CNAMES;
-// their names need not be unique.
-//
-// Counts are 32-bit signed and stop at the 32-bit limits instead of wrapping.
 // A table holds at most kMaxTallies entries; one more throws RunStop (65).
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "toolkit/tally.h"
+
 namespace quillbox {
-
-constexpr std::size_t kMaxTallies = 32767;
-
-struct ConferenceTally {
-  std::string name;
-  std::int32_t joins = 0;
-  std::int32_t messages = 0;
-};
 
 // The one name index of the program: the log tallies, each scan thread's
 // table and the store's merge find names through it. Entry numbers by name,
-// answering what a map of them would (find, end, emplace, at, size,
+// answering what a map of them would (find, end, emplace, size,
 // reserve), kept as one text of the names one after another, one item per
 // name and an open-address table of item numbers, so that adding a name
 // costs no allocation of its own. An item's `second` is its entry number. A
@@ -61,8 +51,6 @@ struct NameIndex {
   // Adds `name` with `entry` unless it is there already; the item and
   // whether it was added.
   std::pair<iterator, bool> emplace(std::string_view name, std::size_t entry);
-  // The entry number of `name`; throws std::out_of_range when there is none.
-  std::size_t at(std::string_view name) const;
   std::size_t size() const { return items.size(); }
   // The item number of a found item: 0 for the first name added, and so on.
   std::size_t number(iterator item) const { return static_cast<std::size_t>(item - items.data()); }
@@ -79,10 +67,6 @@ struct LogTallies {
   NameIndex index;  // name -> entry
 };
 
-struct StoredTallies {
-  std::vector<ConferenceTally> entries;
-};
-
 enum class TallyKind { kJoin, kMessage };
 
 // The tally step: adds 1 of `kind` to the entry named `name`, appending a new
@@ -94,16 +78,5 @@ void tally(LogTallies& tallies, std::string_view name, TallyKind kind);
 // counts of 0), stopping at the 32-bit limits. An empty name counts nothing.
 void add_counts(LogTallies& tallies, std::string_view name, std::int64_t joins,
                 std::int64_t messages);
-
-// Adds `b` to `a`, stopping at the limits of a 32-bit signed count.
-inline std::int32_t saturating_add(std::int32_t a, std::int64_t b) {
-  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(sum);
-}
-
-// Throws RunStop (65) when a table would pass kMaxTallies entries.
-void check_table_room(std::size_t entries_after, const char* what);
 
 }  // namespace quillbox

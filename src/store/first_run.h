@@ -20,7 +20,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/text_reader.h"
-#include "scan/tallies.h"
+#include "store/stored_tallies.h"
 
 namespace quillbox {
 

@@ -20,6 +20,7 @@
 
 #include "platform/text_reader.h"
 #include "scan/tallies.h"
+#include "store/stored_tallies.h"
 #include "store/store_triple.h"
 
 namespace quillbox {

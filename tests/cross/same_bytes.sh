@@ -177,7 +177,7 @@ for program in "$@"; do
     else
       failed=1
       echo "DIFFERS $case_name: $program" >&2
-      cmp "$ref.status" "$out.status" >&2
+      echo "exit status: $(cat "$ref.status") from the reference, $(cat "$out.status") from $program" >&2
       cmp "$ref.console" "$out.console" >&2
       diff -r "$ref" "$out" >&2 | head -5
     fi

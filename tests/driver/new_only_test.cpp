@@ -314,9 +314,11 @@ TEST(NewOnly, TwoRunsAtOnceCountTheLogOnce) {
 }
 
 // Every create, write, flush and rename of a --new-only run failing in turn
-// (a failed rename leaves the files as a run killed just before it does):
-// a repeat of the run then leaves every byte counted once.
-TEST(NewOnly, AFailureAnywhereLeavesMarksAndTotalsAgreeing) {
+// (a failed rename leaves the files as a run killed just before it does),
+// and the run killed at each of them instead (in a child process, its
+// temporary files left behind): a repeat of the run then leaves every byte
+// counted once.
+TEST(NewOnly, AFailureOrAKillAtAnyFileCallLeavesEveryByteCountedOnce) {
   auto prepare = [](const TempDir& d) {
     d.write("QUILLBOX.DAT", kStoreHeader);
     d.write("LOG", kLog.substr(0, 100));
@@ -339,69 +341,36 @@ TEST(NewOnly, AFailureAnywhereLeavesMarksAndTotalsAgreeing) {
       {"flush", &FaultPlan::fail_fsync, counted.fsyncs},
       {"rename", &FaultPlan::fail_rename, counted.renames},
   };
-  for (const auto& call : calls) {
-    for (int n = 1; n <= call.count; ++n) {
-      SCOPED_TRACE(std::string(call.name) + " " + std::to_string(n));
-      TempDir dir;
-      prepare(dir);
-      FaultPlan plan;
-      plan.*(call.trigger) = n;
-      RunResult failed = new_only(dir, "LOG", &plan);
-      EXPECT_NE(failed.status, 0) << failed.console;
-      EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
-      RunResult again = new_only(dir, "LOG");
-      ASSERT_EQ(again.status, 0) << again.console;
-      EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), expected);
-    }
-  }
-}
-
-// The same calls, but the run is killed at each of them (in a child
-// process), leaving its temporary files behind: the next run clears them
-// and every byte is counted once.
-TEST(NewOnly, AKillAtAnyFileCallLeavesEveryByteCountedOnce) {
-  auto prepare = [](const TempDir& d) {
-    d.write("QUILLBOX.DAT", kStoreHeader);
-    d.write("LOG", kLog.substr(0, 100));
-    EXPECT_EQ(new_only(d, "LOG").status, 0);
-    d.write("LOG", kLog);
-  };
-  const Totals expected = plain_totals({kLog});
-  TempDir clean;
-  prepare(clean);
-  FaultPlan counted;
-  ASSERT_EQ(new_only(clean, "LOG", &counted).status, 0);
-  const struct {
-    const char* name;
-    int FaultPlan::*trigger;
-    int count;
-  } calls[] = {
-      {"create", &FaultPlan::fail_create, counted.creates},
-      {"write", &FaultPlan::fail_write, counted.writes},
-      {"flush", &FaultPlan::fail_fsync, counted.fsyncs},
-      {"rename", &FaultPlan::fail_rename, counted.renames},
-  };
-  for (const auto& call : calls) {
-    for (int n = 1; n <= call.count; ++n) {
-      SCOPED_TRACE(std::string(call.name) + " " + std::to_string(n));
-      TempDir dir;
-      prepare(dir);
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
+  for (bool kill : {false, true}) {
+    for (const auto& call : calls) {
+      for (int n = 1; n <= call.count; ++n) {
+        SCOPED_TRACE(std::string(kill ? "killed at " : "failed ") + call.name + " " +
+                     std::to_string(n));
+        TempDir dir;
+        prepare(dir);
         FaultPlan plan;
         plan.*(call.trigger) = n;
-        plan.kill = true;
-        new_only(dir, "LOG", &plan);
-        ::_exit(0);  // the kill did not come
+        plan.kill = kill;
+        if (!kill) {
+          RunResult failed = new_only(dir, "LOG", &plan);
+          EXPECT_NE(failed.status, 0) << failed.console;
+          EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
+        } else {
+          const pid_t pid = ::fork();
+          ASSERT_GE(pid, 0);
+          if (pid == 0) {
+            new_only(dir, "LOG", &plan);
+            ::_exit(0);  // the kill did not come
+          }
+          int wstatus = 0;
+          ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+          ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << wstatus;
+        }
+        RunResult again = new_only(dir, "LOG");
+        ASSERT_EQ(again.status, 0) << again.console;
+        EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), expected);
+        EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
       }
-      int wstatus = 0;
-      ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
-      ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << wstatus;
-      RunResult again = new_only(dir, "LOG");
-      ASSERT_EQ(again.status, 0) << again.console;
-      EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), expected);
-      EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
     }
   }
 }
