@@ -61,7 +61,8 @@ void BM_FastScan(benchmark::State& state) {
   source.memory_size = static_cast<std::int64_t>(log.size());
   quillbox::FastScanOptions options;
   options.threads = static_cast<unsigned>(state.range(1));
-  options.kernel = state.range(2) == 0 ? quillbox::EventKernel::kBest : quillbox::EventKernel::kPortable;
+  options.kernel =
+      state.range(2) == 0 ? quillbox::EventKernel::kBest : quillbox::EventKernel::kPortable;
   for (auto _ : state) {
     quillbox::LogTallies tallies;
     quillbox::fast_scan(source, options, "BENCH", tallies);

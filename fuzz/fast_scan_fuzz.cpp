@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.block_size = kBlocks[tuning % 8];
   options.threads = 1 + (tuning >> 3) % 4;
   options.min_stretch = kStretches[(tuning >> 5) % 4];
-  options.kernel = (tuning & 0x80) ? quillbox::EventKernel::kPortable : quillbox::EventKernel::kBest;
+  options.kernel =
+      (tuning & 0x80) ? quillbox::EventKernel::kPortable : quillbox::EventKernel::kBest;
 
   const Outcome expected = plain(log);
 

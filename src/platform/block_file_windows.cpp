@@ -1,8 +1,6 @@
 // Block reads on Windows: a positioned ReadFile on the descriptor's handle,
 // so several threads can read one open file at their own offsets.
 #ifdef _WIN32
-#include "platform/block_file.h"
-
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -11,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <thread>
+
+#include "platform/block_file.h"
 
 namespace quillbox {
 namespace {
@@ -49,7 +49,7 @@ long block_file_read(int fd, void* buffer, std::size_t size, std::int64_t offset
 
 long block_file_read_next(int fd, void* buffer, std::size_t size) {
   unsigned int ask = size > static_cast<std::size_t>(INT_MAX) ? static_cast<unsigned int>(INT_MAX)
-                                                                : static_cast<unsigned int>(size);
+                                                              : static_cast<unsigned int>(size);
   return static_cast<long>(::_read(fd, buffer, ask));
 }
 

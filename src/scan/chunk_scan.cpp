@@ -15,7 +15,8 @@
 namespace quillbox {
 namespace {
 
-long read_source(const ScanSource& src, unsigned char* into, std::size_t size, std::int64_t offset) {
+long read_source(const ScanSource& src, unsigned char* into, std::size_t size,
+                 std::int64_t offset) {
   if (src.memory != nullptr) {
     if (offset >= src.memory_size) return 0;
     std::size_t n = static_cast<std::size_t>(
@@ -41,7 +42,7 @@ struct Scan {
   const ScanSource& src;
   const ChunkJob& job;
   ChunkResult& out;
-  std::size_t block = 0;         // bytes read at a time
+  std::size_t block = 0;  // bytes read at a time
   // The buffer: room for a carried line, then the block that each read
   // fills (at a page-aligned place, where the copy from the file is
   // fastest), then padding that the fast path may read.
@@ -49,10 +50,10 @@ struct Scan {
   unsigned char* read_at = nullptr;
   unsigned char* data = nullptr;  // the first byte held: a carried line, then the block
   std::size_t n = 0;              // bytes held from `data` on
-  std::int64_t next_read = 0;    // offset of the next byte to read
-  bool source_done = false;      // no more bytes belong to the stretch
-  bool stopped = false;          // a read failed, the table is full, or the stretch is abandoned
-  std::size_t carried_plain = 0; // the line carried to the buffer's start holds no CR before this
+  std::int64_t next_read = 0;     // offset of the next byte to read
+  bool source_done = false;       // no more bytes belong to the stretch
+  bool stopped = false;           // a read failed, the table is full, or the stretch is abandoned
+  std::size_t carried_plain = 0;  // the line carried to the buffer's start holds no CR before this
   std::string cleaned{};
   std::string name{};
   std::vector<char> name_room{};  // a name cut by the fast path, with slack after it

@@ -8,7 +8,8 @@ namespace {
 // The bytes of the last, partial word of a long name, the rest zero.
 std::uint64_t tail_mask(std::size_t bytes) {
   if (bytes == 0) return 0;
-  if constexpr (std::endian::native == std::endian::little) return ~std::uint64_t{0} >> (64 - 8 * bytes);
+  if constexpr (std::endian::native == std::endian::little)
+    return ~std::uint64_t{0} >> (64 - 8 * bytes);
   return ~std::uint64_t{0} << (64 - 8 * bytes);
 }
 
@@ -50,7 +51,6 @@ void grow(ChunkTallies& t) {
   resize_slots(t.slots, t.slots.empty() ? 64 : t.slots.size() * 2);
 }
 
-
 // The entry holding the `size` bytes at `name` (kNameSpare readable past
 // them), or the free slot where it would go: {entry, slot}, entry null when
 // there is none.
@@ -71,8 +71,8 @@ void find_place(ChunkTallies& t, const char* name, std::size_t size, Place& plac
     if ((slot >> 32) == place.hash) {
       ChunkTally& e = t.entries[static_cast<std::uint32_t>(slot) - 1];
       const NameWords& w = e.short_name;
-      bool same = is_short ? ((w[0] ^ place.words[0]) | (w[1] ^ place.words[1]) | (w[2] ^ place.words[2]) |
-                              (w[3] ^ place.words[3])) == 0
+      bool same = is_short ? ((w[0] ^ place.words[0]) | (w[1] ^ place.words[1]) |
+                              (w[2] ^ place.words[2]) | (w[3] ^ place.words[3])) == 0
                            : e.name_size == size &&
                                  std::memcmp(t.long_names.data() + e.name_at, name, size) == 0;
       if (same) {
@@ -131,8 +131,9 @@ void chunk_tally_short(ChunkTallies& t, const NameWords& w, std::uint32_t hash, 
                        TallyKind kind) {
   Place place{nullptr, 0, hash, w};
   find_place(t, reinterpret_cast<const char*>(w.data()), size, place);
-  ChunkTally& entry =
-      place.entry != nullptr ? *place.entry : add_entry(t, place, reinterpret_cast<const char*>(w.data()), size);
+  ChunkTally& entry = place.entry != nullptr
+                          ? *place.entry
+                          : add_entry(t, place, reinterpret_cast<const char*>(w.data()), size);
   count_one(entry, kind);
 }
 
@@ -148,7 +149,8 @@ void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into) {
   merge_chunk_entries(chunk, 0, chunk.entries.size(), into);
 }
 
-void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end, ChunkTallies& into) {
+void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end,
+                         ChunkTallies& into) {
   // A short name is looked up by the words its entry keeps; with tens of
   // thousands of names `into` lies mostly outside the caches, so the index
   // slot of the name kAhead entries on is fetched ahead meanwhile, and the
@@ -165,7 +167,8 @@ void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size
       if (k + kEntryAhead < end && chunk.entries[k + kEntryAhead].name_size <= kShortName) {
         const std::uint32_t hash = hash_short_name(chunk.entries[k + kEntryAhead].short_name);
         const std::uint64_t slot = into.slots[hash & mask];
-        if (slot != 0 && (slot >> 32) == hash) fetch_ahead(&into.entries[static_cast<std::uint32_t>(slot) - 1]);
+        if (slot != 0 && (slot >> 32) == hash)
+          fetch_ahead(&into.entries[static_cast<std::uint32_t>(slot) - 1]);
       }
     }
     const ChunkTally& from = chunk.entries[k];
@@ -183,7 +186,8 @@ void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size
       place = find_place(into, bytes, from.name_size);
     }
     if (place.entry == nullptr) check_table_room(into.entries.size() + 1, "the callers log");
-    ChunkTally& entry = place.entry != nullptr ? *place.entry : add_entry(into, place, bytes, from.name_size);
+    ChunkTally& entry =
+        place.entry != nullptr ? *place.entry : add_entry(into, place, bytes, from.name_size);
     for (TallyKind kind : {TallyKind::kJoin, TallyKind::kMessage}) {
       count_of(entry, kind) = saturating_add(count_of(entry, kind), count_of(from, kind));
     }

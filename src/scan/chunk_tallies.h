@@ -35,7 +35,7 @@ struct ChunkTally {
   NameWords short_name{};       // a short name, zero-padded (zeros for a long one)
   std::int32_t counts[2] = {};  // the joins, then the messages: indexed by TallyKind
   std::uint32_t name_size = 0;
-  std::uint32_t name_at = 0;    // a long name: where it starts in ChunkTallies::long_names
+  std::uint32_t name_at = 0;  // a long name: where it starts in ChunkTallies::long_names
 };
 
 struct ChunkTallies {
@@ -79,7 +79,8 @@ inline constexpr NameMasks kNameMasks = make_name_masks();
 // bytes at p must be readable.
 inline NameWords short_name_words(const char* p, std::size_t size) {
   return {name_word(p) & kNameMasks.words[size][0], name_word(p + 8) & kNameMasks.words[size][1],
-          name_word(p + 16) & kNameMasks.words[size][2], name_word(p + 24) & kNameMasks.words[size][3]};
+          name_word(p + 16) & kNameMasks.words[size][2],
+          name_word(p + 24) & kNameMasks.words[size][3]};
 }
 
 // The high and low halves of a 128-bit product folded into one word.
@@ -134,7 +135,8 @@ inline ChunkTally* find_short_name(ChunkTallies& t, const NameWords& w, std::uin
   }
 }
 
-static_assert(static_cast<int>(TallyKind::kJoin) == 0 && static_cast<int>(TallyKind::kMessage) == 1);
+static_assert(static_cast<int>(TallyKind::kJoin) == 0 &&
+              static_cast<int>(TallyKind::kMessage) == 1);
 
 inline std::int32_t& count_of(ChunkTally& entry, TallyKind kind) {
   return entry.counts[static_cast<int>(kind)];
@@ -156,8 +158,8 @@ void chunk_tally(ChunkTallies& tallies, const char* name, std::size_t size, Tall
 
 // The same for a short name of `size` bytes (1 to kShortName) given as its
 // words `w`, zero past its end, with `hash` = hash_short_name(w).
-void chunk_tally_short(ChunkTallies& tallies, const NameWords& w, std::uint32_t hash, std::size_t size,
-                       TallyKind kind);
+void chunk_tally_short(ChunkTallies& tallies, const NameWords& w, std::uint32_t hash,
+                       std::size_t size, TallyKind kind);
 
 // The name of entry number `entry`.
 std::string_view chunk_name(const ChunkTallies& tallies, std::size_t entry);
@@ -172,7 +174,8 @@ void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into);
 void reserve_chunk(ChunkTallies& t, std::size_t names);
 
 // The same for the entries [first, end) of `chunk` only.
-void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end, ChunkTallies& into);
+void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end,
+                         ChunkTallies& into);
 
 // The same into the log tallies.
 void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies);

@@ -132,7 +132,8 @@ struct Lanes {
     for (int k = 0; k < 8; ++k) {
       unsigned char bytes[8];
       std::memcpy(bytes, &v.w[k], 8);
-      for (int b = 0; b < 8; ++b) out |= std::uint64_t{static_cast<unsigned>(bytes[b] >> 7)} << (8 * k + b);
+      for (int b = 0; b < 8; ++b)
+        out |= std::uint64_t{static_cast<unsigned>(bytes[b] >> 7)} << (8 * k + b);
     }
     return out;
   }
@@ -176,8 +177,12 @@ struct Lanes {
   }
   static V capitals(V v) { return {capitals32(v.lo), capitals32(v.hi)}; }
   static V both(V a, V b) { return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)}; }
-  static V but(V a, V b) { return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)}; }
-  static bool any(V v) { return !_mm256_testz_si256(_mm256_or_si256(v.lo, v.hi), _mm256_or_si256(v.lo, v.hi)); }
+  static V but(V a, V b) {
+    return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)};
+  }
+  static bool any(V v) {
+    return !_mm256_testz_si256(_mm256_or_si256(v.lo, v.hi), _mm256_or_si256(v.lo, v.hi));
+  }
   static V either(V a, V b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }
   static V fold(V v) { return set(v, 0x20); }
   static V set(V v, unsigned char bits) {
@@ -188,21 +193,25 @@ struct Lanes {
   // there, it is taken apart into words only when it is stored.
   using Key = __m256i;
   static Key name_key(const V& name, std::size_t size) {
-    return _mm256_and_si256(capitals32(name.lo),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kNameMasks.words[size])));
+    return _mm256_and_si256(
+        capitals32(name.lo),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kNameMasks.words[size])));
   }
   static NameWords key_words(Key k) {
     __m128i lo = _mm256_castsi256_si128(k);
     __m128i hi = _mm256_extracti128_si256(k, 1);
-    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)),
+            static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)),
+            static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
   }
   static std::uint32_t key_hash(Key k) {
-    return hash_keyed_words(
-        key_words(_mm256_xor_si256(k, _mm256_load_si256(reinterpret_cast<const __m256i*>(kNameHashKeys.words)))));
+    return hash_keyed_words(key_words(_mm256_xor_si256(
+        k, _mm256_load_si256(reinterpret_cast<const __m256i*>(kNameHashKeys.words)))));
   }
   static bool key_is(Key k, const NameWords& stored) {
-    __m256i same = _mm256_cmpeq_epi8(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored.data())));
+    __m256i same =
+        _mm256_cmpeq_epi8(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored.data())));
     return static_cast<unsigned>(_mm256_movemask_epi8(same)) == 0xFFFFFFFFu;
   }
   // The first 16 bytes in one comparison, then the last byte (again, for a
@@ -210,8 +219,8 @@ struct Lanes {
   static bool text_at(const unsigned char* raw, const TextForm& f) {
     __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.fold)));
-    unsigned same = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.small)))));
+    unsigned same = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.small)))));
     std::size_t last = f.size - 1;
     return (((same & f.head) == f.head) & ((raw[last] | f.fold[last]) == f.small[last])) != 0;
   }
@@ -250,7 +259,8 @@ bool detect_avx2() {
   __builtin_cpu_init();
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
-  return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
 }
 const bool kHaveAvx2 = detect_avx2();
 }  // namespace
@@ -267,7 +277,8 @@ bool vector_kernel_available() {
 FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t p,
                          EventKernel kernel, ChunkTallies& tallies, char* name_room) {
 #ifdef QUILLBOX_X86_VECTORS
-  if (kernel == EventKernel::kBest && kHaveAvx2) return vector::scan_avx2(block, floor, p, tallies, name_room);
+  if (kernel == EventKernel::kBest && kHaveAvx2)
+    return vector::scan_avx2(block, floor, p, tallies, name_room);
 #else
   (void)kernel;
 #endif

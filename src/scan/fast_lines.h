@@ -34,9 +34,9 @@ enum class EventKernel {
 
 struct FastBlock {
   const unsigned char* data = nullptr;
-  std::size_t n = 0;        // bytes of data
-  bool at_eof = false;      // no bytes follow: the last line ends at n
-  std::size_t plain = 0;    // the caller knows that no CR lies in [0, plain)
+  std::size_t n = 0;      // bytes of data
+  bool at_eof = false;    // no bytes follow: the last line ends at n
+  std::size_t plain = 0;  // the caller knows that no CR lies in [0, plain)
 };
 
 struct FastStop {

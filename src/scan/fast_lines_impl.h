@@ -25,10 +25,14 @@ inline std::size_t top_bit(std::uint64_t x) {
 }
 
 // The lowest set bit of x, 64 when there is none.
-inline std::size_t low_bit(std::uint64_t x) { return static_cast<std::size_t>(std::countr_zero(x)); }
+inline std::size_t low_bit(std::uint64_t x) {
+  return static_cast<std::size_t>(std::countr_zero(x));
+}
 
 // The bits above the highest set bit of x, 64 when there is none.
-inline std::size_t high_zeros(std::uint64_t x) { return static_cast<std::size_t>(std::countl_zero(x)); }
+inline std::size_t high_zeros(std::uint64_t x) {
+  return static_cast<std::size_t>(std::countl_zero(x));
+}
 
 // `extra` when `count` is 64 (a mask held no bit), else 0, by arithmetic
 // rather than a branch: whether the window of an event holds the CR looked
@@ -60,9 +64,9 @@ inline Lanes::V event_lanes(const unsigned char* p) {
                                    Lanes::but(Lanes::eq(a, '\n'), Lanes::eq(prev, '\r')));
   // C, G, c and g with bits 0x24 set are all 0x67; J, j, L and l (and H,
   // h, N, n) with bits 0x26 set are all 0x6E.
-  Lanes::V middle =
-      Lanes::both(Lanes::both(Lanes::eq(Lanes::set(prev, 0x24), 0x67), Lanes::eq(Lanes::fold(a), 'e')),
-                  Lanes::eq(Lanes::set(Lanes::load(p + 2), 0x26), 0x6E));
+  Lanes::V middle = Lanes::both(
+      Lanes::both(Lanes::eq(Lanes::set(prev, 0x24), 0x67), Lanes::eq(Lanes::fold(a), 'e')),
+      Lanes::eq(Lanes::set(Lanes::load(p + 2), 0x26), 0x6E));
   return Lanes::either(special, middle);
 }
 
@@ -120,8 +124,8 @@ struct Shape {
   bool special = false;     // a NUL, LF or Ctrl-Z before the end
   std::size_t first = 0;    // the first byte that is not a blank (the end if none)
   std::size_t colon = kNone, open = kNone, close = kNone, hash = kNone;
-  bool joined = false;      // holds "CONFERENCE JOINED"
-  bool qmail = false;       // holds "VIA QMAIL"
+  bool joined = false;  // holds "CONFERENCE JOINED"
+  bool qmail = false;   // holds "VIA QMAIL"
 };
 
 inline std::size_t first_of(std::uint64_t m) { return m == 0 ? kNone : low_bit(m); }
@@ -135,9 +139,9 @@ inline bool shape_short(const unsigned char* line, std::size_t size, bool joined
   if (cr == 0) return false;
   s.end = low_bit(cr);
   std::uint64_t before = below(s.end);
-  s.special =
-      (Lanes::bits(Lanes::either(Lanes::either(Lanes::eq(v, 0), Lanes::eq(v, '\n')), Lanes::eq(v, 26))) &
-       before) != 0;
+  s.special = (Lanes::bits(Lanes::either(Lanes::either(Lanes::eq(v, 0), Lanes::eq(v, '\n')),
+                                         Lanes::eq(v, 26))) &
+               before) != 0;
   std::uint64_t solid = ~Lanes::bits(Lanes::eq(v, ' ')) & before;
   s.first = solid == 0 ? s.end : low_bit(solid);
   s.close = first_of(Lanes::bits(Lanes::eq(v, ')')) & before);
@@ -147,12 +151,14 @@ inline bool shape_short(const unsigned char* line, std::size_t size, bool joined
   s.open = first_of(Lanes::bits(Lanes::eq(v, '(')) & before);
   s.hash = first_of(Lanes::bits(Lanes::eq(v, '#')) & before);
   Lanes::V folded = Lanes::fold(v);
-  std::uint64_t j = Lanes::bits(Lanes::both(Lanes::both(Lanes::eq(folded, 'e'), Lanes::eq(Lanes::load(line + 1), ' ')),
-                                            Lanes::eq(Lanes::fold(Lanes::load(line + 2)), 'j'))) &
+  std::uint64_t j = Lanes::bits(Lanes::both(
+                        Lanes::both(Lanes::eq(folded, 'e'), Lanes::eq(Lanes::load(line + 1), ' ')),
+                        Lanes::eq(Lanes::fold(Lanes::load(line + 2)), 'j'))) &
                     before;
   for (; j != 0 && !s.joined; j &= j - 1) s.joined = occurs(line, s.end, low_bit(j), kJoinedText);
   s.qmail = false;
-  for (std::uint64_t q = Lanes::bits(Lanes::eq(folded, 'q')) & before; q != 0 && !s.qmail; q &= q - 1) {
+  for (std::uint64_t q = Lanes::bits(Lanes::eq(folded, 'q')) & before; q != 0 && !s.qmail;
+       q &= q - 1) {
     s.qmail = occurs(line, s.end, low_bit(q), kQmailText);
   }
   return true;
@@ -245,7 +251,8 @@ inline std::size_t cut_name(const unsigned char* line, const Shape& s, char* nam
   // From the second character after the ":" up to the second before the "#".
   std::size_t q = position(s.hash);
   if (q < p + 3) return 0;
-  return static_cast<std::size_t>(put_capitals(name, line, s.first + p + 1, s.first + q - 2) - name);
+  return static_cast<std::size_t>(put_capitals(name, line, s.first + p + 1, s.first + q - 2) -
+                                  name);
 }
 
 // ---- The common line ------------------------------------------------------
@@ -265,8 +272,10 @@ enum class Quick { kCounted, kGeneral };
 // The name is handed back as its size and the 64 bytes from its start in
 // `name_lanes`, in any letter case: the caller puts them in capitals, only
 // as far as it needs them. `name` is scratch room of at least 128 bytes.
-__attribute__((always_inline)) inline Quick quick_line(const unsigned char* line, std::size_t len, bool joined, char* name,
-                        std::size_t& name_size, Lanes::V& name_lanes) {
+__attribute__((always_inline)) inline Quick quick_line(const unsigned char* line, std::size_t len,
+                                                       bool joined, char* name,
+                                                       std::size_t& name_size,
+                                                       Lanes::V& name_lanes) {
   Lanes::V v = Lanes::load(line);
   std::uint64_t in_line = below(len);
   std::uint64_t at_end = std::uint64_t{1} << len;  // len < 64
@@ -295,7 +304,8 @@ __attribute__((always_inline)) inline Quick quick_line(const unsigned char* line
     // "VIA QMAIL" at the first Q; a line with more Qs takes the general path.
     std::size_t q = low_bit(qs);
     std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
-    qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) & text_at(line + q_start, kQmailText);
+    qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
+            text_at(line + q_start, kQmailText);
     if (!qmail && (qs & (qs - 1)) != 0) return Quick::kGeneral;
   }
   auto position = [&](std::size_t at) -> std::size_t { return at < len ? at - first + 1 : 0; };
@@ -404,9 +414,9 @@ struct GeneralLine {
 // or 64 at a time. Kept out of line: it is rare, and the common path's loop
 // keeps more in registers without it.
 __attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block, std::size_t floor,
-                                                         std::size_t i, std::size_t j, bool joined,
-                                                         ChunkTallies& tallies, TallyQueue& queue,
-                                                         char* name_room) {
+                                                          std::size_t i, std::size_t j, bool joined,
+                                                          ChunkTallies& tallies, TallyQueue& queue,
+                                                          char* name_room) {
   const unsigned char* b = block.data;
   const std::size_t n = block.n;
   const TextForm& text = joined ? kJoinedText : kLeftText;
@@ -593,7 +603,8 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       std::size_t size = 0;
       Lanes::V name_lanes;
       if (e < n && e - floor < 64 && alone &&
-          quick_line(b + floor, e - floor, joined, name_room, size, name_lanes) == Quick::kCounted) {
+          quick_line(b + floor, e - floor, joined, name_room, size, name_lanes) ==
+              Quick::kCounted) {
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
           if (count_short_name(queue, tallies, Lanes::name_key(name_lanes, size), size, kind)) {
@@ -636,8 +647,8 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
 }
 
 // The scan of one buffer; every name it queued is counted before it returns.
-inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
-                     char* name_room) {
+inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p,
+                     ChunkTallies& tallies, char* name_room) {
   TallyQueue queue;
   FastStop stop = scan_events(block, floor, p, tallies, queue, name_room);
   if (flush_tallies(queue, tallies)) return {FastStop::kFull};

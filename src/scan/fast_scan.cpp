@@ -27,11 +27,11 @@ constexpr std::int64_t kMaxPieces = 1024;
 // One piece of the log, from one nominal offset to the next (each moved on
 // to a line end by log_split_at()).
 struct Piece {
-  int thread = -1;            // the thread that scanned it, -1: none
+  int thread = -1;              // the thread that scanned it, -1: none
   std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
   std::size_t end_entry = 0;
-  bool ctrl_z = false;        // a Ctrl-Z ended the log within it
-  int error = 0;              // errno of a failed read, 0 when none failed
+  bool ctrl_z = false;  // a Ctrl-Z ended the log within it
+  int error = 0;        // errno of a failed read, 0 when none failed
 };
 
 // One thread: all the pieces it scans count into one table, in log order
@@ -47,7 +47,7 @@ struct Plan {
   Plan(const ScanSource& s, const FastScanOptions& o) : source(s), options(o) {}
   const ScanSource& source;
   const FastScanOptions& options;
-  std::int64_t size = -1;     // bytes in the log, -1: not known (read to the end)
+  std::int64_t size = -1;  // bytes in the log, -1: not known (read to the end)
   std::int64_t piece_size = 0;
   std::size_t piece_count = 1;
   std::vector<Piece> pieces;
@@ -116,8 +116,7 @@ void run_worker(Plan& plan, Worker& w, int thread) {
 }
 
 RunStop read_failure(const std::string& shown_name, int error) {
-  return RunStop{kExitIoError,
-                 {"Cannot read (" + shown_name + "): " + std::strerror(error) + "."}};
+  return RunStop{kExitIoError, {"Cannot read (" + shown_name + "): " + std::strerror(error) + "."}};
 }
 
 // A thread that went on past the piece that met a Ctrl-Z counted bytes that
@@ -158,12 +157,16 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     // them. Several per thread, small enough that the last ones end close
     // together, and no smaller than min_stretch.
     std::int64_t min_stretch = std::max<std::int64_t>(options.min_stretch, 1);
-    std::int64_t wanted = std::clamp<std::int64_t>(plan.size / min_stretch, 1, scan_threads(options));
+    std::int64_t wanted =
+        std::clamp<std::int64_t>(plan.size / min_stretch, 1, scan_threads(options));
     threads = static_cast<unsigned>(wanted);
     if (threads > 1) {
-      std::int64_t per_piece = std::min<std::int64_t>(kMaxPiece, plan.size / (threads * kPiecesPerThread));
-      plan.piece_size = std::max({per_piece, min_stretch, (plan.size + kMaxPieces - 1) / kMaxPieces});
-      plan.piece_count = static_cast<std::size_t>((plan.size + plan.piece_size - 1) / plan.piece_size);
+      std::int64_t per_piece =
+          std::min<std::int64_t>(kMaxPiece, plan.size / (threads * kPiecesPerThread));
+      plan.piece_size =
+          std::max({per_piece, min_stretch, (plan.size + kMaxPieces - 1) / kMaxPieces});
+      plan.piece_count =
+          static_cast<std::size_t>((plan.size + plan.piece_size - 1) / plan.piece_size);
     }
   }
   plan.pieces.resize(plan.piece_count);
@@ -220,8 +223,8 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     for (std::size_t k = 0; k < counted; ++k) {
       const Piece& piece = plan.pieces[k];
       if (piece.thread < 0) continue;
-      merge_chunk_entries(workers[static_cast<std::size_t>(piece.thread)].tallies, piece.first_entry,
-                          piece.end_entry, merged);
+      merge_chunk_entries(workers[static_cast<std::size_t>(piece.thread)].tallies,
+                          piece.first_entry, piece.end_entry, merged);
     }
   }
   workers.clear();

@@ -30,18 +30,18 @@ FastScanOptions scan_options_from_environment() {
   if (const char* text = std::getenv("QUILLBOX_THREADS")) {
     char* end = nullptr;
     long n = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && n >= 1 && n <= 256) options.threads = static_cast<unsigned>(n);
+    if (end != text && *end == '\0' && n >= 1 && n <= 256)
+      options.threads = static_cast<unsigned>(n);
   }
   return options;
 }
 
-void scan_callers_log(const std::string& path, const std::string& shown_name,
-                      LogTallies& tallies) {
+void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies) {
   scan_callers_log(path, shown_name, tallies, scan_options_from_environment());
 }
 
-void scan_callers_log(const std::string& path, const std::string& shown_name,
-                      LogTallies& tallies, const FastScanOptions& options) {
+void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
+                      const FastScanOptions& options) {
   int fd = open_log(path, shown_name);
   ScanSource source;
   source.fd = fd;

@@ -54,8 +54,7 @@ NameIndex::iterator NameIndex::find(std::string_view name) const {
   return slot == 0 ? end() : &items[static_cast<std::uint32_t>(slot) - 1];
 }
 
-std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
-                                                        std::size_t entry) {
+std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name, std::size_t entry) {
   make_room(*this, items.size() + 1);
   const std::uint32_t hash = name_hash(name);
   const std::size_t at = find_slot(*this, name, hash);

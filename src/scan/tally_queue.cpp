@@ -10,7 +10,8 @@ bool queue_tally_waiting(TallyQueue& q, ChunkTallies& t, const NameWords& w, std
     std::uint32_t ahead = q.items[(q.head + q.count - TallyQueue::kLead) % TallyQueue::kDepth].hash;
     std::uint64_t slot = t.slots[ahead & mask];
     if (slot != 0 && (slot >> 32) == ahead) {
-      const char* entry = reinterpret_cast<const char*>(&t.entries[static_cast<std::uint32_t>(slot) - 1]);
+      const char* entry =
+          reinterpret_cast<const char*>(&t.entries[static_cast<std::uint32_t>(slot) - 1]);
       fetch_ahead(entry);
       fetch_ahead(entry + sizeof(ChunkTally) - 1);
     }

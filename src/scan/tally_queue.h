@@ -26,7 +26,7 @@ struct QueuedName {
 
 struct TallyQueue {
   static constexpr unsigned kDepth = 32;  // names held before the oldest is counted
-  static constexpr unsigned kLead = 16;    // names behind one when its entry is fetched
+  static constexpr unsigned kLead = 16;   // names behind one when its entry is fetched
   QueuedName items[kDepth];
   unsigned head = 0;
   unsigned count = 0;

@@ -42,8 +42,8 @@ namespace {
 [[noreturn]] void refuse_line(std::size_t line_number) {
   throw RunStop{kExitDataError,
                 {"Line " + std::to_string(line_number) +
-                     " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
-                     "written."}};
+                 " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
+                 "written."}};
 }
 
 void append_line(std::string& out, std::string_view line, std::size_t line_number) {
@@ -63,8 +63,8 @@ void append_count_line(std::string& out, std::int32_t count) {
   *--at = '\n';
   *--at = '\r';
   // The magnitude as an unsigned number, so that the lowest count has one.
-  std::uint32_t magnitude = count < 0 ? 0u - static_cast<std::uint32_t>(count)
-                                      : static_cast<std::uint32_t>(count);
+  std::uint32_t magnitude =
+      count < 0 ? 0u - static_cast<std::uint32_t>(count) : static_cast<std::uint32_t>(count);
   do {
     *--at = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -73,8 +73,8 @@ void append_count_line(std::string& out, std::int32_t count) {
   out.append(at, static_cast<std::size_t>(end - at));
 }
 
-void append_triple(std::string& out, std::size_t& lines, std::string_view name,
-                   std::int32_t joins, std::int32_t messages) {
+void append_triple(std::string& out, std::size_t& lines, std::string_view name, std::int32_t joins,
+                   std::int32_t messages) {
   append_line(out, name, ++lines);
   append_count_line(out, joins);
   append_count_line(out, messages);
@@ -94,7 +94,8 @@ constexpr std::uint32_t kTakenOut = 0xFFFFFFFFu;
 std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 // The slot that holds `name`, or the free slot where it would go.
-std::size_t find_slot(const FirstOfName& table, const StoredTallies& stored, std::string_view name) {
+std::size_t find_slot(const FirstOfName& table, const StoredTallies& stored,
+                      std::string_view name) {
   for (std::size_t at = name_hash(name) & table.mask;; at = (at + 1) & table.mask) {
     const std::uint32_t slot = table.slots[at];
     if (slot == 0) return at;
@@ -204,7 +205,8 @@ std::string store_content(const std::string& bbs_name, const std::string& start_
   // lines of at most kMaxCountText characters. Room never filled costs no
   // memory.
   std::size_t room = bbs_name.size() + start_date.size() + 4;
-  for (const ConferenceTally& entry : log.entries) room += entry.name.size() + 2 * kMaxCountText + 6;
+  for (const ConferenceTally& entry : log.entries)
+    room += entry.name.size() + 2 * kMaxCountText + 6;
   for (const ConferenceTally& entry : stored.entries) {
     room += entry.name.size() + 2 * kMaxCountText + 6;
   }

@@ -21,8 +21,11 @@ void expect_same_tables(const ChunkTallies& a, const ChunkTallies& b) {
   ASSERT_EQ(a.entries.size(), b.entries.size());
   for (std::size_t k = 0; k < a.entries.size(); ++k) {
     EXPECT_EQ(chunk_name(a, k), chunk_name(b, k)) << k;
-    EXPECT_EQ(count_of(a.entries[k], TallyKind::kJoin), count_of(b.entries[k], TallyKind::kJoin)) << k;
-    EXPECT_EQ(count_of(a.entries[k], TallyKind::kMessage), count_of(b.entries[k], TallyKind::kMessage)) << k;
+    EXPECT_EQ(count_of(a.entries[k], TallyKind::kJoin), count_of(b.entries[k], TallyKind::kJoin))
+        << k;
+    EXPECT_EQ(count_of(a.entries[k], TallyKind::kMessage),
+              count_of(b.entries[k], TallyKind::kMessage))
+        << k;
   }
 }
 
@@ -39,7 +42,8 @@ TEST(TallyQueue, CountsWhatCountingAtOnceCounts) {
   ChunkTallies direct, queued;
   TallyQueue queue;
   for (int step = 0; step < 40000; ++step) {
-    const std::string& name = names[rng() % (1 + std::min<std::size_t>(names.size() - 1, step / 8))];
+    const std::string& name =
+        names[rng() % (1 + std::min<std::size_t>(names.size() - 1, step / 8))];
     TallyKind kind = rng() % 3 == 0 ? TallyKind::kJoin : TallyKind::kMessage;
     std::string room = padded(name);
     chunk_tally(direct, room.data(), name.size(), kind);
@@ -72,11 +76,13 @@ TEST(TallyQueue, SaysWhenTheTableIsFull) {
 TEST(ChunkTallies, NamesThatDifferInAFewDigitsSpreadOverTheSlots) {
   // 30,000 names of the form a BBS gives them, on a 65,536-slot index:
   // randomly placed, about 24,000 slots would be taken first-hand.
-  static const char* const words[] = {"ATARI", "ADULT TALK", "TRADING POST", "NETWORKS", "HARDWARE"};
+  static const char* const words[] = {"ATARI", "ADULT TALK", "TRADING POST", "NETWORKS",
+                                      "HARDWARE"};
   std::set<std::uint32_t> first_slots;
   for (int c = 1; c <= 30000; ++c) {
     std::string room = padded(std::string(words[c % 5]) + " (" + std::to_string(c) + ")");
-    first_slots.insert(hash_short_name(short_name_words(room.data(), room.size() - kNameSpare)) & 0xFFFF);
+    first_slots.insert(hash_short_name(short_name_words(room.data(), room.size() - kNameSpare)) &
+                       0xFFFF);
   }
   EXPECT_GT(first_slots.size(), 22000u);
 }

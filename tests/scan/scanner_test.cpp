@@ -56,9 +56,11 @@ struct LineCase {
 
 TEST(Scanner, LineForms) {
   const std::vector<LineCase> cases = {
-      {"join keeps everything up to the first )", "x) Art (3) conference joined", LineEvent::kJoin, "X)"},
+      {"join keeps everything up to the first )", "x) Art (3) conference joined", LineEvent::kJoin,
+       "X)"},
       {"join without ) is empty", "conference joined", LineEvent::kJoin, ""},
-      {"both texts count the join only", "CONFERENCE JOINED (1) MESSAGE LEFT: A #2", LineEvent::kJoin, "CONFERENCE JOINED (1)"},
+      {"both texts count the join only", "CONFERENCE JOINED (1) MESSAGE LEFT: A #2",
+       LineEvent::kJoin, "CONFERENCE JOINED (1)"},
       {"parenthesis form without :", "MESSAGE LEFT (4) X", LineEvent::kMessage, "ESSAGE LEFT (4)"},
       {"parenthesis form, : after )", "MESSAGE LEFT ) TO : ME", LineEvent::kMessage, ""},
       {"plain form needs # after :", "MESSAGE LEFT: ABC", LineEvent::kMessage, ""},
@@ -68,12 +70,14 @@ TEST(Scanner, LineForms) {
       {"qmail without (", "MESSAGE LEFT VIA QMAIL GAMES #3", LineEvent::kMessage, ""},
       {"qmail with # before (", "MESSAGE LEFT VIA QMAIL #3 (7) GAMES", LineEvent::kMessage, ""},
       {"qmail first cut without blank", "MESSAGE LEFT VIA QMAIL (7)X#3", LineEvent::kMessage, ""},
-      {"qmail with blank first", "MESSAGE LEFT VIA QMAIL (7)  GAMES #1", LineEvent::kMessage, " GAMES (7)"},
+      {"qmail with blank first", "MESSAGE LEFT VIA QMAIL (7)  GAMES #1", LineEvent::kMessage,
+       " GAMES (7)"},
       {"qmail without message left", "VIA QMAIL (7) GAMES #1", LineEvent::kNone, ""},
       {"tabs stay", "\tconference joined (1)", LineEvent::kJoin, "\tCONFERENCE JOINED (1)"},
       {"only a-z change case", "caf\xe9 (1) conference joined", LineEvent::kJoin, "CAF\xe9 (1)"},
       {"name ending in LF is not counted", "MESSAGE LEFT: A\n #1", LineEvent::kMessage, ""},
-      {"CR not after LF is not counted", "MESSAGE LEFT VIA QMAIL (7) \rX #1", LineEvent::kMessage, ""},
+      {"CR not after LF is not counted", "MESSAGE LEFT VIA QMAIL (7) \rX #1", LineEvent::kMessage,
+       ""},
       {"CR after LF is kept", "MESSAGE LEFT: A\n\rB #1", LineEvent::kMessage, "A\n\rB"},
   };
   for (const auto& c : cases) {
@@ -85,8 +89,11 @@ TEST(Scanner, LineForms) {
 
 TEST(Scanner, LogEdgeCases) {
   EXPECT_TRUE(scan_bytes("").empty());
-  EXPECT_TRUE(scan_bytes("\x1a" "A (1) CONFERENCE JOINED\r\n").empty());
-  EXPECT_EQ(scan_bytes("A (1) CONFERENCE JOINED\r\n\x1a" "B (2) CONFERENCE JOINED\r\n"),
+  EXPECT_TRUE(scan_bytes("\x1a"
+                         "A (1) CONFERENCE JOINED\r\n")
+                  .empty());
+  EXPECT_EQ(scan_bytes("A (1) CONFERENCE JOINED\r\n\x1a"
+                       "B (2) CONFERENCE JOINED\r\n"),
             (std::vector<Expected>{{"A (1)", 1, 0}}));
   EXPECT_EQ(scan_bytes("MESSAGE LEFT: A (1)\r\nA (1) CONFERENCE JOINED"),
             (std::vector<Expected>{{"A (1)", 1, 1}}));
