@@ -1,11 +1,10 @@
 #include "scan/scan_file.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/block_file.h"
 #include "platform/os.h"
+#include "platform/read_file.h"
 #include "scan/chunk_scan.h"
 #include "toolkit/run_stop.h"
 
@@ -14,13 +13,11 @@ namespace quillbox {
 namespace {
 
 // The open log; a stop when it cannot be opened.
-int open_log(const std::string& path, const std::string& shown_name) {
-  int fd = os_open_read(path);
-  if (fd < 0) {
-    throw RunStop{kExitIoError,
-                  {"Cannot open (" + shown_name + "): " + std::strerror(errno) + "."}};
-  }
-  return fd;
+ReadFile open_log(const std::string& path, const std::string& shown_name) {
+  ReadFile log;
+  const Status opened = open_read_file(log, path);
+  if (!opened.ok()) throw cannot_open(shown_name, opened.error);
+  return log;
 }
 
 }  // namespace
@@ -42,17 +39,11 @@ void scan_callers_log(const std::string& path, const std::string& shown_name, Lo
 
 void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
                       const FastScanOptions& options) {
-  int fd = open_log(path, shown_name);
+  const ReadFile log = open_log(path, shown_name);
   ScanSource source;
-  source.fd = fd;
-  source.seekable = block_file_size(fd) >= 0;
-  try {
-    fast_scan(source, options, shown_name, tallies);
-  } catch (...) {
-    os_close(fd);
-    throw;
-  }
-  os_close(fd);
+  source.fd = log.fd;
+  source.seekable = block_file_size(log.fd) >= 0;
+  fast_scan(source, options, shown_name, tallies);
   // The scan threads' tables are gone; their memory goes back now, before
   // the store and the report take theirs.
   os_release_free_memory();
@@ -60,27 +51,18 @@ void scan_callers_log(const std::string& path, const std::string& shown_name, Lo
 
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
                             std::uint64_t begin, std::uint64_t end, LogTallies& tallies) {
-  int fd = open_log(path, shown_name);
+  const ReadFile log = open_log(path, shown_name);
   // One stretch read as the start of a log: an LF at `begin` is a
   // character, as it would be at the start of a file.
   ScanSource source;
-  source.fd = fd;
+  source.fd = log.fd;
   source.seekable = true;
   ChunkJob job;
   job.start = static_cast<std::int64_t>(begin);
   job.end = static_cast<std::int64_t>(end);
   ChunkResult result;
-  try {
-    scan_chunk(source, job, result);
-  } catch (...) {
-    os_close(fd);
-    throw;
-  }
-  os_close(fd);
-  if (result.read_error != 0) {
-    throw RunStop{kExitIoError,
-                  {"Cannot read (" + shown_name + "): " + std::strerror(result.read_error) + "."}};
-  }
+  scan_chunk(source, job, result);
+  if (result.read_error != 0) throw cannot_read(shown_name, result.read_error);
   if (result.full) check_table_room(kMaxTallies + 1, "the callers log");
   check_table_room(result.tallies.entries.size(), "the callers log");
   merge_chunk(result.tallies, tallies);
