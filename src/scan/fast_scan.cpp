@@ -33,18 +33,86 @@ struct Piece {
   int thread = -1;              // the thread that scanned it, -1: none
   std::size_t first_entry = 0;  // the entries it added to that thread's table: [first, end)
   std::size_t end_entry = 0;
-  bool ctrl_z = false;          // a Ctrl-Z ended the log within it
-  std::exception_ptr failure;   // a read that failed
+  bool ctrl_z = false;         // a Ctrl-Z ended the log within it
+  std::exception_ptr failure;  // a read that failed
 };
 
-// One thread's table: the names it met, found through the name index, and
-// their joins and messages by item number.
+// One thread's table: the names it met, with their joins and messages in
+// their items.
+//
+// With thousands of names a look-up waits for memory (see
+// NameIndex::prefetch_slot). A short name is therefore counted kDepth names
+// after it was cut: its slot is fetched when it is cut, its item kLead names
+// later, and both are at hand when it is counted. Names are counted in the
+// order they were cut.
 struct ThreadTable {
+  struct Waiting {
+    char bytes[NameIndex::kHeadBytes];
+    std::uint32_t size;
+    std::uint32_t hash;
+    int column;  // 0: a join, 1: a message
+  };
+  static constexpr std::size_t kDepth = 32;
+  static constexpr std::size_t kLead = 16;
+  // Names wait only once the table holds this many: a smaller one stays in
+  // the caches, and waiting costs more than it saves.
+  static constexpr std::size_t kWaitFrom = 2048;
+
   NameIndex index;
-  std::vector<std::array<std::int32_t, 2>> counts;
+  std::array<Waiting, kDepth> waiting;
+  std::size_t first_waiting = 0;
+  std::size_t waiting_count = 0;
 };
 
-struct Worker {
+void count_now(ThreadTable& t, std::string_view name, std::uint32_t hash, int column) {
+  const auto [found, added] = t.index.emplace(name, t.index.size(), hash);
+  if (added) check_table_room(t.index.size(), "the callers log");
+  std::int32_t& count = t.index.items[t.index.number(found)].counts[column];
+  count = saturating_add(count, 1);
+}
+
+ThreadTable::Waiting& waiting_at(ThreadTable& t, std::size_t k) {
+  return t.waiting[(t.first_waiting + k) % ThreadTable::kDepth];
+}
+
+void count_oldest_waiting(ThreadTable& t) {
+  const ThreadTable::Waiting& w = waiting_at(t, 0);
+  t.first_waiting = (t.first_waiting + 1) % ThreadTable::kDepth;
+  --t.waiting_count;
+  count_now(t, std::string_view(w.bytes, w.size), w.hash, w.column);
+}
+
+// Counts every waiting name.
+void count_waiting(ThreadTable& t) {
+  while (t.waiting_count > 0) count_oldest_waiting(t);
+}
+
+// Counts `name` once the names cut before it are counted.
+void count_name(ThreadTable& t, std::string_view name, int column) {
+  const std::uint32_t hash = name_hash(name);
+  if (t.waiting_count == 0 && t.index.size() < ThreadTable::kWaitFrom) {
+    count_now(t, name, hash, column);
+    return;
+  }
+  if (name.size() > NameIndex::kHeadBytes) {
+    count_waiting(t);
+    count_now(t, name, hash, column);
+    return;
+  }
+  if (t.waiting_count == ThreadTable::kDepth) count_oldest_waiting(t);
+  ThreadTable::Waiting& w = waiting_at(t, t.waiting_count++);
+  std::memcpy(w.bytes, name.data(), name.size());
+  w.size = static_cast<std::uint32_t>(name.size());
+  w.hash = hash;
+  w.column = column;
+  t.index.prefetch_slot(hash);
+  if (t.waiting_count > ThreadTable::kLead) {
+    t.index.prefetch_item(waiting_at(t, t.waiting_count - 1 - ThreadTable::kLead).hash);
+  }
+}
+
+// Aligned to a cache line of its own: each thread writes its own all the time.
+struct alignas(64) Worker {
   ThreadTable table;
   std::vector<std::size_t> pieces;  // the pieces it took, in order
   bool full = false;                // its table passed kMaxTallies names
@@ -87,6 +155,7 @@ struct PieceScan {
   std::int64_t data_offset = 0;  // the file offset of data[0]
   bool source_done = false;      // every byte of the piece has been read
   bool ctrl_z = false;
+  MarkedBytes marked;  // the marks and CRs of the bytes held
   LineScratch scratch;
   std::string line;
 };
@@ -95,30 +164,25 @@ struct PieceScan {
 void count_line(PieceScan& s, std::string_view line) {
   const LineEvent event = classify_line(line, s.scratch);
   if (event == LineEvent::kNone || s.scratch.name.empty()) return;
-  ThreadTable& t = s.table;
-  const auto [item, added] = t.index.emplace(s.scratch.name, t.counts.size());
-  if (added) {
-    check_table_room(t.counts.size() + 1, "the callers log");
-    t.counts.push_back({0, 0});
-  }
-  std::int32_t& count = t.counts[t.index.number(item)][event == LineEvent::kJoin ? 0 : 1];
-  count = saturating_add(count, 1);
+  count_name(s.table, s.scratch.name, event == LineEvent::kJoin ? 0 : 1);
 }
 
 // Reads the next block behind the bytes held, which end at read_at.
 void read_block(PieceScan& s) {
   const std::int64_t at = s.data_offset + static_cast<std::int64_t>(s.n);
-  std::size_t want = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(s.stop - at, 0, static_cast<std::int64_t>(s.plan.options.block_size)));
+  std::size_t want = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      s.stop - at, 0, static_cast<std::int64_t>(s.plan.options.block_size)));
   std::size_t got = 0;
   while (got < want) {
-    long r = block_file_read(s.plan.fd, s.read_at + got, want - got, at + static_cast<std::int64_t>(got));
+    long r = block_file_read(s.plan.fd, s.read_at + got, want - got,
+                             at + static_cast<std::int64_t>(got));
     if (r < 0) read_failed(s.plan);
     if (r == 0) break;  // the file is shorter than it was
     got += static_cast<std::size_t>(r);
   }
   s.n += got;
   s.source_done = got < want || at + static_cast<std::int64_t>(got) >= s.stop;
+  mark_run(s.data, s.n, s.plan.options.kernel, s.marked);
 }
 
 // Holds nothing but the bytes from the file offset `offset` on.
@@ -127,7 +191,8 @@ void start_at(PieceScan& s, std::int64_t offset) {
   s.n = 0;
   s.data_offset = offset;
   s.data[-1] = 0;
-  if (offset > s.plan.begin && block_file_read(s.plan.fd, s.data - 1, 1, offset - 1) < 0) read_failed(s.plan);
+  if (offset > s.plan.begin && block_file_read(s.plan.fd, s.data - 1, 1, offset - 1) < 0)
+    read_failed(s.plan);
   read_block(s);
 }
 
@@ -143,23 +208,30 @@ void carry_and_read(PieceScan& s, std::size_t from) {
 
 // The start of the line that holds `at`: after the last CR in [from, at)
 // and the LF after it, or `from` when there is none.
-std::size_t line_start(const unsigned char* data, std::size_t from, std::size_t at, MarkKernel kernel) {
-  const std::size_t k = after_last_cr(data, from, at, kernel);
-  return k > from && k < at && data[k] == '\n' ? k + 1 : k;
+[[gnu::always_inline]] inline std::size_t line_start(const PieceScan& s, std::size_t from,
+                                                     std::size_t at) {
+  const std::size_t k = after_last_bit(s.marked.crs, from, at);
+  return k > from && k < at && s.data[k] == '\n' ? k + 1 : k;
+}
+
+// True when the byte at `at`, a mark, is one the text reader must read.
+[[gnu::always_inline]] inline bool needs_reader(const PieceScan& s, std::size_t at) {
+  const unsigned char c = s.data[at];
+  return c == 0 || c == 26 || c == '\n';
 }
 
 struct ExactStart {
-  std::int64_t at = -1;   // the line start where the text reader takes over, -1: the piece is done
-  bool skip_lf = false;   // a CR ends the line before it: an LF after NULs still belongs to it
+  std::int64_t at = -1;  // the line start where the text reader takes over, -1: the piece is done
+  bool skip_lf = false;  // a CR ends the line before it: an LF after NULs still belongs to it
 };
 
 // The fast path from the line start `offset` until the piece ends or the
 // text reader must take over.
 ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
   start_at(s, offset);
-  const MarkKernel kernel = s.plan.options.kernel;
+  const ByteBits& marks = s.marked.marks;
   std::size_t p = 0;     // a line start: everything before it is counted
-  std::size_t from = 0;  // where the kernel looks on
+  std::size_t from = 0;  // where the marks are looked at on
   auto exact = [&](std::size_t ls) {
     return ExactStart{s.data_offset + static_cast<std::int64_t>(ls), s.data[ls - 1] == '\r'};
   };
@@ -170,27 +242,32 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
     if (s.n > 0 && s.data[-1] == '\r' && s.data[0] == '\n' && from == 0) p = from = 1;
   };
   for (;;) {
-    const std::size_t k = next_mark(s.data, from, s.n, kernel);
+    const std::size_t k = next_bit(marks, from, s.n);
     if (k == s.n) {
       if (s.source_done) return {};
-      const std::size_t ls = line_start(s.data, p, s.n, kernel);
+      const std::size_t ls = line_start(s, p, s.n);
       if (s.n - ls > kMaxLineLength) return exact(ls);
-      read_on(ls, std::max(ls, s.n >= 2 ? s.n - 2 : 0));  // a text the block end cut is looked at again
+      read_on(ls,
+              std::max(ls, s.n >= 2 ? s.n - 2 : 0));  // a text the block end cut is looked at again
       continue;
     }
-    const std::size_t ls = line_start(s.data, p, k, kernel);
-    const unsigned char c = s.data[k];
-    if (c == 0 || c == 26 || c == '\n') return exact(ls);
+    const std::size_t ls = line_start(s, p, k);
+    if (needs_reader(s, k)) return exact(ls);
     // A line that may count: its end, and whether it is plain.
     const std::size_t limit = std::min(s.n, ls + kMaxLineLength + 1);
-    std::size_t e = k < limit ? next_line_stop(s.data, k, limit, kernel) : limit;
-    if (e < limit) {
-      if (s.data[e] != '\r') return exact(ls);
-    } else if (limit < s.n || s.n - ls > kMaxLineLength) {
-      return exact(ls);
-    } else if (!s.source_done) {
-      read_on(ls, k);
-      continue;
+    std::size_t e = limit;
+    if (k < limit) {
+      e = next_bit(s.marked.crs, k, limit);
+      for (std::size_t m = next_bit(marks, k + 1, e); m < e; m = next_bit(marks, m + 1, e)) {
+        if (needs_reader(s, m)) return exact(ls);
+      }
+    }
+    if (e == limit) {
+      if (limit < s.n || s.n - ls > kMaxLineLength) return exact(ls);
+      if (!s.source_done) {
+        read_on(ls, k);
+        continue;
+      }
     }
     count_line(s, std::string_view(reinterpret_cast<const char*>(s.data) + ls, e - ls));
     if (e == s.n) return {};  // the last line, without a line end
@@ -269,9 +346,9 @@ std::int64_t nominal_start(const Plan& plan, std::size_t k) {
 bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   Piece& piece = plan.pieces[k];
   piece.thread = thread;
-  piece.first_entry = piece.end_entry = w.table.counts.size();
+  piece.first_entry = piece.end_entry = w.table.index.size();
   w.pieces.push_back(k);
-  PieceScan s{plan, w.table, 0, {}, nullptr, nullptr, 0, 0, false, false, {}, {}};
+  PieceScan s{plan, w.table, 0, {}, nullptr, nullptr, 0, 0, false, false, {}, {}, {}};
   try {
     const std::int64_t start = k == 0 ? plan.begin : split_at(plan, nominal_start(plan, k));
     if (start < 0) return true;  // no line end from here on: the piece before takes it all
@@ -285,8 +362,10 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
       const ExactStart exact = fast_lines(s, at);
       at = exact.at < 0 ? -1 : exact_lines(s, exact);
     }
+    count_waiting(w.table);
   } catch (const RunStop& stop) {
-    piece.end_entry = w.table.counts.size();
+    w.table.waiting_count = 0;  // the piece does not count
+    piece.end_entry = w.table.index.size();
     if (stop.status != kExitDataError) {
       piece.failure = std::current_exception();
       return false;
@@ -294,7 +373,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
     w.full = true;  // the table passed kMaxTallies names
     return false;
   }
-  piece.end_entry = w.table.counts.size();
+  piece.end_entry = w.table.index.size();
   piece.ctrl_z = s.ctrl_z;
   if (s.ctrl_z) {
     std::size_t seen = plan.first_ctrl_z.load();
@@ -355,7 +434,8 @@ void fast_scan(const std::string& path, int fd, std::int64_t begin, std::int64_t
   const unsigned threads =
       static_cast<unsigned>(std::clamp<std::int64_t>(size / min_piece, 1, scan_threads(options)));
   if (threads > 1) {
-    const std::int64_t per_piece = std::min<std::int64_t>(kMaxPiece, size / (threads * kPiecesPerThread));
+    const std::int64_t per_piece =
+        std::min<std::int64_t>(kMaxPiece, size / (threads * kPiecesPerThread));
     plan.piece_size = std::max({per_piece, min_piece, (size + kMaxPieces - 1) / kMaxPieces});
     plan.piece_count = static_cast<std::size_t>((size + plan.piece_size - 1) / plan.piece_size);
   }
@@ -401,7 +481,7 @@ void fast_scan(const std::string& path, int fd, std::int64_t begin, std::int64_t
   // order of first occurrence; every entry is merged once, with all of its
   // thread's counts.
   std::size_t most = 0;  // at least as many names as the largest table holds
-  for (const Worker& w : workers) most = std::max(most, w.table.counts.size());
+  for (const Worker& w : workers) most = std::max(most, w.table.index.size());
   tallies.entries.reserve(tallies.entries.size() + most);
   tallies.index.reserve(tallies.entries.size() + most);
   for (std::size_t k = 0; k < counted; ++k) {
@@ -409,7 +489,8 @@ void fast_scan(const std::string& path, int fd, std::int64_t begin, std::int64_t
     if (piece.thread < 0) continue;
     const ThreadTable& table = workers[static_cast<std::size_t>(piece.thread)].table;
     for (std::size_t j = piece.first_entry; j < piece.end_entry; ++j) {
-      add_counts(tallies, table.index.name(j), table.counts[j][0], table.counts[j][1]);
+      const NameIndex::Item& item = table.index.items[j];
+      add_counts(tallies, table.index.name(j), item.counts[0], item.counts[1]);
     }
   }
 }

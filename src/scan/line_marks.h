@@ -1,36 +1,71 @@
-// The search kernel of the fast scan: where, in a run of bytes, the next
-// byte stands that the scan must look at. It decides nothing about what a
-// line means; that is the scanner's (scanner.h).
+// The search kernel of the fast scan: which bytes of a run of bytes the
+// scan must look at, found in one pass over the run. It decides nothing
+// about what a line means; that is the scanner's (scanner.h).
 //
 // A mark is a byte that the line rules treat specially (a NUL, a Ctrl-Z, or
 // an LF whose preceding byte is not a CR) or the E of a possible "CE J" or
 // "GE L" in any letter case: every "CONFERENCE JOINED" and "MESSAGE LEFT" in
 // a line without a NUL holds one, so a line without a mark counts nothing.
+// Beside the marks the kernel notes the CRs, which end the lines.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace quillbox {
 
-// The byte before `from` and kMarkPadding bytes after `end` must be
-// readable; their values do not matter, except that the byte before `from`
-// decides whether an LF at `from` is a mark.
-constexpr std::size_t kMarkPadding = 64;
+// The byte before the run and kMarkPadding bytes after it must be
+// readable; their values do not matter, except that the byte before the
+// run decides whether an LF at its start is a mark.
+constexpr std::size_t kMarkPadding = 128;
 
 enum class MarkKernel {
   kBest,   // the fastest this processor supports
   kPlain,  // a byte at a time, on any processor
 };
 
-// The first mark in [from, end), or `end` when there is none. A possible
-// text that `from` or `end` cuts short may or may not be reported.
-std::size_t next_mark(const unsigned char* data, std::size_t from, std::size_t end, MarkKernel kernel);
+// Bit i % 64 of word i / 64 stands for byte i of the run; there is a word
+// more than the run needs, zero.
+using ByteBits = std::vector<std::uint64_t>;
 
-// The first of the bytes [from, end) that is a CR, a NUL, a Ctrl-Z or an LF,
-// or `end` when there is none.
-std::size_t next_line_stop(const unsigned char* data, std::size_t from, std::size_t end, MarkKernel kernel);
+struct MarkedBytes {
+  ByteBits marks;
+  ByteBits crs;
+};
 
-// The place after the last CR in [from, at), or `from` when there is none.
-std::size_t after_last_cr(const unsigned char* data, std::size_t from, std::size_t at, MarkKernel kernel);
+// The marks and the CRs of the `n` bytes at `data`. A possible text that
+// the run's end cuts short may or may not be marked.
+void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, MarkedBytes& out);
+
+// The first byte in [from, end) whose bit is set, or `end` when there is
+// none. `end` is at most the run's length.
+[[gnu::always_inline]] inline std::size_t next_bit(const ByteBits& bits, std::size_t from,
+                                                   std::size_t end) {
+  std::size_t k = from / 64;
+  std::uint64_t word = bits[k] & (~std::uint64_t{0} << (from % 64));
+  while (word == 0) {
+    if (64 * ++k >= end) return end;
+    word = bits[k];
+  }
+  const std::size_t at = 64 * k + static_cast<std::size_t>(std::countr_zero(word));
+  return at < end ? at : end;
+}
+
+// The place after the last byte in [from, at) whose bit is set, or `from`
+// when there is none.
+[[gnu::always_inline]] inline std::size_t after_last_bit(const ByteBits& bits, std::size_t from,
+                                                         std::size_t at) {
+  if (at <= from) return from;
+  std::size_t k = (at - 1) / 64;
+  std::uint64_t word = bits[k] & (~std::uint64_t{0} >> (63 - (at - 1) % 64));
+  while (word == 0) {
+    if (64 * k <= from) return from;
+    word = bits[--k];
+  }
+  const std::size_t after = 64 * k + 64 - static_cast<std::size_t>(std::countl_zero(word));
+  return after > from ? after : from;
+}
 
 }  // namespace quillbox

@@ -62,8 +62,9 @@ struct OpenLog {
 
 std::uint64_t size_of(OpenLog& log) {
   if (log.size < 0) {
-    throw RunStop{kExitIoError,
-                  {"(" + log.shown_name + ") is not a regular file: it cannot be counted in parts."}};
+    throw RunStop{
+        kExitIoError,
+        {"(" + log.shown_name + ") is not a regular file: it cannot be counted in parts."}};
   }
   return static_cast<std::uint64_t>(log.size);
 }
@@ -175,8 +176,7 @@ LogPart new_log_part(const std::string& path, const std::string& shown_name,
   return part;
 }
 
-LogMark whole_log_mark(const std::string& path, const std::string& shown_name,
-                       std::uint64_t size) {
+LogMark whole_log_mark(const std::string& path, const std::string& shown_name, std::uint64_t size) {
   OpenLog log(path, shown_name);
   const std::uint64_t now = size_of(log);
   if (now < size) cannot("Cannot read", shown_name, EIO);  // the log shrank since it was counted

@@ -35,22 +35,20 @@ struct LogMark {
 };
 
 struct LogPart {
-  bool goes_on = false;           // the log went on from the mark given
+  bool goes_on = false;              // the log went on from the mark given
   std::uint64_t counted_before = 0;  // the mark's bytes, when it went on
-  std::uint64_t begin = 0;        // the part to count: [begin, end)
+  std::uint64_t begin = 0;           // the part to count: [begin, end)
   std::uint64_t end = 0;
-  LogMark mark;                   // the new mark: the log's first `end` bytes
+  LogMark mark;  // the new mark: the log's first `end` bytes
 };
 
 // The part of the log at `path` that follows `before` (none: a log not
 // counted yet) up to its last certain line end.
-LogPart new_log_part(const std::string& path, const std::string& shown_name,
-                     const LogMark* before);
+LogPart new_log_part(const std::string& path, const std::string& shown_name, const LogMark* before);
 
 // The mark of a log counted whole when it had `size` bytes: at its end, or
 // directly after a Ctrl-Z before it.
-LogMark whole_log_mark(const std::string& path, const std::string& shown_name,
-                       std::uint64_t size);
+LogMark whole_log_mark(const std::string& path, const std::string& shown_name, std::uint64_t size);
 
 // The size of the log at `path`, or -1 when it is not a regular file.
 std::int64_t log_size(const std::string& path, const std::string& shown_name);

@@ -42,21 +42,21 @@ FastScanOptions scan_options_from_environment() {
   if (const char* text = std::getenv("QUILLBOX_THREADS")) {
     char* end = nullptr;
     long n = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && n >= 1 && n <= 256) options.threads = static_cast<unsigned>(n);
+    if (end != text && *end == '\0' && n >= 1 && n <= 256)
+      options.threads = static_cast<unsigned>(n);
   }
   return options;
 }
 
-void scan_callers_log(const std::string& path, const std::string& shown_name,
-                      LogTallies& tallies, const FastScanOptions& options) {
+void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
+                      const FastScanOptions& options) {
   scan_file(path, shown_name, 0, kWholeFile, tallies, options);
   // The scan threads' tables are gone; their memory goes back now, before
   // the store and the report take theirs.
   os_release_free_memory();
 }
 
-void scan_callers_log(const std::string& path, const std::string& shown_name,
-                      LogTallies& tallies) {
+void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies) {
   scan_callers_log(path, shown_name, tallies, scan_options_from_environment());
 }
 

@@ -20,8 +20,7 @@ namespace quillbox {
 // `shown_name` is the name used in messages. Throws RunStop (74) when the file
 // cannot be opened or read, and (65) when it names too many conferences;
 // what the tallies then hold is not to be used.
-void scan_callers_log(const std::string& path, const std::string& shown_name,
-                      LogTallies& tallies);
+void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies);
 
 // Counts the bytes [begin, end) of the callers log at `path` as if they
 // were the whole file: `begin` is 0 or the start of a line (directly after
@@ -33,8 +32,8 @@ void scan_callers_log_range(const std::string& path, const std::string& shown_na
 
 // The same two with the scan's tuning given by the caller. Bytes asked for
 // past the file's end are not there: the scan stops at the end.
-void scan_callers_log(const std::string& path, const std::string& shown_name,
-                      LogTallies& tallies, const FastScanOptions& options);
+void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
+                      const FastScanOptions& options);
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
                             std::uint64_t begin, std::uint64_t end, LogTallies& tallies,
                             const FastScanOptions& options);

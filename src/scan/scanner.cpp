@@ -57,7 +57,8 @@ bool holds(std::string_view l) {
   };
   auto found = [&](std::size_t from, unsigned bits) {
     for (; bits != 0; bits &= bits - 1) {
-      if (same_text<t>(begin + from + static_cast<std::size_t>(__builtin_ctz(bits)) - t.rare)) return true;
+      if (same_text<t>(begin + from + static_cast<std::size_t>(__builtin_ctz(bits)) - t.rare))
+        return true;
     }
     return false;
   };
@@ -136,7 +137,8 @@ std::string_view plain_form(std::string_view l) {
 }
 
 [[gnu::always_inline]] inline bool storable(std::string_view name) {
-  return !holds_control_byte(name) || storable_with_control_bytes(name);  // nearly every name: the first
+  return !holds_control_byte(name) ||
+         storable_with_control_bytes(name);  // nearly every name: the first
 }
 
 }  // namespace

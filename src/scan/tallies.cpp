@@ -1,5 +1,6 @@
 #include "scan/tallies.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "toolkit/run_stop.h"
@@ -11,7 +12,7 @@ namespace {
 // Eight bytes at a time (the last eight read again), each word mixed in
 // through a full 64-bit product: conference names differ mostly in a few
 // digits, and a weaker mix piles them onto a few slots.
-[[gnu::always_inline]] inline std::uint32_t name_hash(std::string_view name) {
+[[gnu::always_inline]] inline std::uint32_t hash_of(std::string_view name) {
   constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
   const char* p = name.data();
   const std::size_t n = name.size();
@@ -37,29 +38,43 @@ namespace {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// True when the `n` bytes at `a` and `b` are the same; a name of 8 to 16
-// bytes (most are) as two words.
-[[gnu::always_inline]] inline bool same_name(const char* a, const char* b, std::size_t n) {
-  if (n < 8 || n > 16) return std::memcmp(a, b, n) == 0;
-  std::uint64_t x[2], y[2];
-  std::memcpy(&x[0], a, 8);
-  std::memcpy(&x[1], a + n - 8, 8);
-  std::memcpy(&y[0], b, 8);
-  std::memcpy(&y[1], b + n - 8, 8);
-  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+std::uint64_t word_at(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// True when `item` is `name`, whose length is the item's: for a name of up
+// to kHeadBytes bytes the item alone tells, as up to four words (the last
+// overlapping the others).
+[[gnu::always_inline]] inline bool is_name(const NameIndex& index, const NameIndex::Item& item,
+                                           std::string_view name) {
+  const std::size_t n = name.size();
+  const char* a = item.head;
+  const char* b = name.data();
+  if (n > NameIndex::kHeadBytes) {
+    return std::memcmp(a, b, NameIndex::kHeadBytes) == 0 &&
+           std::memcmp(index.long_names.data() + item.at, b, n) == 0;
+  }
+  if (n < 8) return std::memcmp(a, b, n) == 0;
+  const std::size_t second = std::min<std::size_t>(8, n - 8);
+  const std::size_t third = std::min<std::size_t>(16, n - 8);
+  return ((word_at(a) ^ word_at(b)) | (word_at(a + second) ^ word_at(b + second)) |
+          (word_at(a + third) ^ word_at(b + third)) | (word_at(a + n - 8) ^ word_at(b + n - 8))) ==
+         0;
 }
 
 // The slot holding `name` (whose hash is `hash`), or the free slot where it
 // would go. The table is never full.
-[[gnu::always_inline]] inline std::size_t find_slot(const NameIndex& index, std::string_view name, std::uint32_t hash) {
+[[gnu::always_inline]] inline std::size_t find_slot(const NameIndex& index, std::string_view name,
+                                                    std::uint32_t hash) {
   const std::size_t mask = index.slots.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const NameIndex::Slot& slot = index.slots[at];
     if (slot.item == 0) return at;
-    if (slot.hash == hash && slot.size == name.size() &&
-        same_name(index.names.data() + slot.at, name.data(), name.size())) {
-      return at;
-    }
+    if (slot.hash != hash) continue;
+    const NameIndex::Item& item = index.items[slot.item - 1];
+    if (item.size == name.size() && is_name(index, item, name)) return at;
   }
 }
 
@@ -83,24 +98,44 @@ void make_room(NameIndex& index, std::size_t count) {
 
 }  // namespace
 
+std::uint32_t name_hash(std::string_view name) { return hash_of(name); }
+
 NameIndex::iterator NameIndex::find(std::string_view name) const {
   if (slots.empty()) return end();
-  const Slot& slot = slots[find_slot(*this, name, name_hash(name))];
+  const Slot& slot = slots[find_slot(*this, name, hash_of(name))];
   return slot.item == 0 ? end() : &items[slot.item - 1];
 }
 
-std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
-                                                        std::size_t entry) {
+std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name, std::size_t entry) {
+  return emplace(name, entry, hash_of(name));
+}
+
+std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name, std::size_t entry,
+                                                        std::uint32_t hash) {
   if (2 * (items.size() + 1) > slots.size()) make_room(*this, items.size() + 1);
-  const std::uint32_t hash = name_hash(name);
   const std::size_t at = find_slot(*this, name, hash);
   if (slots[at].item != 0) return {&items[slots[at].item - 1], false};
-  const Item item{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
-                  static_cast<std::uint32_t>(entry)};
-  items.push_back(item);
-  names.append(name);
-  slots[at] = Slot{hash, static_cast<std::uint32_t>(items.size()), item.at, item.size};
-  return {&items.back(), true};
+  Item& item = items.emplace_back();
+  item.size = static_cast<std::uint32_t>(name.size());
+  item.second = static_cast<std::uint32_t>(entry);
+  std::memcpy(item.head, name.data(), std::min(name.size(), kHeadBytes));
+  if (name.size() > kHeadBytes) {
+    item.at = static_cast<std::uint32_t>(long_names.size());
+    long_names.append(name);
+  }
+  slots[at] = Slot{hash, static_cast<std::uint32_t>(items.size())};
+  return {&item, true};
+}
+
+void NameIndex::prefetch_item(std::uint32_t hash) const {
+  if (slots.empty()) return;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hash & mask; slots[at].item != 0; at = (at + 1) & mask) {
+    if (slots[at].hash == hash) {
+      __builtin_prefetch(&items[slots[at].item - 1]);
+      return;
+    }
+  }
 }
 
 void NameIndex::reserve(std::size_t count) {
