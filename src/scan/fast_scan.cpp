@@ -64,7 +64,8 @@ struct ThreadTable {
   std::size_t waiting_count = 0;
 };
 
-void count_now(ThreadTable& t, std::string_view name, std::uint32_t hash, int column) {
+[[gnu::always_inline]] inline void count_now(ThreadTable& t, std::string_view name,
+                                             std::uint32_t hash, int column) {
   const auto [found, added] = t.index.emplace(name, t.index.size(), hash);
   if (added) check_table_room(t.index.size(), "the callers log");
   std::int32_t& count = t.index.items[t.index.number(found)].counts[column];
@@ -88,7 +89,7 @@ void count_waiting(ThreadTable& t) {
 }
 
 // Counts `name` once the names cut before it are counted.
-void count_name(ThreadTable& t, std::string_view name, int column) {
+[[gnu::always_inline]] inline void count_name(ThreadTable& t, std::string_view name, int column) {
   const std::uint32_t hash = name_hash(name);
   if (t.waiting_count == 0 && t.index.size() < ThreadTable::kWaitFrom) {
     count_now(t, name, hash, column);

@@ -7,7 +7,9 @@
 // A table holds at most kMaxTallies entries; one more throws RunStop (65).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,7 +54,8 @@ struct NameIndex {
   // Adds `name` with `entry` unless it is there already; the item and
   // whether it was added. `hash` must be name_hash(name).
   std::pair<iterator, bool> emplace(std::string_view name, std::size_t entry);
-  std::pair<iterator, bool> emplace(std::string_view name, std::size_t entry, std::uint32_t hash);
+  inline std::pair<iterator, bool> emplace(std::string_view name, std::size_t entry,
+                                           std::uint32_t hash);
   std::size_t size() const { return items.size(); }
   // The item number of a found item: 0 for the first name added, and so on.
   std::size_t number(iterator item) const { return static_cast<std::size_t>(item - items.data()); }
@@ -75,10 +78,85 @@ struct NameIndex {
     if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
   }
   void prefetch_item(std::uint32_t hash) const;
+
+  // Adds `name`, which is not there yet.
+  iterator add(std::string_view name, std::size_t entry, std::uint32_t hash);
 };
 
-// The hash that the index files `name` under.
-std::uint32_t name_hash(std::string_view name);
+// The hash that the index files `name` under: eight bytes at a time (the
+// last eight read again), each word mixed in through a full 64-bit product:
+// conference names differ mostly in a few digits, and a weaker mix piles
+// them onto a few slots.
+inline std::uint64_t name_word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+inline std::uint32_t name_hash(std::string_view name) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  std::uint64_t h = (n + 1) * kMix;
+  auto mix = [&](std::uint64_t w) {
+    h = (h ^ w) * kMix;
+    h ^= h >> 29;
+  };
+  if (n < 8) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) w = w << 8 | static_cast<unsigned char>(p[i]);
+    mix(w);
+  } else {
+    for (std::size_t i = 0; i + 8 < n; i += 8) mix(name_word(p + i));
+    mix(name_word(p + n - 8));
+  }
+  h *= kMix;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// True when `item` is `name`, whose length is the item's: for a name of up
+// to kHeadBytes bytes the item alone tells, as up to four words (the last
+// overlapping the others).
+inline bool name_index_holds(const NameIndex& index, const NameIndex::Item& item,
+                             std::string_view name) {
+  const std::size_t n = name.size();
+  const char* a = item.head;
+  const char* b = name.data();
+  if (n > NameIndex::kHeadBytes) {
+    return std::memcmp(a, b, NameIndex::kHeadBytes) == 0 &&
+           std::memcmp(index.long_names.data() + item.at, b, n) == 0;
+  }
+  if (n < 8) return std::memcmp(a, b, n) == 0;
+  const std::size_t second = std::min<std::size_t>(8, n - 8);
+  const std::size_t third = std::min<std::size_t>(16, n - 8);
+  return ((name_word(a) ^ name_word(b)) | (name_word(a + second) ^ name_word(b + second)) |
+          (name_word(a + third) ^ name_word(b + third)) |
+          (name_word(a + n - 8) ^ name_word(b + n - 8))) == 0;
+}
+
+// The slot holding `name` (whose hash is `hash`), or the free slot where it
+// would go. The table must not be empty; it is never full.
+inline std::size_t name_index_slot(const NameIndex& index, std::string_view name,
+                                   std::uint32_t hash) {
+  const std::size_t mask = index.slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const NameIndex::Slot& slot = index.slots[at];
+    if (slot.item == 0) return at;
+    if (slot.hash != hash) continue;
+    const NameIndex::Item& item = index.items[slot.item - 1];
+    if (item.size == name.size() && name_index_holds(index, item, name)) return at;
+  }
+}
+
+inline std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
+                                                               std::size_t entry,
+                                                               std::uint32_t hash) {
+  if (!slots.empty()) {
+    const Slot& slot = slots[name_index_slot(*this, name, hash)];
+    if (slot.item != 0) return {&items[slot.item - 1], false};
+  }
+  return {add(name, entry, hash), true};
+}
 
 struct LogTallies {
   std::vector<ConferenceTally> entries;
