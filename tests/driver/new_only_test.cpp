@@ -342,6 +342,10 @@ TEST(NewOnly, AFailureOrAKillAtAnyFileCallLeavesEveryByteCountedOnce) {
       {"rename", &FaultPlan::fail_rename, counted.renames},
   };
   for (bool kill : {false, true}) {
+    // Under qemu-user a child forked from this (emulated, threaded) process
+    // can hang in the emulator before the kill comes, so the kills are run
+    // natively only.
+    if (kill && QUILLBOX_UNDER_EMULATOR) continue;
     for (const auto& call : calls) {
       for (int n = 1; n <= call.count; ++n) {
         SCOPED_TRACE(std::string(kill ? "killed at " : "failed ") + call.name + " " +
