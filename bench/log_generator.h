@@ -27,28 +27,30 @@ struct Random {
 };
 
 const char* const kConferenceWords[] = {
-    "Main Board", "Games", "Chatter", "Programming", "Hardware", "Modems", "Sysops",
-    "Ham Radio", "Music", "Movies", "Politics", "Science", "Trading Post", "Pascal",
-    "Basic", "Assembly", "Graphics", "Writers", "Genealogy", "Sports", "Flight Sim",
-    "Amiga", "Atari", "Mac Users", "OS/2", "Windows", "Unix", "Adult Talk", "Cooking",
-    "Astronomy", "Cars", "Pets", "Religion", "Jokes", "Medical", "Legal", "Shareware",
-    "Virus Alert", "Networks", "Humor"};
+    "Main Board",   "Games",       "Chatter",    "Programming", "Hardware", "Modems",
+    "Sysops",       "Ham Radio",   "Music",      "Movies",      "Politics", "Science",
+    "Trading Post", "Pascal",      "Basic",      "Assembly",    "Graphics", "Writers",
+    "Genealogy",    "Sports",      "Flight Sim", "Amiga",       "Atari",    "Mac Users",
+    "OS/2",         "Windows",     "Unix",       "Adult Talk",  "Cooking",  "Astronomy",
+    "Cars",         "Pets",        "Religion",   "Jokes",       "Medical",  "Legal",
+    "Shareware",    "Virus Alert", "Networks",   "Humor"};
 constexpr std::uint32_t kWordCount = sizeof kConferenceWords / sizeof kConferenceWords[0];
 
-const char* const kFirst[] = {"John", "Mary", "Bob", "Linda", "Jim", "Susan", "Dave", "Karen",
-                              "Mike", "Lisa", "Tom", "Nancy", "Bill", "Carol", "Steve",
-                              "Donna", "Gary", "Ruth", "Frank", "Joan"};
-const char* const kLast[] = {"Smith", "Jones", "Miller", "Davis", "Wilson", "Moore", "Taylor",
-                             "Clark", "Lewis", "Walker", "Hall", "Young", "King", "Wright",
+const char* const kFirst[] = {"John",  "Mary",  "Bob",  "Linda", "Jim",   "Susan", "Dave",
+                              "Karen", "Mike",  "Lisa", "Tom",   "Nancy", "Bill",  "Carol",
+                              "Steve", "Donna", "Gary", "Ruth",  "Frank", "Joan"};
+const char* const kLast[] = {"Smith", "Jones",  "Miller", "Davis",    "Wilson", "Moore", "Taylor",
+                             "Clark", "Lewis",  "Walker", "Hall",     "Young",  "King",  "Wright",
                              "Baker", "Nelson", "Carter", "Mitchell", "Turner", "Parker"};
 const char* const kCities[] = {"Dallas, TX", "Tulsa, OK", "Boise, ID", "Fresno, CA",
-                               "Akron, OH", "Reno, NV", "Tampa, FL", "Mobile, AL",
-                               "Omaha, NE", "Salem, OR", "Provo, UT", "Flint, MI"};
-const char* const kFiles[] = {"PKZ204G.EXE", "QMPRO.ZIP", "DOOM1_2.ZIP", "TELIX322.ZIP",
+                               "Akron, OH",  "Reno, NV",  "Tampa, FL", "Mobile, AL",
+                               "Omaha, NE",  "Salem, OR", "Provo, UT", "Flint, MI"};
+const char* const kFiles[] = {"PKZ204G.EXE", "QMPRO.ZIP",  "DOOM1_2.ZIP", "TELIX322.ZIP",
                               "NEWUSER.TXT", "ARJ241.EXE", "GIFVIEW.ZIP", "TAXES93.ZIP",
                               "BBSLIST.ZIP", "VGAPAL.ZIP", "SCAN112.ZIP", "QEDIT30.ZIP"};
-const char* const kDoors[] = {"TradeWars 2002", "Legend of the Red Dragon", "BlackJack",
-                              "Usurper", "Global War", "Solar Realms"};
+const char* const kDoors[] = {"TradeWars 2002", "Legend of the Red Dragon",
+                              "BlackJack",      "Usurper",
+                              "Global War",     "Solar Realms"};
 const unsigned kSpeeds[] = {2400, 9600, 14400, 16800, 19200, 28800};
 
 template <std::size_t N>
@@ -111,8 +113,8 @@ struct Generator {
       std::snprintf(text, sizeof text, "Message Left: %s #%u", conference_word(c),
                     r.below(5000) + 1);
     } else if (roll < 52) {
-      std::snprintf(text, sizeof text, "Downloaded: %s (%u bytes) Zmodem, %u cps",
-                    pick(r, kFiles), r.below(900000) + 1000, r.below(3000) + 200);
+      std::snprintf(text, sizeof text, "Downloaded: %s (%u bytes) Zmodem, %u cps", pick(r, kFiles),
+                    r.below(900000) + 1000, r.below(3000) + 200);
     } else if (roll < 58) {
       std::snprintf(text, sizeof text, "Uploaded: %s (%u bytes), %u cps", pick(r, kFiles),
                     r.below(900000) + 1000, r.below(3000) + 200);

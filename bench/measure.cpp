@@ -4,11 +4,10 @@
 //
 // Prints "SECONDS KIB CPU": the wall time from just before the fork to the
 // end of the wait, the child's peak resident set size and its processor time
-// (user and system), both from getrusage of the waited child. The command's standard output and error go into a pipe that is
-// read and thrown away (not to /dev/null, which grep notices and stops at
-// its first match); with -c the command runs on the given CPUs only (for
-// example 2,3), with -d in the given directory. Exits 1 when the command
-// cannot be run or fails.
+// (user and system), both from getrusage of the waited child. The command's standard output and
+// error go into a pipe that is read and thrown away (not to /dev/null, which grep notices and stops
+// at its first match); with -c the command runs on the given CPUs only (for example 2,3), with -d
+// in the given directory. Exits 1 when the command cannot be run or fails.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -82,7 +82,8 @@ void BM_FastScan(benchmark::State& state) {
     quillbox::scan_callers_log(path, "BENCH", tallies, options);
     benchmark::DoNotOptimize(tallies.entries.size());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log_of(conferences).size()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * log_of(conferences).size()));
 }
 BENCHMARK(BM_FastScan)
     ->ArgNames({"conferences", "threads", "plain"})

@@ -32,11 +32,11 @@
 #include "platform/fault_plan.h"
 #include "platform/file_writer.h"
 #include "platform/text_reader.h"
-#include "support/report_build.h"
-#include "support/store_read.h"
 #include "scan/scanner.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
+#include "support/report_build.h"
+#include "support/store_read.h"
 #include "toolkit/run_stop.h"
 #include "toolkit/toolkit_settings.h"
 

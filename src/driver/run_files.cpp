@@ -36,14 +36,14 @@ std::string run_file_target(const RunState& run, const std::string& name) {
   WriteTarget target = write_target(run.env->directory, name, listing);
   stop_unless_listed(listing);
   if (target.error == ENOENT) {
-    throw RunStop{kExitIoError,
-                  {"The symbolic link (" + name + ") leads to (" + target.path +
-                       "), which does not exist."}};
+    throw RunStop{
+        kExitIoError,
+        {"The symbolic link (" + name + ") leads to (" + target.path + "), which does not exist."}};
   }
   if (target.error != 0) {
     throw RunStop{kExitIoError,
-                  {"Cannot follow the symbolic link (" + name + "): " +
-                       std::string(std::strerror(target.error)) + "."}};
+                  {"Cannot follow the symbolic link (" + name +
+                   "): " + std::string(std::strerror(target.error)) + "."}};
   }
   return target.path;
 }
@@ -99,8 +99,8 @@ void lock_run_files(RunState& run) {
   if (locked.code == StatusCode::kBusy && wait_ms > kLockNoticeAfterMs) {
     Console& c = run.console;
     if (c.column != 0) console_line(c);
-    console_line(c, "QUILLBOX.DAT is in use by another run; waiting up to " + wait_text(wait_ms) +
-                        ".");
+    console_line(
+        c, "QUILLBOX.DAT is in use by another run; waiting up to " + wait_text(wait_ms) + ".");
     locked = lock_store(run.store_lock, directory, wait_ms - kLockNoticeAfterMs);
   }
   if (locked.code == StatusCode::kBusy) {

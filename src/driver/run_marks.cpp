@@ -27,8 +27,7 @@ std::string grouped(std::uint64_t value) {
 }
 
 [[noreturn]] void log_gone(const RunState& run) {
-  throw RunStop{kExitIoError,
-                {"File (" + run.log_name + ") disappeared before it could be read."}};
+  throw RunStop{kExitIoError, {"File (" + run.log_name + ") disappeared before it could be read."}};
 }
 
 // The fingerprint of the QUILLBOX.DAT there; none when there is none.
@@ -98,8 +97,8 @@ void count_new_part(RunState& run) {
                          " bytes were new after the " + grouped(part.counted_before) +
                          " counted before.");
   } else if (before != nullptr) {
-    console_write(c, "     " + run.log_name +
-                         " is not the log counted before: counted from its start.");
+    console_write(
+        c, "     " + run.log_name + " is not the log counted before: counted from its start.");
   } else {
     console_write(c, "     " + run.log_name + " is a new log: counted from its start.");
   }
@@ -132,7 +131,8 @@ void keep_marks_after_whole_count(RunState& run) {
   if (!run.marks.whole || !fits_mark_name(run.log_name)) return;
   auto path = find_run_file(run, run.log_name);
   if (!path) log_gone(run);
-  set_log_mark(run.marks.newest, run.log_name, whole_log_mark(*path, run.log_name, *run.marks.whole));
+  set_log_mark(run.marks.newest, run.log_name,
+               whole_log_mark(*path, run.log_name, *run.marks.whole));
 }
 
 void write_marks(RunState& run, std::string_view new_store_content) {
@@ -142,8 +142,9 @@ void write_marks(RunState& run, std::string_view new_store_content) {
 }
 
 void new_only_advice(RunState& run) {
-  console_line(run.console, "  5. (" + run.log_name +
-                                ") may stay where it is: --new-only counts only what is added to it.");
+  console_line(run.console,
+               "  5. (" + run.log_name +
+                   ") may stay where it is: --new-only counts only what is added to it.");
 }
 
 }  // namespace quillbox

@@ -12,8 +12,8 @@
 #include "platform/file_writer.h"
 #include "platform/store_lock.h"
 #include "scan/tallies.h"
-#include "store/stored_tallies.h"
 #include "store/mark_file.h"
+#include "store/stored_tallies.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace quillbox {
@@ -36,13 +36,13 @@ struct RunState {
   StoredTallies stored_tallies;
   std::string bbs_name;
   std::string start_date;
-  ToolkitSettings toolkit;  // the toolkit settings block
-  StoreLock store_lock;                     // held from step 2 to the end of the run
-  std::vector<PendingFile> pending_files;   // new contents, complete, not yet in place
-  bool store_replaced = false;              // the new QUILLBOX.DAT is in place
-  std::string new_store_path;               // the new QUILLBOX.DAT, complete, for step 4
-  std::size_t new_store_bytes = 0;          // its size, and at most how many triples it
-  std::size_t new_store_triples = 0;        // holds: room to set aside for reading it back
+  ToolkitSettings toolkit;                 // the toolkit settings block
+  StoreLock store_lock;                    // held from step 2 to the end of the run
+  std::vector<PendingFile> pending_files;  // new contents, complete, not yet in place
+  bool store_replaced = false;             // the new QUILLBOX.DAT is in place
+  std::string new_store_path;              // the new QUILLBOX.DAT, complete, for step 4
+  std::size_t new_store_bytes = 0;         // its size, and at most how many triples it
+  std::size_t new_store_triples = 0;       // holds: room to set aside for reading it back
 };
 
 }  // namespace quillbox

@@ -1,12 +1,12 @@
 #ifndef _WIN32
 #include "platform/block_file.h"
 
-#include <cerrno>
-#include <thread>
-
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 // Logs of 2 GiB and more are read at offsets past 2^31: the build asks for
 // 64-bit file offsets on every system, 32-bit ones included.

@@ -1,8 +1,6 @@
 // Block reads on Windows: a positioned ReadFile on the descriptor's handle,
 // so several threads can read one open file at their own offsets.
 #ifdef _WIN32
-#include "platform/block_file.h"
-
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,6 +8,8 @@
 
 #include <cerrno>
 #include <thread>
+
+#include "platform/block_file.h"
 
 namespace quillbox {
 namespace {

@@ -82,9 +82,7 @@ namespace {
 // "BBS\CNAMES") finds the file here too.
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool has_wildcard(const std::string& s) {
-  return s.find_first_of("?*") != std::string::npos;
-}
+bool has_wildcard(const std::string& s) { return s.find_first_of("?*") != std::string::npos; }
 
 std::string join(const std::string& base, const std::string& part) {
   if (base.empty()) return part;
@@ -110,8 +108,8 @@ std::vector<std::string> split_components(const std::string& name) {
 // The entry of `dir` that `part` names: exact first, else the first case-blind
 // (or wildcard) match in byte order that `accept` allows.
 template <typename Accept>
-std::optional<std::string> match_in(const std::string& dir, const std::string& part,
-                                    bool wildcards, Accept accept, Status& listing) {
+std::optional<std::string> match_in(const std::string& dir, const std::string& part, bool wildcards,
+                                    Accept accept, Status& listing) {
   if (!wildcards) {
     std::string exact = join(dir, part);
     if (accept(exact)) return exact;
@@ -137,8 +135,9 @@ std::optional<std::string> match_in(const std::string& dir, const std::string& p
 
 // Resolves every directory component of `name`; returns the directory path
 // and the last component. nullopt when a directory part cannot be found.
-std::optional<std::pair<std::string, std::string>> resolve_directories(
-    const std::string& directory, const std::string& name, Status& listing) {
+std::optional<std::pair<std::string, std::string>> resolve_directories(const std::string& directory,
+                                                                       const std::string& name,
+                                                                       Status& listing) {
   if (name.find('\0') != std::string::npos) return std::nullopt;
   std::string base;
   if (os_is_absolute(name)) {

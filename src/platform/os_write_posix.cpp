@@ -33,7 +33,8 @@ int os_create_new(const std::string& path, const std::string& like) {
   if (!like.empty() && ::stat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     // Best effort: the content matters. The owner goes first, since giving a
     // file away may clear its set-ID bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     (void)::fchmod(fd, st.st_mode & 07777);
   }
   return fd;

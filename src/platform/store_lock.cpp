@@ -1,7 +1,7 @@
 #include "platform/store_lock.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -98,7 +98,8 @@ Status lock_store(StoreLock& lock, const std::string& directory, int wait_ms) {
       close_lock(lock);
       return status;
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kRetryEvery, deadline - now));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(kRetryEvery, deadline - now));
   }
 }
 

@@ -8,9 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <array>
+#include <cerrno>
 
 namespace quillbox {
 namespace {
@@ -57,8 +56,8 @@ bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 bool console_is_keyboard_terminal() {
   if (!stdin_is_terminal() || !stdout_is_terminal()) return false;
-  struct stat in{};
-  struct stat out{};
+  struct stat in {};
+  struct stat out {};
   if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
   return in.st_rdev == out.st_rdev;
 }
@@ -66,7 +65,7 @@ bool console_is_keyboard_terminal() {
 TerminalColours terminal_start(bool wanted) {
   if (!wanted || !stdout_is_terminal()) return TerminalColours::kNone;
   SavedSignals& saved = saved_signals();
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = reset_and_end;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);

@@ -40,21 +40,21 @@ struct TextReader {
   TextReader& operator=(TextReader&& other) noexcept;
   ~TextReader();
 
-  int fd = -1;                 // -1 when reading from memory
-  std::string shown_name;      // the name the caller uses in messages
-  std::string path;            // the file read; empty when reading from memory
-  Status status;               // not ok once a read has failed
+  int fd = -1;             // -1 when reading from memory
+  std::string shown_name;  // the name the caller uses in messages
+  std::string path;        // the file read; empty when reading from memory
+  Status status;           // not ok once a read has failed
   std::vector<char> block;
   std::size_t pos = 0;
   std::size_t len = 0;
-  bool source_done = false;    // no more bytes will come from the file
-  bool ended = false;          // Ctrl-Z met, or every byte consumed
-  bool skip_lf = false;        // the last line ended at CR: an LF next is part of it
-  bool prev_lone_lf = false;   // the last character handed out was a lone LF
-  bool piece_full = false;     // the last line handed out filled kMaxLineLength
-  long lines_read = 0;         // lines handed out so far
-  bool continuing = false;     // the next piece goes on with a line already cut
-  long cut_lines = 0;          // lines longer than kMaxLineLength met so far
+  bool source_done = false;   // no more bytes will come from the file
+  bool ended = false;         // Ctrl-Z met, or every byte consumed
+  bool skip_lf = false;       // the last line ended at CR: an LF next is part of it
+  bool prev_lone_lf = false;  // the last character handed out was a lone LF
+  bool piece_full = false;    // the last line handed out filled kMaxLineLength
+  long lines_read = 0;        // lines handed out so far
+  bool continuing = false;    // the next piece goes on with a line already cut
+  long cut_lines = 0;         // lines longer than kMaxLineLength met so far
 };
 
 // Opens `path` for reading; kOpen, with the system's reason, when it cannot be.

@@ -124,8 +124,7 @@ std::size_t append_row_lines(std::string& file, ReportForm form, const ReportRow
     }
     const ReportRow& row = row_at_place(table, place);
     const std::size_t name_field = std::max<std::size_t>(row.name_size, kNameFieldWidth);
-    const std::size_t messages_field =
-        std::max<std::size_t>(row.messages_size, kMessageFieldWidth);
+    const std::size_t messages_field = std::max<std::size_t>(row.messages_size, kMessageFieldWidth);
     const std::size_t start = file.size();
     // Blanks throughout, then the parts that are not blanks on top: the
     // indent and the fills stay blank.

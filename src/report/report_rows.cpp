@@ -23,7 +23,8 @@ void add_report_row(ReportRowTable& table, std::string_view name, std::string_vi
   messages = trim_blanks(messages);
   joins = trim_blanks(joins);
   const std::size_t at = table.text.size();
-  if (at + name.size() + messages.size() + joins.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (at + name.size() + messages.size() + joins.size() >
+      std::numeric_limits<std::uint32_t>::max()) {
     throw std::bad_alloc();
   }
   // The sort key: the row's first 25 characters, which are the name's,

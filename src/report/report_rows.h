@@ -47,8 +47,8 @@ struct ReportRow {
 };
 
 struct ReportRowTable {
-  std::string text;                                    // every row's three texts
-  std::vector<ReportRow> rows = std::vector<ReportRow>(1);  // rows[0] is never used
+  std::string text;                                           // every row's three texts
+  std::vector<ReportRow> rows = std::vector<ReportRow>(1);    // rows[0] is never used
   std::vector<PackedKey> places = std::vector<PackedKey>(1);  // places[0] is never used
   std::size_t row_count = 0;
 };

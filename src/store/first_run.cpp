@@ -86,12 +86,11 @@ std::string ask(FirstRunIo& io, std::string_view question) {
     case KeyboardRead::kLine:
       break;
     case KeyboardRead::kEnd:
-      throw RunStop{kExitNoInput,
-                    {"End of input: no answer came for the question above."}};
+      throw RunStop{kExitNoInput, {"End of input: no answer came for the question above."}};
     case KeyboardRead::kFailed:
       throw RunStop{kExitNoInput,
                     {"Cannot read an answer from standard input: " +
-                         std::string(error != 0 ? std::strerror(error) : "unknown error") + "."}};
+                     std::string(error != 0 ? std::strerror(error) : "unknown error") + "."}};
   }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   if (answer.size() > kMaxAnswerLength) {
@@ -151,7 +150,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
       if (!fits_store_line(entry.name)) {
         throw RunStop{kExitDataError,
                       {"The conference name at line " + std::to_string(record_line) + " of (" +
-                           shown_name + ") is too long to be stored."}};
+                       shown_name + ") is too long to be stored."}};
       }
       stored.entries.push_back(std::move(entry));
     }

@@ -32,7 +32,7 @@ struct FirstRunIo {
   std::istream* keyboard = nullptr;
   bool echo_answers = false;  // the console does not show what is typed
   const Clock* clock = nullptr;
-  std::string directory;      // relative CNAMES paths are taken from here
+  std::string directory;  // relative CNAMES paths are taken from here
 };
 
 // Prints `question` in colour 13, sets colour 15, reads one answer.

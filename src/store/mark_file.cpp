@@ -25,7 +25,8 @@ bool read_log_line(std::string_view rest, NamedMark& named) {
   if (blank == std::string_view::npos || blank == 0) return false;
   std::string_view digits = rest.substr(0, blank);
   if (digits.size() > 1 && digits[0] == '0') return false;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), named.mark.bytes);
+  auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), named.mark.bytes);
   if (error != std::errc{} || end != digits.data() + digits.size()) return false;
   rest = rest.substr(blank + 1);
   if (rest.size() < 34 || rest[32] != ' ') return false;
@@ -60,7 +61,8 @@ bool read_mark_file(std::string_view bytes, MarkFile& marks, long& bad_line) {
     if (cr == std::string_view::npos || ended) return false;
     std::string_view line = bytes.substr(0, cr);
     bytes = bytes.substr(cr + 2);
-    if (line.find_first_of(std::string_view("\r\n\0\x1a", 4)) != std::string_view::npos) return false;
+    if (line.find_first_of(std::string_view("\r\n\0\x1a", 4)) != std::string_view::npos)
+      return false;
     if (number == 1) {
       if (line != kHeader) return false;
     } else if (starts_with(line, kStore)) {

@@ -41,8 +41,8 @@ namespace {
 [[noreturn]] void refuse_line(std::size_t line_number) {
   throw RunStop{kExitDataError,
                 {"Line " + std::to_string(line_number) +
-                     " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
-                     "written."}};
+                 " of the new QUILLBOX.DAT could not be read back unchanged, so it is not "
+                 "written."}};
 }
 
 void append_line(std::string& out, std::string_view line, std::size_t line_number) {
@@ -62,8 +62,8 @@ void append_count_line(std::string& out, std::int32_t count) {
   *--at = '\n';
   *--at = '\r';
   // The magnitude as an unsigned number, so that the lowest count has one.
-  std::uint32_t magnitude = count < 0 ? 0u - static_cast<std::uint32_t>(count)
-                                      : static_cast<std::uint32_t>(count);
+  std::uint32_t magnitude =
+      count < 0 ? 0u - static_cast<std::uint32_t>(count) : static_cast<std::uint32_t>(count);
   do {
     *--at = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -72,8 +72,8 @@ void append_count_line(std::string& out, std::int32_t count) {
   out.append(at, static_cast<std::size_t>(end - at));
 }
 
-void append_triple(std::string& out, std::size_t& lines, std::string_view name,
-                   std::int32_t joins, std::int32_t messages) {
+void append_triple(std::string& out, std::size_t& lines, std::string_view name, std::int32_t joins,
+                   std::int32_t messages) {
   append_line(out, name, ++lines);
   append_count_line(out, joins);
   append_count_line(out, messages);
@@ -166,13 +166,15 @@ std::string store_content(const std::string& bbs_name, const std::string& start_
   // name is then cleared, so that it is not written again below.
   NameIndex first_of;
   first_of.reserve(stored.entries.size());
-  for (std::size_t j = 0; j < stored.entries.size(); ++j) first_of.emplace(stored.entries[j].name, j);
+  for (std::size_t j = 0; j < stored.entries.size(); ++j)
+    first_of.emplace(stored.entries[j].name, j);
 
   // Room for every line at once: each name and its line end, and two count
   // lines of at most kMaxCountText characters. Room never filled costs no
   // memory.
   std::size_t room = bbs_name.size() + start_date.size() + 4;
-  for (const ConferenceTally& entry : log.entries) room += entry.name.size() + 2 * kMaxCountText + 6;
+  for (const ConferenceTally& entry : log.entries)
+    room += entry.name.size() + 2 * kMaxCountText + 6;
   for (const ConferenceTally& entry : stored.entries) {
     room += entry.name.size() + 2 * kMaxCountText + 6;
   }

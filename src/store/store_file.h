@@ -20,8 +20,8 @@
 
 #include "platform/text_reader.h"
 #include "scan/tallies.h"
-#include "store/stored_tallies.h"
 #include "store/store_triple.h"
+#include "store/stored_tallies.h"
 
 namespace quillbox {
 

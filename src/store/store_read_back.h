@@ -23,16 +23,16 @@ namespace quillbox {
 
 struct StoreTripleView {
   std::string_view name;
-  std::string_view joins;     // the count lines as written, blanks and all
+  std::string_view joins;  // the count lines as written, blanks and all
   std::string_view messages;
 };
 
 struct StoreReadBack {
   std::string_view bytes;
   bool plain = false;
-  std::size_t at = 0;    // plain: where the next triple starts
-  TextReader reader;     // otherwise: the reader, past the header
-  StoreTriple lines;     // ... and the triple it read last
+  std::size_t at = 0;  // plain: where the next triple starts
+  TextReader reader;   // otherwise: the reader, past the header
+  StoreTriple lines;   // ... and the triple it read last
 };
 
 // Starts reading `bytes`, its two header lines skipped.

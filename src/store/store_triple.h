@@ -7,6 +7,10 @@
 
 namespace quillbox {
 
-struct StoreTriple { std::string name; std::string joins; std::string messages; };
+struct StoreTriple {
+  std::string name;
+  std::string joins;
+  std::string messages;
+};
 
 }  // namespace quillbox

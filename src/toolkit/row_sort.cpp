@@ -326,7 +326,7 @@ class FixedRows {
   FixedRows(std::span<unsigned char> bytes, std::size_t element_size, int lower_bound,
             const ToolkitSettings& settings)
       : bytes_(bytes), element_size_(element_size), lower_bound_(lower_bound) {
-    kind_ = settings.compare_kind == 1 ? Kind::kFloat
+    kind_ = settings.compare_kind == 1   ? Kind::kFloat
             : settings.compare_kind == 2 ? Kind::kBytes
                                          : Kind::kInteger;
     refusal_ = choose(key_start(settings.key_column), settings.key_length);
@@ -433,8 +433,7 @@ std::int16_t row_sort_packed(std::span<PackedKey> keys, int lower_bound,
   return sort_table(rows, keys.size(), lower_bound, settings);
 }
 
-std::int16_t row_sort(std::vector<std::string>& table, int lower_bound,
-                      ToolkitSettings& settings) {
+std::int16_t row_sort(std::vector<std::string>& table, int lower_bound, ToolkitSettings& settings) {
   TextRows rows(table, lower_bound, settings);
   return sort_table(rows, table.size(), lower_bound, settings);
 }

@@ -43,7 +43,7 @@ enum SortResult : std::int16_t {
   kSortOk = 0,
   kSortRowTooShort = -1,  // also: a comparison that cannot be made
   kSortNoWorkMemory = -2,
-  kSortStackFull = -3,    // also: a table the sort does not take
+  kSortStackFull = -3,  // also: a table the sort does not take
   kSortEmptyRange = -4,
 };
 

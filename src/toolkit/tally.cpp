@@ -1,6 +1,5 @@
 #include "toolkit/tally.h"
 
-
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
@@ -9,7 +8,7 @@ void check_table_room(std::size_t entries_after, const char* what) {
   if (entries_after <= kMaxTallies) return;
   throw RunStop{kExitDataError,
                 {std::string("Too many conferences: ") + what + " names more than " +
-                     std::to_string(kMaxTallies) + " conferences."}};
+                 std::to_string(kMaxTallies) + " conferences."}};
 }
 
 }  // namespace quillbox

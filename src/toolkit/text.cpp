@@ -91,7 +91,6 @@ std::size_t position_of(std::string_view text, std::string_view what) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-
 std::int64_t half_to_even(std::int64_t numerator) {
   // Floor division by 2, then round a remainder of one half to the even side.
   std::int64_t floor = numerator >= 0 ? numerator / 2 : -((-numerator + 1) / 2);

@@ -57,7 +57,8 @@ inline std::size_t position_of(std::string_view text, char what) {
       return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
     };
     for (; at + 16 <= n; at += 16) {
-      if (const unsigned bits = hits(at)) return at + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
+      if (const unsigned bits = hits(at))
+        return at + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
     }
     if (at == n) return 0;
     const std::size_t from = n - 16;

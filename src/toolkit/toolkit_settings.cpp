@@ -37,8 +37,8 @@ void toolkit_init(ToolkitSettings& settings) {
   void* reserve = ::operator new(static_cast<std::size_t>(bytes), std::nothrow);
   if (reserve == nullptr) {
     throw RunStop{kExitToolkit,
-                  {"The toolkit could not be made ready: its memory reserve of " +
-                   decimal(bytes) + " bytes could not be set aside."}};
+                  {"The toolkit could not be made ready: its memory reserve of " + decimal(bytes) +
+                   " bytes could not be set aside."}};
   }
   // Touch both ends through volatile so that the request cannot be optimised
   // away, then hand the reserve back.

@@ -1,9 +1,8 @@
 // Runs at the same time on one store take turns: every count is added
 // exactly once, a second run waits for the first, and one that waits too
 // long stops without changing anything.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +23,8 @@ namespace quillbox {
 namespace {
 
 using testing::crlf;
-using testing::RunOptions;
 using testing::run_in;
+using testing::RunOptions;
 using testing::TempDir;
 
 constexpr int kRuns = 8;
@@ -230,8 +229,8 @@ TEST(Concurrency, TwoDirectoriesLinkedToOneStoreAddEveryCountOnce) {
   shared.write("QUILLBOX.DAT", store);
   const std::string name = std::filesystem::path(shared.path).filename().string();
   ASSERT_EQ(::symlink(shared.file("QUILLBOX.DAT").c_str(), first.file("QUILLBOX.DAT").c_str()), 0);
-  ASSERT_EQ(::symlink(("../" + name + "/QUILLBOX.DAT").c_str(), second.file("QUILLBOX.DAT").c_str()),
-            0);
+  ASSERT_EQ(
+      ::symlink(("../" + name + "/QUILLBOX.DAT").c_str(), second.file("QUILLBOX.DAT").c_str()), 0);
   const TempDir* bbs[] = {&first, &second};
   for (int i = 0; i < kRuns; ++i) bbs[i % 2]->write("LOG" + std::to_string(i), log_number(i));
 
@@ -250,8 +249,7 @@ TEST(Concurrency, TwoDirectoriesLinkedToOneStoreAddEveryCountOnce) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kRuns; ++i) {
     threads.emplace_back([&, i] {
-      status[static_cast<std::size_t>(i)] =
-          run_in(*bbs[i % 2], {"LOG" + std::to_string(i)}).status;
+      status[static_cast<std::size_t>(i)] = run_in(*bbs[i % 2], {"LOG" + std::to_string(i)}).status;
     });
   }
   for (std::thread& t : threads) t.join();

@@ -20,9 +20,9 @@
 namespace quillbox {
 namespace {
 
+using testing::check_old_or_new;
 using testing::cnames_file;
 using testing::crlf;
-using testing::check_old_or_new;
 using testing::Files;
 using testing::run_in;
 using testing::RunOptions;

@@ -2,7 +2,6 @@
 // through each link to the file it finally names and leaves the link as it
 // was; a link that leads to nothing stops the run before anything changes.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -85,8 +84,8 @@ TEST_P(LinkedFiles, RunsWriteThroughTheLinksAndLeaveThemLinks) {
     EXPECT_NE(shared.read("QUILLBOX.TXT").find("GAMES (4)"), std::string::npos);
     EXPECT_NE(shared.read("QUILLBOX.ANS").find("GAMES (4)"), std::string::npos);
   }
-  EXPECT_EQ(bbs.names(), (std::vector<std::string>{"LOG", "QUILLBOX.ANS", "QUILLBOX.DAT",
-                                                   "QUILLBOX.TXT"}));
+  EXPECT_EQ(bbs.names(),
+            (std::vector<std::string>{"LOG", "QUILLBOX.ANS", "QUILLBOX.DAT", "QUILLBOX.TXT"}));
   testing::expect_no_temp_files(shared);
   if (GetParam() == Layout::kLinkToLink) {
     for (const char* name : kProgramFiles) EXPECT_TRUE(fs::is_symlink(middle.file(name))) << name;
@@ -98,9 +97,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LinkedFiles,
                                            Layout::kLinkToLink),
                          [](const ::testing::TestParamInfo<Layout>& param) {
                            switch (param.param) {
-                             case Layout::kRelative: return "Relative";
-                             case Layout::kAbsolute: return "Absolute";
-                             case Layout::kLinkToLink: return "LinkToLink";
+                             case Layout::kRelative:
+                               return "Relative";
+                             case Layout::kAbsolute:
+                               return "Absolute";
+                             case Layout::kLinkToLink:
+                               return "LinkToLink";
                            }
                            return "Unknown";
                          });
@@ -123,7 +125,8 @@ TEST(LinkedFiles, ALinkThatLeadsNowhereStopsTheRunBeforeAnythingChanges) {
     auto result = run_in(bbs, {"LOG"}, options);
     EXPECT_EQ(result.status, kExitIoError);
     EXPECT_NE(result.console.find("The symbolic link (" + std::string(dangling) + ") leads to (" +
-                                  shared.file("GONE") + "), which does not exist.\n"
+                                  shared.file("GONE") +
+                                  "), which does not exist.\n"
                                   "QUILLBOX.DAT was not changed: this callers log may be run "
                                   "again.\n"),
               std::string::npos)

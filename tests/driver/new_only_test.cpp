@@ -3,7 +3,6 @@
 // byte, and marks that do not belong to the store stop a run before it
 // counts anything.
 #include <gtest/gtest.h>
-
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <random>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -219,7 +218,8 @@ TEST(NewOnly, StrangeMarksStopTheRunBeforeItCounts) {
     const char* what;
     void (*spoil)(const TempDir&, const std::string& old_store);
   } cases[] = {
-      {"store edited", [](const TempDir& d, const std::string&) {
+      {"store edited",
+       [](const TempDir& d, const std::string&) {
          std::string s = d.read("QUILLBOX.DAT");
          s.replace(s.find(" 1\r\n"), 4, " 9\r\n");
          d.write("QUILLBOX.DAT", s);
@@ -227,8 +227,10 @@ TEST(NewOnly, StrangeMarksStopTheRunBeforeItCounts) {
       // (The store of the run before is still known: its marks are kept.)
       {"store restored from an older copy",
        [](const TempDir& d, const std::string&) { d.write("QUILLBOX.DAT", kStoreHeader); }},
-      {"store gone", [](const TempDir& d, const std::string&) { ::remove(d.file("QUILLBOX.DAT").c_str()); }},
-      {"mark file damaged", [](const TempDir& d, const std::string&) {
+      {"store gone",
+       [](const TempDir& d, const std::string&) { ::remove(d.file("QUILLBOX.DAT").c_str()); }},
+      {"mark file damaged",
+       [](const TempDir& d, const std::string&) {
          std::string m = d.read("QUILLBOX.MRK");
          d.write("QUILLBOX.MRK", m.substr(0, m.size() / 2));
        }},
@@ -276,8 +278,7 @@ TEST(NewOnly, PlainRunsKeepTheMarksTrue) {
   EXPECT_NE(run.console.find("     69 bytes were new after the 150 counted before.\n"),
             std::string::npos)
       << run.console;
-  EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")),
-            plain_totals({p1, p12, kLog.substr(150)}));
+  EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), plain_totals({p1, p12, kLog.substr(150)}));
   // Without a mark file a plain run makes none.
   TempDir plain;
   plain.write("LOG", kLog);
@@ -395,9 +396,8 @@ TEST(NewOnly, RunsKilledAtRandomLeaveEveryLineCountedOnce) {
     log += kLog;
     for (int k = 0; k < 3000; ++k) log += "A LINE THAT COUNTS NOTHING\r\n";  // a longer run
     dir.write("LOG", log);
-    testing::ChildRun child = testing::start_child(dir, {"--new-only", "LOG"},
-                                                   testing::ChildInput::kEmpty,
-                                                   testing::ChildOutput::kPipe);
+    testing::ChildRun child = testing::start_child(
+        dir, {"--new-only", "LOG"}, testing::ChildInput::kEmpty, testing::ChildOutput::kPipe);
     ASSERT_GE(child.pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
     if (round % 3 != 2) ::kill(child.pid, SIGKILL);

@@ -1,9 +1,8 @@
 // A run by another user (root from cron, say) leaves the files it replaces
 // with the owner, group and mode they had, so the BBS user's next run can
 // still read and replace them.
-#include <gtest/gtest.h>
-
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -26,9 +26,13 @@ TEST(RunChecks, RefusalsBeforeStepOne) {
   const std::vector<Case> cases = {
       {"no argument", {}, kExitUsage, kUsage},
       {"only blanks", {"   ", " "}, kExitUsage, kUsage},
-      {"missing log, shown in capitals", {"caller9"}, kExitNoInput,
+      {"missing log, shown in capitals",
+       {"caller9"},
+       kExitNoInput,
        "\aFile (CALLER9) not found!\n\a"},
-      {"two words are one name", {"night", "log"}, kExitNoInput,
+      {"two words are one name",
+       {"night", "log"},
+       kExitNoInput,
        "\aFile (NIGHT LOG) not found!\n\a"},
       {"a directory is not a log", {"sub"}, kExitNoInput, "\aFile (SUB) not found!\n\a"},
   };
@@ -50,7 +54,7 @@ TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
     bool help;
   };
   const std::vector<Case> cases = {
-      {{"--help"}, true}, {{"-h"}, true},        {{"-?"}, true},   {{"/?"}, true},
+      {{"--help"}, true},   {{"-h"}, true},         {{"-?"}, true}, {{"/?"}, true},
       {{"  --HeLp"}, true}, {{"--version"}, false}, {{"-H"}, true}, {{"--VERSION"}, false},
   };
   for (const auto& c : cases) {
@@ -60,7 +64,8 @@ TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
     auto result = run_in(dir, c.arguments, colour);
     EXPECT_EQ(result.status, kExitOk) << c.arguments[0];
     if (c.help) {
-      EXPECT_EQ(result.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u) << result.console;
+      EXPECT_EQ(result.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u)
+          << result.console;
       for (const char* named : {"QUILLBOX.DAT", "QUILLBOX.TXT", "QUILLBOX.ANS", "man quillbox"}) {
         EXPECT_NE(result.console.find(named), std::string::npos) << named;
       }
@@ -76,9 +81,8 @@ TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
 }
 
 TEST(RunChecks, NearHelpWordsAreLogNames) {
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--help", "x"}, {"-help"}, {"--helpx"}, {"-v"},
-                                             {"--version "}, {"?"}}) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--help", "x"}, {"-help"}, {"--helpx"}, {"-v"}, {"--version "}, {"?"}}) {
     TempDir dir;
     auto result = run_in(dir, arguments);
     EXPECT_EQ(result.status, kExitNoInput) << arguments[0];

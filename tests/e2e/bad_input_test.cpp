@@ -4,9 +4,8 @@
 // Ctrl-Z or CR, or cut by the end of input. Each ends with its documented
 // exit status and a message, never a crash, and a run that fails changes
 // no file.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,8 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -27,8 +26,8 @@
 #include "scan/scanner.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
-#include "support/file_checks.h"
 #include "support/child_run.h"
+#include "support/file_checks.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
 
@@ -38,12 +37,12 @@ namespace {
 using testing::cnames_file;
 using testing::crlf;
 using testing::Files;
+using testing::run_in;
 using testing::RunOptions;
 using testing::RunResult;
-using testing::run_in;
 using testing::snapshot;
-using testing::TempDir;
 using testing::temp_files;
+using testing::TempDir;
 
 const std::string kStore = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"});
 const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHAT (5) TO ALL"});
@@ -57,15 +56,38 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 // Pieces that the readers and the scanner give a meaning, and stray bytes.
 std::string random_line(std::mt19937& rng) {
-  static const char* const kPieces[] = {
-      "CONFERENCE JOINED", "MESSAGE LEFT", "VIA QMAIL", "conference joined", "GAMES", " (4)",
-      "(", ")", "#", ":", " ", "  ", "7", "-", ".5", "99999999999", "\n", "\n\r", "\t", "a"};
+  static const char* const kPieces[] = {"CONFERENCE JOINED",
+                                        "MESSAGE LEFT",
+                                        "VIA QMAIL",
+                                        "conference joined",
+                                        "GAMES",
+                                        " (4)",
+                                        "(",
+                                        ")",
+                                        "#",
+                                        ":",
+                                        " ",
+                                        "  ",
+                                        "7",
+                                        "-",
+                                        ".5",
+                                        "99999999999",
+                                        "\n",
+                                        "\n\r",
+                                        "\t",
+                                        "a"};
   std::string line;
   for (std::size_t n = rng() % 12; n > 0; --n) {
     switch (rng() % 10) {
-      case 0: line.push_back(static_cast<char>(rng() % 256)); break;
-      case 1: line.push_back(static_cast<char>(rng() % 32)); break;  // NUL, CR, Ctrl-Z among them
-      default: line += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])]; break;
+      case 0:
+        line.push_back(static_cast<char>(rng() % 256));
+        break;
+      case 1:
+        line.push_back(static_cast<char>(rng() % 32));
+        break;  // NUL, CR, Ctrl-Z among them
+      default:
+        line += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
+        break;
     }
   }
   return line;
@@ -139,8 +161,12 @@ TEST_P(RandomBytes, DocumentedStatusAndNothingChangedOnFailure) {
     std::string first_answer = "My BBS";
     dir.write("LOG", c.part == Random::kCallersLog ? random_text(rng, rng() % 30) : kLog);
     switch (c.part) {
-      case Random::kCallersLog: dir.write("QUILLBOX.DAT", kStore); break;
-      case Random::kStoreFile: dir.write("QUILLBOX.DAT", random_store(rng)); break;
+      case Random::kCallersLog:
+        dir.write("QUILLBOX.DAT", kStore);
+        break;
+      case Random::kStoreFile:
+        dir.write("QUILLBOX.DAT", random_store(rng));
+        break;
       case Random::kCnamesFile:
         dir.write("CNAMES", random_cnames(rng));
         options.keyboard = "My BBS\n\n";
@@ -159,7 +185,8 @@ TEST_P(RandomBytes, DocumentedStatusAndNothingChangedOnFailure) {
     RunResult result = run_in(dir, {"LOG"}, options);
     seen.insert(result.status);
     EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), result.status), c.statuses.end())
-        << result.status << "\n" << result.console;
+        << result.status << "\n"
+        << result.console;
     EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
     EXPECT_EQ(ends_with(result.console, kCompleted), result.status == 0) << result.console;
     if (result.status != 0) {
@@ -174,11 +201,11 @@ TEST_P(RandomBytes, DocumentedStatusAndNothingChangedOnFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, RandomBytes,
-    ::testing::Values(RandomCase{"CallersLog", Random::kCallersLog, {kExitOk}},
-                      RandomCase{"Store", Random::kStoreFile, {kExitOk, kExitDataError}},
-                      RandomCase{"Cnames", Random::kCnamesFile, {kExitOk, kExitDataError}},
-                      RandomCase{"Answers", Random::kAnswersTyped,
-                                 {kExitOk, kExitDataError, kExitNoInput}}),
+    ::testing::Values(
+        RandomCase{"CallersLog", Random::kCallersLog, {kExitOk}},
+        RandomCase{"Store", Random::kStoreFile, {kExitOk, kExitDataError}},
+        RandomCase{"Cnames", Random::kCnamesFile, {kExitOk, kExitDataError}},
+        RandomCase{"Answers", Random::kAnswersTyped, {kExitOk, kExitDataError, kExitNoInput}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // --- A 64 MiB line ---------------------------------------------------------------
@@ -260,8 +287,8 @@ BinaryRun run_measured(const TempDir& dir, const std::vector<std::string>& argum
   }
   std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0";
   if (const char* more = std::getenv("ASAN_OPTIONS")) asan = asan + ":" + more;
-  std::vector<std::string> args = {"sh", "-c", "\"$@\" <&4 4<&- 3>&- & echo $! >&3",
-                                   "sh", QUILLBOX_BINARY};
+  std::vector<std::string> args = {"sh", "-c", "\"$@\" <&4 4<&- 3>&- & echo $! >&3", "sh",
+                                   QUILLBOX_BINARY};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -275,8 +302,7 @@ BinaryRun run_measured(const TempDir& dir, const std::vector<std::string>& argum
     int out = ::open("/dev/null", O_WRONLY);
     int pid_out = ::fcntl(pid_pipe[1], F_DUPFD, 10);
     if (in < 0 || out < 0 || pid_out < 0 || ::dup2(in, 4) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(pid_out, 3) < 0 || ::chdir(dir.path.c_str()) != 0 ||
-        ::putenv(asan.data()) != 0) {
+        ::dup2(pid_out, 3) < 0 || ::chdir(dir.path.c_str()) != 0 || ::putenv(asan.data()) != 0) {
       ::_exit(127);
     }
     ::execv("/bin/sh", argv.data());
@@ -327,8 +353,7 @@ TEST(SixtyFourMiBLine, CallersLogIsReadInPiecesInBoundedMemory) {
 TEST(SixtyFourMiBLine, StoreAndAnswerAreRefusedInBoundedMemory) {
   TempDir dir;
   dir.write("LOG", kLog);
-  write_big(dir.file("QUILLBOX.DAT"), "BBS\r\nMARCH 7, 1992\r\n", 'N', k64MiB,
-            "\r\n 1\r\n 1\r\n");
+  write_big(dir.file("QUILLBOX.DAT"), "BBS\r\nMARCH 7, 1992\r\n", 'N', k64MiB, "\r\n 1\r\n 1\r\n");
   TempDir kept;
   std::filesystem::copy_file(dir.file("QUILLBOX.DAT"), kept.file("QUILLBOX.DAT"));
 
@@ -374,9 +399,9 @@ TEST(TooManyConferences, ALogOf100000NamesStopsAndChangesNothing) {
 
 struct LimitCase {
   const char* what;
-  std::string joins;     // the store's count lines for GAMES (4)
+  std::string joins;  // the store's count lines for GAMES (4)
   std::string messages;
-  int log_joins;         // what the log adds
+  int log_joins;  // what the log adds
   int log_messages;
   std::string new_joins;
   std::string new_messages;
@@ -408,15 +433,14 @@ TEST_P(CountsAtTheLimit, StayWithinTheLimitAndReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, CountsAtTheLimit,
-    ::testing::Values(
-        LimitCase{"AtTheLimitPlusTheLog", " 2147483647", " 2147483647", 3, 1, " 2147483647",
-                  " 2147483647"},
-        LimitCase{"OneBelowPlusTwo", " 2147483646", " 2147483645", 2, 2, " 2147483647",
-                  " 2147483647"},
-        LimitCase{"HandEditedBeyondTheLimit", " 99999999999", " 99999999999", 0, 0,
-                  " 2147483647", " 2147483647"},
-        LimitCase{"HandEditedBelowTheLowerLimit", "-99999999999", "-2147483649", 2, 0,
-                  "-2147483646", "-2147483648"}),
+    ::testing::Values(LimitCase{"AtTheLimitPlusTheLog", " 2147483647", " 2147483647", 3, 1,
+                                " 2147483647", " 2147483647"},
+                      LimitCase{"OneBelowPlusTwo", " 2147483646", " 2147483645", 2, 2,
+                                " 2147483647", " 2147483647"},
+                      LimitCase{"HandEditedBeyondTheLimit", " 99999999999", " 99999999999", 0, 0,
+                                " 2147483647", " 2147483647"},
+                      LimitCase{"HandEditedBelowTheLowerLimit", "-99999999999", "-2147483649", 2, 0,
+                                "-2147483646", "-2147483648"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // --- Answers ---------------------------------------------------------------------

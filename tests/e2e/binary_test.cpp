@@ -15,10 +15,9 @@ TEST(Binary, UsageAndMissingLog) {
   TempDir dir;
   auto usage = run_binary(dir, {});
   EXPECT_EQ(usage.status, kExitUsage);
-  EXPECT_EQ(usage.console,
-            banner_text() +
-                "You must specify the name of the callers log on the command line!\n"
-                "For example: QUILLBOX CALLER1\n");
+  EXPECT_EQ(usage.console, banner_text() +
+                               "You must specify the name of the callers log on the command line!\n"
+                               "For example: QUILLBOX CALLER1\n");
   auto missing = run_binary(dir, {"caller1"});
   EXPECT_EQ(missing.status, kExitNoInput);
   EXPECT_EQ(missing.console, banner_text() + "File (CALLER1) not found!\n");
@@ -28,7 +27,8 @@ TEST(Binary, HelpAndVersion) {
   TempDir dir;
   auto help = run_binary(dir, {"--help"});
   EXPECT_EQ(help.status, kExitOk);
-  EXPECT_EQ(help.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u) << help.console;
+  EXPECT_EQ(help.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u)
+      << help.console;
   auto version = run_binary(dir, {"--version"});
   EXPECT_EQ(version.status, kExitOk);
   EXPECT_EQ(version.console, "quillbox 1.1b\n");

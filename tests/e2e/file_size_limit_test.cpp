@@ -6,9 +6,8 @@
 // self, the store old unless the run completed; and the next run, without a
 // limit, clears what a killed run left and gives exactly the clean run's
 // files.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,13 +27,13 @@
 namespace quillbox {
 namespace {
 
-using testing::crlf;
 using testing::check_old_or_new;
+using testing::crlf;
 using testing::Files;
 using testing::run_in;
 using testing::snapshot;
-using testing::TempDir;
 using testing::temp_files;
+using testing::TempDir;
 
 const std::string kOldStore =
     crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1", "SALES (2)", " 30", " 12"});
@@ -192,8 +191,7 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signal, FileSizeLimit,
-                         ::testing::Values(AtLimit::kKilled, AtLimit::kRefused),
-                         [](const auto& p) {
+                         ::testing::Values(AtLimit::kKilled, AtLimit::kRefused), [](const auto& p) {
                            return p.param == AtLimit::kKilled ? std::string("KilledBySigxfsz")
                                                               : std::string("WriteFailsWithEfbig");
                          });

@@ -27,8 +27,7 @@ using testing::TempDir;
 
 const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: GAMES (4) TO ALL"});
 const std::string kStore = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"});
-const char kNoFileWritten[] =
-    "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
+const char kNoFileWritten[] = "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
 
 void first_run_files(const TempDir& dir) {
   dir.write("CALLER1", kLog);
@@ -55,8 +54,8 @@ TEST(StandardStreams, AKeyboardThatCannotBeReadStopsTheFirstRunLikeTheEndOfInput
     auto result = run_child(dir, {"CALLER1"}, c.input, ChildOutput::kPipe);
     ASSERT_TRUE(result.exited) << c.what << ": ended by signal " << result.signal;
     EXPECT_EQ(result.status, kExitNoInput) << c.what;
-    EXPECT_TRUE(result.output.ends_with(std::string(c.message) + kNoFileWritten))
-        << c.what << ":\n" << result.output;
+    EXPECT_TRUE(result.output.ends_with(std::string(c.message) + kNoFileWritten)) << c.what << ":\n"
+                                                                                  << result.output;
     EXPECT_EQ(snapshot(dir), before) << c.what << ": nothing is written";
   }
 }
@@ -131,9 +130,9 @@ TEST(StandardStreams, APipeGetsNoControlCharactersButLineEnds) {
     auto control = std::find_if(result.output.begin(), result.output.end(), [](char ch) {
       return ch != '\n' && static_cast<unsigned char>(ch) < 32;
     });
-    EXPECT_EQ(control, result.output.end())
-        << "byte " << static_cast<int>(*control) << " at " << (control - result.output.begin())
-        << " of:\n" << result.output;
+    EXPECT_EQ(control, result.output.end()) << "byte " << static_cast<int>(*control) << " at "
+                                            << (control - result.output.begin()) << " of:\n"
+                                            << result.output;
   }
 }
 

@@ -2,9 +2,8 @@
 // obeyed for the colours, the terminal's colours given back at the end, even
 // when a signal ends the run; answers typed at the terminal shown in a
 // transcript that goes elsewhere.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,10 +68,11 @@ TEST(Terminal, PlainTextWithNoColorOrAPipe) {
   const std::vector<Case> cases = {
       {"NO_COLOR=1", {"NO_COLOR=1"}, false, on_terminal(banner_text() + kUsage)},
       {"NO_COLOR set but empty", {"NO_COLOR="}, false, on_terminal(banner_text() + kUsage)},
-      {"standard output on a pipe, input on the terminal", {}, true,
-       banner_text() +
-           "You must specify the name of the callers log on the command line!\n"
-           "For example: QUILLBOX CALLER1\n"},
+      {"standard output on a pipe, input on the terminal",
+       {},
+       true,
+       banner_text() + "You must specify the name of the callers log on the command line!\n"
+                       "For example: QUILLBOX CALLER1\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -50,12 +48,15 @@ TEST(FileProbe, WhatCountsAsAFile) {
   dir.write("LOGS/NIGHT.LOG", "x");
   dir.write("QUILLBOX.DAT", "x");
   std::filesystem::permissions(dir.file("QUILLBOX.DAT"), std::filesystem::perms::owner_read);
-  struct Case { const char* name; std::int16_t expected; };
-  for (Case c : {Case{"CALLER1", -1}, Case{".hidden", -1}, Case{"QUILLBOX.DAT", -1},
-                 Case{"LOGS", 0}, Case{"LOGS/NIGHT.LOG", -1}, Case{"logs/night.log", -1},
-                 Case{"NOPE/CALLER1", 0}, Case{"", 0}, Case{"CALLER2", 0},
-                 Case{"QUILLBOX.D?T", -1}, Case{"QUILL*", -1}, Case{"*.LOG", 0},
-                 Case{"L*", 0}, Case{"caller1", -1}, Case{"Caller1", -1}}) {
+  struct Case {
+    const char* name;
+    std::int16_t expected;
+  };
+  for (Case c :
+       {Case{"CALLER1", -1}, Case{".hidden", -1}, Case{"QUILLBOX.DAT", -1}, Case{"LOGS", 0},
+        Case{"LOGS/NIGHT.LOG", -1}, Case{"logs/night.log", -1}, Case{"NOPE/CALLER1", 0},
+        Case{"", 0}, Case{"CALLER2", 0}, Case{"QUILLBOX.D?T", -1}, Case{"QUILL*", -1},
+        Case{"*.LOG", 0}, Case{"L*", 0}, Case{"caller1", -1}, Case{"Caller1", -1}}) {
     EXPECT_EQ(probe(dir.path, c.name), c.expected) << c.name;
   }
   EXPECT_EQ(probe(dir.path, std::string("CALLER1\0X", 9)), 0);
@@ -98,17 +99,22 @@ TEST(FileProbe, WritingFollowsSymbolicLinksToTheFileTheyName) {
   ASSERT_EQ(::symlink("DANGLING", dir.file("bbs/TODANGLING").c_str()), 0);
   ASSERT_EQ(::symlink("LOOP", dir.file("bbs/LOOP").c_str()), 0);
   const std::string bbs = dir.file("bbs");
-  struct Case { const char* name; std::string path; const char* link; int error; };
-  for (const Case& c : {Case{"PLAIN", dir.file("bbs/PLAIN"), "", 0},
-                        Case{"NEW", dir.file("bbs/NEW"), "", 0},
-                        Case{"REL", dir.file("shared/STORE"), "REL", 0},
-                        Case{"ABS", dir.file("shared/STORE"), "ABS", 0},
-                        Case{"CHAIN", dir.file("shared/STORE"), "CHAIN", 0},
-                        Case{"QUILLBOX.DAT", dir.file("shared/STORE"), "quillbox.dat", 0},
-                        Case{"TODIR", dir.file("bbs/SUB"), "TODIR", 0},
-                        Case{"dangling", dir.file("shared/NONE"), "DANGLING", ENOENT},
-                        Case{"TODANGLING", dir.file("shared/NONE"), "TODANGLING", ENOENT},
-                        Case{"LOOP", "", "LOOP", ELOOP}}) {
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* link;
+    int error;
+  };
+  for (const Case& c :
+       {Case{"PLAIN", dir.file("bbs/PLAIN"), "", 0}, Case{"NEW", dir.file("bbs/NEW"), "", 0},
+        Case{"REL", dir.file("shared/STORE"), "REL", 0},
+        Case{"ABS", dir.file("shared/STORE"), "ABS", 0},
+        Case{"CHAIN", dir.file("shared/STORE"), "CHAIN", 0},
+        Case{"QUILLBOX.DAT", dir.file("shared/STORE"), "quillbox.dat", 0},
+        Case{"TODIR", dir.file("bbs/SUB"), "TODIR", 0},
+        Case{"dangling", dir.file("shared/NONE"), "DANGLING", ENOENT},
+        Case{"TODANGLING", dir.file("shared/NONE"), "TODANGLING", ENOENT},
+        Case{"LOOP", "", "LOOP", ELOOP}}) {
     WriteTarget target = target_of(bbs, c.name);
     EXPECT_EQ(target.error, c.error) << c.name;
     if (!c.path.empty()) {
@@ -126,10 +132,13 @@ TEST(FileProbe, DosBackslashesSeparateDirectories) {
   for (char& c : root_relative) {
     if (c == '/') c = '\\';
   }
-  struct Case { std::string name; std::int16_t expected; };
-  for (const Case& c : {Case{".\\CNAMES", -1}, Case{"BBS\\CNAMES", -1}, Case{"bbs\\cnames", -1},
-                        Case{"BBS\\", 0}, Case{"NOPE\\CNAMES", 0}, Case{"BBS\\C*", -1},
-                        Case{root_relative, -1}}) {
+  struct Case {
+    std::string name;
+    std::int16_t expected;
+  };
+  for (const Case& c :
+       {Case{".\\CNAMES", -1}, Case{"BBS\\CNAMES", -1}, Case{"bbs\\cnames", -1}, Case{"BBS\\", 0},
+        Case{"NOPE\\CNAMES", 0}, Case{"BBS\\C*", -1}, Case{root_relative, -1}}) {
     EXPECT_EQ(probe(dir.path, c.name), c.expected) << c.name;
   }
   EXPECT_EQ(find(dir.path, "BBS\\CNAMES"), dir.file("Bbs/cnames"));
@@ -170,25 +179,29 @@ TEST(FileProbe, ADirectoryThatCannotBeReadIsReportedNotTakenForEmpty) {
     }
     return found ? 0 : 1;
   };
-  struct Case { const char* what; std::function<int()> body; int expected; };
-  for (const Case& c : {
-           Case{"the exact name needs no listing", [&] { return outcome("CALLER1"); }, 0},
-           Case{"a case-blind name", [&] { return outcome("caller1"); }, kExitIoError},
-           Case{"a wildcard", [&] { return outcome("CALL*"); }, kExitIoError},
-           Case{"clearing a killed run's files",
-                [&] {
-                  Status cleared = remove_stale_temp_files(path);
-                  return cleared.code == StatusCode::kList && cleared.path == path ? 74 : 1;
-                },
-                kExitIoError},
-           Case{"a whole run on a log named in small letters",
-                [&] {
-                  testing::RunResult run = testing::run_in(dir, {"caller1"});
-                  bool said = run.console.find("Cannot read the directory (" + path + "): ") !=
-                              std::string::npos;
-                  return said ? run.status : 1;
-                },
-                kExitIoError}}) {
+  struct Case {
+    const char* what;
+    std::function<int()> body;
+    int expected;
+  };
+  for (const Case& c :
+       {Case{"the exact name needs no listing", [&] { return outcome("CALLER1"); }, 0},
+        Case{"a case-blind name", [&] { return outcome("caller1"); }, kExitIoError},
+        Case{"a wildcard", [&] { return outcome("CALL*"); }, kExitIoError},
+        Case{"clearing a killed run's files",
+             [&] {
+               Status cleared = remove_stale_temp_files(path);
+               return cleared.code == StatusCode::kList && cleared.path == path ? 74 : 1;
+             },
+             kExitIoError},
+        Case{"a whole run on a log named in small letters",
+             [&] {
+               testing::RunResult run = testing::run_in(dir, {"caller1"});
+               bool said = run.console.find("Cannot read the directory (" + path + "): ") !=
+                           std::string::npos;
+               return said ? run.status : 1;
+             },
+             kExitIoError}}) {
     EXPECT_EQ(status_where_unreadable(dir, c.body), c.expected) << c.what;
   }
   EXPECT_TRUE(dir.exists(".QUILLBOX.DAT.99999.1.tmp"));
@@ -196,11 +209,15 @@ TEST(FileProbe, ADirectoryThatCannotBeReadIsReportedNotTakenForEmpty) {
 }
 
 TEST(FileProbe, Wildcards) {
-  struct Case { const char* pattern; const char* name; bool match; };
-  for (Case c : {Case{"*", "ANY", true}, Case{"A?C", "abc", true}, Case{"A?C", "AC", false},
-                 Case{"*.DAT", "quillbox.dat", true}, Case{"*.DAT", "QUILLBOX.TXT", false},
-                 Case{"Q*X.*T", "QUILLBOX.DAT", true}, Case{"", "", true},
-                 Case{"**a", "bba", true}}) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  for (Case c :
+       {Case{"*", "ANY", true}, Case{"A?C", "abc", true}, Case{"A?C", "AC", false},
+        Case{"*.DAT", "quillbox.dat", true}, Case{"*.DAT", "QUILLBOX.TXT", false},
+        Case{"Q*X.*T", "QUILLBOX.DAT", true}, Case{"", "", true}, Case{"**a", "bba", true}}) {
     EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
   }
 }

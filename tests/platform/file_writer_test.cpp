@@ -3,7 +3,6 @@
 #include "platform/file_writer.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "support/harness.h"
@@ -13,13 +12,14 @@ namespace quillbox {
 namespace {
 
 using testing::crlf;
-using testing::RunOptions;
-using testing::run_in;
 using testing::expect_no_temp_files;
+using testing::run_in;
+using testing::RunOptions;
 using testing::TempDir;
 
 TEST(TempFileName, OnlyTheWritersOwnPattern) {
-  for (const char* name : {".QUILLBOX.DAT.123.4.tmp", ".quillbox.txt.1.22.tmp", ".QUILLBOX.ANS.9.9.tmp"}) {
+  for (const char* name :
+       {".QUILLBOX.DAT.123.4.tmp", ".quillbox.txt.1.22.tmp", ".QUILLBOX.ANS.9.9.tmp"}) {
     EXPECT_TRUE(is_temp_file_name(name)) << name;
   }
   for (const char* name : {"QUILLBOX.DAT", ".QUILLBOX.DAT.tmp", ".QUILLBOX.DAT.1.tmp",
@@ -193,7 +193,7 @@ struct RunFault {
   const char* what;
   FaultPlan plan;
   int status;
-  std::string message;   // the first line of the stop
+  std::string message;  // the first line of the stop
   bool store_changed;
 };
 

@@ -1,9 +1,8 @@
 // The run's files against real file-system failures: a full disk (at each
 // page of the new files), a read-only directory, and a directory standing
 // where a file is to go.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,9 +21,9 @@ namespace quillbox {
 namespace {
 
 using testing::crlf;
-using testing::RunOptions;
-using testing::run_in;
 using testing::expect_no_temp_files;
+using testing::run_in;
+using testing::RunOptions;
 using testing::TempDir;
 
 const std::string kOldStore = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"});
@@ -173,9 +172,9 @@ TEST(RealFileSystem, AReportNameHeldByADirectoryStopsTheRunBeforeTheStore) {
     dir.write(report + "/inside", "x");
     auto result = run_in(dir, {"LOG"});
     EXPECT_EQ(result.status, kExitIoError);
-    EXPECT_NE(result.console.find("Cannot replace (" + report + "): Is a directory.\n" +
-                                  kNotChanged),
-              std::string::npos)
+    EXPECT_NE(
+        result.console.find("Cannot replace (" + report + "): Is a directory.\n" + kNotChanged),
+        std::string::npos)
         << result.console;
     EXPECT_EQ(dir.read("QUILLBOX.DAT"), kOldStore);
     EXPECT_EQ(dir.read(report + "/inside"), "x");

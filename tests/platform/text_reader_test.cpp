@@ -41,8 +41,14 @@ TEST(TextReader, LineRules) {
       {"CR after the line-end LF ends an empty line", "A\r\n\rB", {"A", "", "B"}},
       {"NUL bytes are dropped", std::string("A\0B\r\n\0", 7), {"AB"}},
       {"NUL between CR and LF", std::string("A\r\0\nB", 5), {"A", "B"}},
-      {"Ctrl-Z ends the file", "A\r\nB\x1a" "C\r\nD", {"A", "B"}},
-      {"Ctrl-Z first", "\x1a" "A\r\n", {}},
+      {"Ctrl-Z ends the file",
+       "A\r\nB\x1a"
+       "C\r\nD",
+       {"A", "B"}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "A\r\n",
+       {}},
       {"empty file", "", {}},
       {"last line needs no end", "A\r\nB", {"A", "B"}},
       {"a trailing CR LF gives no extra line", "A\r\n", {"A"}},
@@ -73,7 +79,10 @@ TEST(TextReader, LinesReadInPiecesAreCounted) {
   const Case cases[] = {
       {"the longest line, CR LF", k + "\r\nA", 0},
       {"the longest line at the end", k, 0},
-      {"the longest line before Ctrl-Z", k + "\x1a" "more", 0},
+      {"the longest line before Ctrl-Z",
+       k + "\x1a"
+           "more",
+       0},
       {"the longest line, NUL, CR", k + std::string("\0\r", 2), 0},
       {"one character more", k + "y\r\n", 1},
       {"a CR after a lone LF goes on", k.substr(1) + "\n\r", 1},

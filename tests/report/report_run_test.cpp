@@ -20,8 +20,8 @@ using testing::banner_text;
 using testing::cnames_file;
 using testing::crlf;
 using testing::reports_agree;
-using testing::RunOptions;
 using testing::run_in;
+using testing::RunOptions;
 using testing::split_crlf_lines;
 using testing::TempDir;
 
@@ -104,9 +104,8 @@ std::vector<TranscriptCase> transcript_cases() {
   const std::string since_january = B(20) + "JANUARY 5, 1992  THROUGH  MARCH 14, 1992";
   return {
       {"normal run: three conferences put in order, old reports replaced",
-       {{"QUILLBOX.DAT", crlf({"Harbor Light", "JANUARY 5, 1992", "MAIN BOARD (0)", " 25",
-                               " 140", "PROGRAMMERS (1)", " 12", " 30", "ASTRONOMY (2)", " 7",
-                               " 0"})},
+       {{"QUILLBOX.DAT", crlf({"Harbor Light", "JANUARY 5, 1992", "MAIN BOARD (0)", " 25", " 140",
+                               "PROGRAMMERS (1)", " 12", " 30", "ASTRONOMY (2)", " 7", " 0"})},
         {"LOG", crlf({"Logon: a caller", "Message left: Programmers (1) to all", "Logoff"})},
         {"QUILLBOX.TXT", "old report\r\n"},
         {"QUILLBOX.ANS", "old report\r\n"}},
@@ -179,32 +178,67 @@ std::vector<LayoutCase> layout_cases() {
   const Row solo_row = {"SOLO (1)" + B(19), "9" + B(10), "3"};
   return {
       {"one row", "Harbor Light", start, solo, harbor, period, {solo_row}},
-      {"name of exactly 27 characters", "Harbor Light", start,
-       {"ABCDEFGHIJKLMNOPQRSTUVW (9)", " 2", " 4"}, harbor, period,
+      {"name of exactly 27 characters",
+       "Harbor Light",
+       start,
+       {"ABCDEFGHIJKLMNOPQRSTUVW (9)", " 2", " 4"},
+       harbor,
+       period,
        {{"ABCDEFGHIJKLMNOPQRSTUVW (9)", "4" + B(10), "2"}}},
-      {"message count of exactly 11 characters, a negative one", "Harbor Light", start,
-       {"TALLY (3)", " 5", "-2147483648", "GAMES (4)", " 0", "-7"}, harbor, period,
+      {"message count of exactly 11 characters, a negative one",
+       "Harbor Light",
+       start,
+       {"TALLY (3)", " 5", "-2147483648", "GAMES (4)", " 0", "-7"},
+       harbor,
+       period,
        {{"GAMES (4)" + B(18), "-7" + B(9), "0"}, {"TALLY (3)" + B(18), "-2147483648", "5"}}},
-      {"a long name keeps every character between normal rows", "Harbor Light", start,
-       {"ZED (3)", " 0", " 0", "PROGRAMMING LANGUAGES LOUNGE (12)", " 4", " 17", "MAIN (0)",
-        " 1", " 2"},
-       harbor, period,
+      {"a long name keeps every character between normal rows",
+       "Harbor Light",
+       start,
+       {"ZED (3)", " 0", " 0", "PROGRAMMING LANGUAGES LOUNGE (12)", " 4", " 17", "MAIN (0)", " 1",
+        " 2"},
+       harbor,
+       period,
        {{"MAIN (0)" + B(19), "2" + B(10), "1"},
         {"PROGRAMMING LANGUAGES LOUNGE (12)", "17" + B(9), "4"},
         {"ZED (3)" + B(20), "0" + B(10), "0"}}},
-      {"empty BBS name: 31 characters, 24.5 goes to 24", "", start, solo,
-       B(24) + "CONFERENCE ACTIVITY REPORT FOR ", period, {solo_row}},
+      {"empty BBS name: 31 characters, 24.5 goes to 24",
+       "",
+       start,
+       solo,
+       B(24) + "CONFERENCE ACTIVITY REPORT FOR ",
+       period,
+       {solo_row}},
       {"small letters become capitals, other bytes stay; 45 characters give 18",
-       "the \xe9" "cho cove", start, solo,
-       B(18) + "CONFERENCE ACTIVITY REPORT FOR THE \xe9" "CHO COVE", period, {solo_row}},
-      {"title of 80 characters", std::string(49, 'w'), start, solo,
-       "CONFERENCE ACTIVITY REPORT FOR " + std::string(49, 'W'), period, {solo_row}},
-      {"title of 81 characters: minus one half goes to 0", std::string(50, 'w'), start, solo,
-       "CONFERENCE ACTIVITY REPORT FOR " + std::string(50, 'W'), period, {solo_row}},
+       "the \xe9"
+       "cho cove",
+       start,
+       solo,
+       B(18) + "CONFERENCE ACTIVITY REPORT FOR THE \xe9"
+               "CHO COVE",
+       period,
+       {solo_row}},
+      {"title of 80 characters",
+       std::string(49, 'w'),
+       start,
+       solo,
+       "CONFERENCE ACTIVITY REPORT FOR " + std::string(49, 'W'),
+       period,
+       {solo_row}},
+      {"title of 81 characters: minus one half goes to 0",
+       std::string(50, 'w'),
+       start,
+       solo,
+       "CONFERENCE ACTIVITY REPORT FOR " + std::string(50, 'W'),
+       period,
+       {solo_row}},
       {"title and a start date edited by hand, longer than the line, get no blanks",
-       std::string(53, 'q'), std::string(70, '1'), solo,
+       std::string(53, 'q'),
+       std::string(70, '1'),
+       solo,
        "CONFERENCE ACTIVITY REPORT FOR " + std::string(53, 'Q'),
-       std::string(70, '1') + "  THROUGH  MARCH 14, 1992", {solo_row}},
+       std::string(70, '1') + "  THROUGH  MARCH 14, 1992",
+       {solo_row}},
   };
 }
 

@@ -44,8 +44,8 @@ TEST(ReportFiles, WideRowsNoRunProduces) {
   EXPECT_EQ(txt[9], kIndent + "@X0BMAIN (0)" + B(19) + "@X0E1234567890123@X0A1");
   EXPECT_EQ(ans[9], kIndent + "\x1b[36mMAIN (0)" + B(19) + "\x1b[33m1234567890123\x1b[32m1");
   EXPECT_EQ(txt[10], kIndent + "@X0BPROGRAMMING LANGUAGES LOUNGE (12)@X0E123456789012@X0A4");
-  EXPECT_EQ(ans[10], kIndent +
-                         "\x1b[36mPROGRAMMING LANGUAGES LOUNGE (12)\x1b[33m123456789012\x1b[32m4");
+  EXPECT_EQ(ans[10],
+            kIndent + "\x1b[36mPROGRAMMING LANGUAGES LOUNGE (12)\x1b[33m123456789012\x1b[32m4");
   EXPECT_TRUE(reports_agree(report.files.txt, report.files.ans));
 }
 

@@ -4,15 +4,14 @@
 // everywhere, the tallies (and a run's stop) must be the same.
 #include "scan/fast_scan.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text_reader.h"
@@ -128,16 +127,55 @@ void expect_same_everywhere(const std::string& bytes, const std::string& what) {
 // in any letter case, the cut delimiters, names, blanks, and now and then
 // the bytes the line rules treat specially.
 std::string soup(std::mt19937& rng, std::size_t pieces, bool specials) {
-  static const std::vector<std::string> plain = {
-      "Games (7) Conference Joined", "conference joined", "CONFERENCE JOINED", "Conference  Joined",
-      "Message Left: ", "message left", "MESSAGE LEFT VIA QMAIL", "Message Left via QMAIL (",
-      "via qmail", "(", ")", "#", ":", " ", "  ", "GAMES", "Chatter", " #12", "(3) Art ",
-      "E J", "E L", "e l", "TIME LEFT", "\t", "\xe9", "x", "12:30 ", "CONFERENCE JOINE",
-      "ESSAGE LEFT", "CELL", "GExLEFT", "conferenc-joined", "\r\n", "\r\n", "\r\n", "\r\n", "\r"};
-  static const std::vector<std::string> odd = {
-      std::string(1, '\0'), "\n", "\n\r", "\r\n\r", std::string("\r\0\0\n", 4), std::string("\r\0\n", 3),
-      std::string("CONFER\0ENCE JOINED", 18), std::string("MESSAGE\0 LEFT", 13),
-      std::string("MESSAGE LEFT\0", 13), "\n\r\n", "\r\r\n\n", std::string("\n\0\r", 3)};
+  static const std::vector<std::string> plain = {"Games (7) Conference Joined",
+                                                 "conference joined",
+                                                 "CONFERENCE JOINED",
+                                                 "Conference  Joined",
+                                                 "Message Left: ",
+                                                 "message left",
+                                                 "MESSAGE LEFT VIA QMAIL",
+                                                 "Message Left via QMAIL (",
+                                                 "via qmail",
+                                                 "(",
+                                                 ")",
+                                                 "#",
+                                                 ":",
+                                                 " ",
+                                                 "  ",
+                                                 "GAMES",
+                                                 "Chatter",
+                                                 " #12",
+                                                 "(3) Art ",
+                                                 "E J",
+                                                 "E L",
+                                                 "e l",
+                                                 "TIME LEFT",
+                                                 "\t",
+                                                 "\xe9",
+                                                 "x",
+                                                 "12:30 ",
+                                                 "CONFERENCE JOINE",
+                                                 "ESSAGE LEFT",
+                                                 "CELL",
+                                                 "GExLEFT",
+                                                 "conferenc-joined",
+                                                 "\r\n",
+                                                 "\r\n",
+                                                 "\r\n",
+                                                 "\r\n",
+                                                 "\r"};
+  static const std::vector<std::string> odd = {std::string(1, '\0'),
+                                               "\n",
+                                               "\n\r",
+                                               "\r\n\r",
+                                               std::string("\r\0\0\n", 4),
+                                               std::string("\r\0\n", 3),
+                                               std::string("CONFER\0ENCE JOINED", 18),
+                                               std::string("MESSAGE\0 LEFT", 13),
+                                               std::string("MESSAGE LEFT\0", 13),
+                                               "\n\r\n",
+                                               "\r\r\n\n",
+                                               std::string("\n\0\r", 3)};
   std::string out;
   for (std::size_t k = 0; k < pieces; ++k) {
     if (specials && rng() % 9 == 0) {
@@ -158,13 +196,28 @@ std::string session_log(std::mt19937& rng, std::size_t lines, unsigned conferenc
     unsigned c = static_cast<unsigned>(rng() % conferences);
     std::string name = std::string(words[c % 5]) + " (" + std::to_string(c + 1) + ")";
     switch (rng() % 7) {
-      case 0: out += name + " Conference Joined"; break;
-      case 1: out += "Message Left: " + name + " to ALL"; break;
-      case 2: out += "Message Left via QMAIL (" + std::to_string(c + 1) + ") " + words[c % 5] + " #" + std::to_string(k); break;
-      case 3: out += "Message Left: " + std::string(words[c % 5]) + " #" + std::to_string(k); break;
-      case 4: out += "Downloaded: FILE.ZIP"; break;
-      case 5: out += "   " + name + " conference joined   "; break;
-      default: out += "(12:30) John Smith Logoff"; break;
+      case 0:
+        out += name + " Conference Joined";
+        break;
+      case 1:
+        out += "Message Left: " + name + " to ALL";
+        break;
+      case 2:
+        out += "Message Left via QMAIL (" + std::to_string(c + 1) + ") " + words[c % 5] + " #" +
+               std::to_string(k);
+        break;
+      case 3:
+        out += "Message Left: " + std::string(words[c % 5]) + " #" + std::to_string(k);
+        break;
+      case 4:
+        out += "Downloaded: FILE.ZIP";
+        break;
+      case 5:
+        out += "   " + name + " conference joined   ";
+        break;
+      default:
+        out += "(12:30) John Smith Logoff";
+        break;
     }
     out += "\r\n";
   }
@@ -213,16 +266,19 @@ TEST(FastScan, CtrlZEndsTheLogWhereverItStands) {
     expect_same_everywhere(bytes, "Ctrl-Z at " + std::to_string(at));
   }
   // Within a line that would count, and as the log's last byte.
-  expect_same_everywhere("A (1) CONFERENCE JOINED\r\nB (2) CONFER\x1a" "ENCE JOINED\r\n", "inside");
+  expect_same_everywhere(
+      "A (1) CONFERENCE JOINED\r\nB (2) CONFER\x1a"
+      "ENCE JOINED\r\n",
+      "inside");
   expect_same_everywhere(log + "\x1a", "DOS end mark");
 }
 
 TEST(FastScan, LongLinesAreReadInPieces) {
   const std::string join = "A (1) CONFERENCE JOINED";
   std::vector<std::string> cases;
-  for (std::size_t pad : {kMaxLineLength - join.size(), kMaxLineLength - join.size() + 1,
-                          kMaxLineLength - 5, kMaxLineLength, kMaxLineLength + 1,
-                          2 * kMaxLineLength - 10}) {
+  for (std::size_t pad :
+       {kMaxLineLength - join.size(), kMaxLineLength - join.size() + 1, kMaxLineLength - 5,
+        kMaxLineLength, kMaxLineLength + 1, 2 * kMaxLineLength - 10}) {
     // The text before, across and after a piece boundary.
     cases.push_back(std::string(pad, 'x') + join + "\r\n" + join + "\r\n");
     cases.push_back(join + std::string(pad, ' ') + "\r\nMESSAGE LEFT: B #1\r\n");
@@ -241,8 +297,8 @@ TEST(FastScan, LongLinesAreReadInPieces) {
 TEST(FastScan, LineEndsThatAreNotLineEnds) {
   const std::vector<std::string> cases = {
       "A (1) CONFERENCE JOINED\nB (2) CONFERENCE JOINED\n",   // LF alone: one line
-      "X\n\rA (1) CONFERENCE JOINED\r\n",                      // CR after a lone LF goes on
-      std::string("X\n\0\rA (1) CONFERENCE JOINED\r\n", 28),   // ... even with a NUL between
+      "X\n\rA (1) CONFERENCE JOINED\r\n",                     // CR after a lone LF goes on
+      std::string("X\n\0\rA (1) CONFERENCE JOINED\r\n", 28),  // ... even with a NUL between
       std::string("A (1) CONFERENCE JOINED\r\0\nB (2) CONFERENCE JOINED", 50),
       "A (1) CONFERENCE JOINED\r\n\nMESSAGE LEFT: B #1\r\n",  // LF after the line end's LF
       "A (1) CONFERENCE JOINED\r\r\n\r\nMESSAGE LEFT: B #1",
@@ -271,26 +327,33 @@ TEST(FastScan, LinesAtTheQuickPathsEdges) {
     lines.push_back("Message Left: " + std::string(size, 'p') + " #9");
   }
   for (std::size_t pad = 0; pad < 40; ++pad) {
-    lines.push_back(std::string(pad, ' ') + "Games (7) conference joined" + std::string(40 - pad, 'x'));
+    lines.push_back(std::string(pad, ' ') + "Games (7) conference joined" +
+                    std::string(40 - pad, 'x'));
     lines.push_back("MESSAGE LEFT: A (1) TO " + std::string(pad, 'B') + "  ");
   }
   const std::vector<std::string> odd = {
-      "Message Left via QMAIL (7)  Games #1",           // the first word is empty
-      "Message Left via QMAIL (7)X#3",                 // no blank in the cut
-      "Message Left via QMAIL #3 (7) Games",           // "#" before "("
-      "Quiz message left via qmail (3) Quiz #4",       // a Q before the text
+      "Message Left via QMAIL (7)  Games #1",     // the first word is empty
+      "Message Left via QMAIL (7)X#3",            // no blank in the cut
+      "Message Left via QMAIL #3 (7) Games",      // "#" before "("
+      "Quiz message left via qmail (3) Quiz #4",  // a Q before the text
       "Message Left: Quilting (5) via qmail #2",
-      "MESSAGE LEFT ) TO : ME",                        // ":" after ")"
-      "MESSAGE LEFT (4) X",                            // no ":"
-      "MESSAGE LEFT:#", "MESSAGE LEFT: #", "MESSAGE LEFT: A #",
-      "CONFERENCE JOINED (1) MESSAGE LEFT: A #2",      // both texts: the join rule
+      "MESSAGE LEFT ) TO : ME",  // ":" after ")"
+      "MESSAGE LEFT (4) X",      // no ":"
+      "MESSAGE LEFT:#",
+      "MESSAGE LEFT: #",
+      "MESSAGE LEFT: A #",
+      "CONFERENCE JOINED (1) MESSAGE LEFT: A #2",  // both texts: the join rule
       "MESSAGE LEFT: A (1) then CONFERENCE JOINED",
-      "conference joined",                             // a join without ")"
-      "\tTabs (2) conference joined", "Caf\xe9 (3) conference joined",
-      "Message Left: Chatter #3", "message left via qmail (7) games #15",
-      "Since June: Games (7) Conference Joined",       // a mark that is no text, then a text
-      "Message Left: Lounge Lizards (4) to ALL",       // a text, then a mark that is no text
-      "Conference Joined: Age Lost (2)", "e Lmessage left: A #1", "ce jge lMESSAGE LEFT: B #2",
+      "conference joined",  // a join without ")"
+      "\tTabs (2) conference joined",
+      "Caf\xe9 (3) conference joined",
+      "Message Left: Chatter #3",
+      "message left via qmail (7) games #15",
+      "Since June: Games (7) Conference Joined",  // a mark that is no text, then a text
+      "Message Left: Lounge Lizards (4) to ALL",  // a text, then a mark that is no text
+      "Conference Joined: Age Lost (2)",
+      "e Lmessage left: A #1",
+      "ce jge lMESSAGE LEFT: B #2",
   };
   lines.insert(lines.end(), odd.begin(), odd.end());
   std::string log;
@@ -306,7 +369,8 @@ TEST(FastScan, LinesAtTheQuickPathsEdges) {
 std::vector<std::size_t> certain_line_starts(const std::string& bytes) {
   std::vector<std::size_t> starts = {0};
   for (std::size_t q = 3; q < bytes.size(); ++q) {
-    if (bytes[q - 1] == '\n' && bytes[q - 2] == '\r' && bytes[q - 3] != '\n' && bytes[q - 3] != '\0') {
+    if (bytes[q - 1] == '\n' && bytes[q - 2] == '\r' && bytes[q - 3] != '\n' &&
+        bytes[q - 3] != '\0') {
       starts.push_back(q);
     }
   }
@@ -338,9 +402,9 @@ TEST(FastScan, ARangeCountsAsTheSameBytesCopiedOut) {
         got.status = stop.status;
       }
       got.entries = tallies.entries;
-      ASSERT_TRUE(same(got, want)) << "range [" << a << ", " << b << "), threads " << o.threads
-                                   << ", block " << o.block_size << "\nwant " << shown(want)
-                                   << "\ngot  " << shown(got);
+      ASSERT_TRUE(same(got, want))
+          << "range [" << a << ", " << b << "), threads " << o.threads << ", block " << o.block_size
+          << "\nwant " << shown(want) << "\ngot  " << shown(got);
     }
   }
 }
@@ -364,7 +428,8 @@ TEST(FastScan, ThreadsFromTheEnvironment) {
 TEST(FastScan, TheTableLimitAppliesToTheWholeLog) {
   auto names = [](std::size_t count, const std::string& tag) {
     std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += tag + std::to_string(i) + ") CONFERENCE JOINED\r\n";
+    for (std::size_t i = 0; i < count; ++i)
+      out += tag + std::to_string(i) + ") CONFERENCE JOINED\r\n";
     return out;
   };
   // Each half alone fits; together they pass the limit, so the scan must stop.
@@ -379,8 +444,8 @@ TEST(FastScan, TheTableLimitAppliesToTheWholeLog) {
     dir.write("CALLER1", *bytes);
     for (unsigned threads : {1u, 2u, 5u}) {
       Outcome got = fast_from_file(dir, opts(threads, 1 << 16));
-      EXPECT_TRUE(same(got, want)) << "threads " << threads << "\nwant " << shown(want)
-                                   << "\ngot  " << shown(got);
+      EXPECT_TRUE(same(got, want))
+          << "threads " << threads << "\nwant " << shown(want) << "\ngot  " << shown(got);
     }
   }
   EXPECT_EQ(reference(over).status, kExitDataError);

@@ -1,10 +1,11 @@
 // Where the counted part of a growing log ends, how a mark is followed, and
 // the range scan that counts the part.
+#include "scan/log_part.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "scan/log_part.h"
 #include "scan/scan_file.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
@@ -31,7 +32,10 @@ TEST(NewLogPart, EndsAtTheLastLineEndNoLaterByteCanChange) {
       {"a CR after a lone LF is a character", "AB\r\nC\n\rD", 4},
       {"a CR after a NUL is not certain", "AB\r\nC\0\rD", 4},
       {"a CR after CR LF is backed off from", "AB\r\n\r\nX", 4},
-      {"Ctrl-Z ends the log", "AB\r\nC\x1a" "D\r\n", 6},
+      {"Ctrl-Z ends the log",
+       "AB\r\nC\x1a"
+       "D\r\n",
+       6},
       {"Ctrl-Z in the unfinished line", "AB\r\nCD\x1a", 7},
       {"no line end at all", "ABCD", 0},
   };

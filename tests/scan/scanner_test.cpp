@@ -57,9 +57,11 @@ struct LineCase {
 
 TEST(Scanner, LineForms) {
   const std::vector<LineCase> cases = {
-      {"join keeps everything up to the first )", "x) Art (3) conference joined", LineEvent::kJoin, "X)"},
+      {"join keeps everything up to the first )", "x) Art (3) conference joined", LineEvent::kJoin,
+       "X)"},
       {"join without ) is empty", "conference joined", LineEvent::kJoin, ""},
-      {"both texts count the join only", "CONFERENCE JOINED (1) MESSAGE LEFT: A #2", LineEvent::kJoin, "CONFERENCE JOINED (1)"},
+      {"both texts count the join only", "CONFERENCE JOINED (1) MESSAGE LEFT: A #2",
+       LineEvent::kJoin, "CONFERENCE JOINED (1)"},
       {"parenthesis form without :", "MESSAGE LEFT (4) X", LineEvent::kMessage, "ESSAGE LEFT (4)"},
       {"parenthesis form, : after )", "MESSAGE LEFT ) TO : ME", LineEvent::kMessage, ""},
       {"plain form needs # after :", "MESSAGE LEFT: ABC", LineEvent::kMessage, ""},
@@ -69,19 +71,23 @@ TEST(Scanner, LineForms) {
       {"qmail without (", "MESSAGE LEFT VIA QMAIL GAMES #3", LineEvent::kMessage, ""},
       {"qmail with # before (", "MESSAGE LEFT VIA QMAIL #3 (7) GAMES", LineEvent::kMessage, ""},
       {"qmail first cut without blank", "MESSAGE LEFT VIA QMAIL (7)X#3", LineEvent::kMessage, ""},
-      {"qmail with blank first", "MESSAGE LEFT VIA QMAIL (7)  GAMES #1", LineEvent::kMessage, " GAMES (7)"},
+      {"qmail with blank first", "MESSAGE LEFT VIA QMAIL (7)  GAMES #1", LineEvent::kMessage,
+       " GAMES (7)"},
       {"qmail without message left", "VIA QMAIL (7) GAMES #1", LineEvent::kNone, ""},
       {"tabs stay", "\tconference joined (1)", LineEvent::kJoin, "\tCONFERENCE JOINED (1)"},
       {"only a-z change case", "caf\xe9 (1) conference joined", LineEvent::kJoin, "CAF\xe9 (1)"},
       {"name ending in LF is not counted", "MESSAGE LEFT: A\n #1", LineEvent::kMessage, ""},
-      {"CR not after LF is not counted", "MESSAGE LEFT VIA QMAIL (7) \rX #1", LineEvent::kMessage, ""},
+      {"CR not after LF is not counted", "MESSAGE LEFT VIA QMAIL (7) \rX #1", LineEvent::kMessage,
+       ""},
       {"CR after LF is kept", "MESSAGE LEFT: A\n\rB #1", LineEvent::kMessage, "A\n\rB"},
       // Each text is looked for by one of its bytes first (J, F, Q): that
       // byte elsewhere, the text cut short, the text as the whole line.
       {"the text is the whole line", "MESSAGE LEFT", LineEvent::kMessage, ""},
       {"a text cut short at the end", "A (1) CONFERENCE JOINE", LineEvent::kNone, ""},
-      {"the searched bytes before the text", "J F Q (1) JOINED LEFT QMAIL CONFERENCE JOINED", LineEvent::kJoin, "J F Q (1)"},
-      {"a text overlapping a near miss", "MESSAGE MESSAGE LEFT: VIA VIA QMAIL (2) B #1", LineEvent::kMessage, "B (2)"},
+      {"the searched bytes before the text", "J F Q (1) JOINED LEFT QMAIL CONFERENCE JOINED",
+       LineEvent::kJoin, "J F Q (1)"},
+      {"a text overlapping a near miss", "MESSAGE MESSAGE LEFT: VIA VIA QMAIL (2) B #1",
+       LineEvent::kMessage, "B (2)"},
   };
   for (const auto& c : cases) {
     std::string name;
@@ -103,7 +109,8 @@ TEST(Scanner, TextsAreFoundAtEveryPlaceAndNearMissesAreNot) {
       {"(1) ", "conference joined", "", LineEvent::kJoin, "", LineEvent::kNone},
       {"", "message left", ": a #", LineEvent::kMessage, "A", LineEvent::kNone},
       // Without the QMAIL form the line is cut by the parenthesis form.
-      {"message left ", "via qmail", " (7) b #1", LineEvent::kMessage, "B (7)", LineEvent::kMessage},
+      {"message left ", "via qmail", " (7) b #1", LineEvent::kMessage, "B (7)",
+       LineEvent::kMessage},
   };
   for (const Case& c : cases) {
     for (std::size_t lead = 0; lead <= 40; ++lead) {
@@ -114,7 +121,8 @@ TEST(Scanner, TextsAreFoundAtEveryPlaceAndNearMissesAreNot) {
         const std::string line = pad + c.text + c.after + std::string(tail, 'f');
         std::string name;
         EXPECT_EQ(classify_line(line, name), c.found) << line;
-        const std::string expected = c.found == LineEvent::kJoin ? to_capitals(lead_bytes) + "(1)" : c.name;
+        const std::string expected =
+            c.found == LineEvent::kJoin ? to_capitals(lead_bytes) + "(1)" : c.name;
         EXPECT_EQ(name, expected) << line;
         for (std::size_t k = 0; k < c.text.size(); ++k) {
           std::string near = line;
@@ -129,8 +137,11 @@ TEST(Scanner, TextsAreFoundAtEveryPlaceAndNearMissesAreNot) {
 
 TEST(Scanner, LogEdgeCases) {
   EXPECT_TRUE(scan_bytes("").empty());
-  EXPECT_TRUE(scan_bytes("\x1a" "A (1) CONFERENCE JOINED\r\n").empty());
-  EXPECT_EQ(scan_bytes("A (1) CONFERENCE JOINED\r\n\x1a" "B (2) CONFERENCE JOINED\r\n"),
+  EXPECT_TRUE(scan_bytes("\x1a"
+                         "A (1) CONFERENCE JOINED\r\n")
+                  .empty());
+  EXPECT_EQ(scan_bytes("A (1) CONFERENCE JOINED\r\n\x1a"
+                       "B (2) CONFERENCE JOINED\r\n"),
             (std::vector<Expected>{{"A (1)", 1, 0}}));
   EXPECT_EQ(scan_bytes("MESSAGE LEFT: A (1)\r\nA (1) CONFERENCE JOINED"),
             (std::vector<Expected>{{"A (1)", 1, 1}}));

@@ -43,7 +43,8 @@ TEST(NameIndex, FindsEveryNameItWasGivenAndKeepsTheFirstEntry) {
 // that let a byte go unmixed would pile them onto a few), so that nearly
 // every look-up ends at its first slot or the next.
 TEST(NameIndex, NamesThatDifferInAFewDigitsSpreadOverTheSlots) {
-  for (const char* form : {"ROOM (%d)", "Trading Post (%d)", "%d", "Programming and Hardware #%d"}) {
+  for (const char* form :
+       {"ROOM (%d)", "Trading Post (%d)", "%d", "Programming and Hardware #%d"}) {
     NameIndex index;
     const int count = 30000;
     char name[64];

@@ -100,8 +100,9 @@ TEST(ReadCnames, ALineLongerThanATextLineIsRefused) {
     ADD_FAILURE() << "read a CNAMES file with a line of " << long_line.size() << " characters";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.status, kExitDataError);
-    EXPECT_EQ(stop.lines, std::vector<std::string>{
-                              "(CNAMES) holds a line longer than 32767 characters, so it is damaged."});
+    EXPECT_EQ(stop.lines,
+              std::vector<std::string>{
+                  "(CNAMES) holds a line longer than 32767 characters, so it is damaged."});
   }
 }
 
@@ -137,7 +138,7 @@ Asked ask_with(const std::string& typed, bool echo) {
 TEST(Ask, OneLinePerAnswerWithEcho) {
   EXPECT_EQ(ask_with("My BBS\nnext\n", true).answer, "My BBS");
   EXPECT_EQ(ask_with("My BBS\nnext\n", true).console, "Q? My BBS\n");
-  EXPECT_EQ(ask_with("My BBS\r\n", true).answer, "My BBS");    // piped from a CR LF file
+  EXPECT_EQ(ask_with("My BBS\r\n", true).answer, "My BBS");  // piped from a CR LF file
   EXPECT_EQ(ask_with("\n", true).answer, "");
   EXPECT_EQ(ask_with("  last line", true).answer, "  last line");  // no line end at the end
   // The terminal echoed it already: nothing more is written.
@@ -156,7 +157,9 @@ TEST(Ask, EndOfInputAndAnswersThatCannotBeStored) {
   const Case cases[] = {
       {"", kExitNoInput, "End of input: no answer came"},
       {std::string("A\0B\n", 4), kExitDataError, "NUL, Ctrl-Z or CR"},
-      {"A\x1a" "B\n", kExitDataError, "NUL, Ctrl-Z or CR"},
+      {"A\x1a"
+       "B\n",
+       kExitDataError, "NUL, Ctrl-Z or CR"},
       {"A\rB\n", kExitDataError, "NUL, Ctrl-Z or CR"},
       {"AB\r\r\n", kExitDataError, "NUL, Ctrl-Z or CR"},
       {std::string(kMaxAnswerLength + 1, 'x') + "\n", kExitDataError, "longer than"},

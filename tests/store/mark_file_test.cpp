@@ -1,8 +1,8 @@
+#include "store/mark_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "store/mark_file.h"
 
 namespace quillbox {
 namespace {
@@ -49,9 +49,11 @@ TEST(MarkFile, RefusesDamage) {
       {"another version", "QUILLBOX MARKS 2\r\nSTORE NONE\r\nEND\r\n", 1},
       {"a mark before any store", "QUILLBOX MARKS 1\r\nLOG 1 " + fp + " A\r\nEND\r\n", 2},
       {"a bad count", "QUILLBOX MARKS 1\r\nSTORE NONE\r\nLOG 1x " + fp + " A\r\nEND\r\n", 3},
-      {"a bad fingerprint", "QUILLBOX MARKS 1\r\nSTORE NONE\r\nLOG 1 Z" + fp.substr(1) + " A\r\nEND\r\n", 3},
+      {"a bad fingerprint",
+       "QUILLBOX MARKS 1\r\nSTORE NONE\r\nLOG 1 Z" + fp.substr(1) + " A\r\nEND\r\n", 3},
       {"no name", "QUILLBOX MARKS 1\r\nSTORE NONE\r\nLOG 1 " + fp + " \r\nEND\r\n", 3},
-      {"one name twice", "QUILLBOX MARKS 1\r\nSTORE NONE\r\nLOG 1 " + fp + " A\r\nLOG 2 " + fp + " A\r\nEND\r\n", 4},
+      {"one name twice",
+       "QUILLBOX MARKS 1\r\nSTORE NONE\r\nLOG 1 " + fp + " A\r\nLOG 2 " + fp + " A\r\nEND\r\n", 4},
       {"three sets", "QUILLBOX MARKS 1\r\nSTORE NONE\r\nSTORE NONE\r\nSTORE NONE\r\nEND\r\n", 4},
       {"after END", good + "X\r\n", 6},
   };

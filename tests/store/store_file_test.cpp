@@ -82,15 +82,38 @@ TEST(CountValue, LeadingNumberOfTheLine) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {" 5", 5},          {"5", 5},           {"   -12", -12},     {"007", 7},
-      {"", 0},            {"   ", 0},         {"abc", 0},          {"-", 0},
-      {"- 5", 0},         {"\t5", 0},         {" 12abc", 12},      {"1 2", 1},
-      {"-0", 0},          {"1.5", 2},         {"2.5", 2},          {"2.51", 3},
-      {"2.4999", 2},      {"3.5000", 4},      {"-2.5", -2},        {"-3.5", -4},
-      {"0.5", 0},         {".5", 0},          {".6", 1},           {"7.", 7},
-      {"-.", 0},          {" 2147483647", kMax}, {"-2147483648", kMin},
-      {"2147483648", kMax}, {"-2147483649", kMin}, {"99999999999999999999", kMax},
-      {"-99999999999999999999", kMin}, {"2147483647.5", kMax},
+      {" 5", 5},
+      {"5", 5},
+      {"   -12", -12},
+      {"007", 7},
+      {"", 0},
+      {"   ", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"- 5", 0},
+      {"\t5", 0},
+      {" 12abc", 12},
+      {"1 2", 1},
+      {"-0", 0},
+      {"1.5", 2},
+      {"2.5", 2},
+      {"2.51", 3},
+      {"2.4999", 2},
+      {"3.5000", 4},
+      {"-2.5", -2},
+      {"-3.5", -4},
+      {"0.5", 0},
+      {".5", 0},
+      {".6", 1},
+      {"7.", 7},
+      {"-.", 0},
+      {" 2147483647", kMax},
+      {"-2147483648", kMin},
+      {"2147483648", kMax},
+      {"-2147483649", kMin},
+      {"99999999999999999999", kMax},
+      {"-99999999999999999999", kMin},
+      {"2147483647.5", kMax},
   };
   for (const Case& c : cases) EXPECT_EQ(count_value(c.line), c.value) << '"' << c.line << '"';
 }
@@ -107,9 +130,9 @@ TEST(StoreContent, MergeExample) {
 
 TEST(StoreContent, ExactNamesDuplicatesAndEmptiedNames) {
   StoredTallies stored = stored_of({{"GAMES (4)", 1, 1},
-                                    {"", 9, 9},            // dropped: its counts are gone
-                                    {"games (4)", 2, 2},   // another conference: case counts
-                                    {"GAMES (4) ", 3, 3},  // and so does a trailing blank
+                                    {"", 9, 9},             // dropped: its counts are gone
+                                    {"games (4)", 2, 2},    // another conference: case counts
+                                    {"GAMES (4) ", 3, 3},   // and so does a trailing blank
                                     {"GAMES (4)", 4, 4}});  // a duplicate: written unchanged
   LogTallies log = log_of({{"GAMES (4)", 10, 20}});
   EXPECT_EQ(store_content("", "", log, stored),
@@ -164,8 +187,8 @@ TEST(StoreContent, MoreTriplesThanTheNextRunCouldReadAreRefused) {
 }
 
 TEST(ReadStore, TriplesInFileOrderWithTheirValues) {
-  Store s = read_bytes(crlf({" My bbs ", "MARCH 7, 1992", "GAMES (4)", " 1", "-5", "x", "junk",
-                             " 2.5"}));
+  Store s =
+      read_bytes(crlf({" My bbs ", "MARCH 7, 1992", "GAMES (4)", " 1", "-5", "x", "junk", " 2.5"}));
   EXPECT_EQ(s.bbs_name, " My bbs ");
   EXPECT_EQ(s.start_date, "MARCH 7, 1992");
   EXPECT_EQ(names_and_counts(s.stored), "[GAMES (4)|1|-5][x|0|2]");
@@ -173,7 +196,9 @@ TEST(ReadStore, TriplesInFileOrderWithTheirValues) {
 
 TEST(ReadStore, EndOfFileMarksAndLastLineEnds) {
   // Ctrl-Z after the last line ends the file: nothing behind it is read.
-  Store a = read_bytes(crlf({"B", "D", "T (1)", " 1", " 2"}) + "\x1a" "X (2)\r\n 3\r\n");
+  Store a = read_bytes(crlf({"B", "D", "T (1)", " 1", " 2"}) +
+                       "\x1a"
+                       "X (2)\r\n 3\r\n");
   EXPECT_EQ(names_and_counts(a.stored), "[T (1)|1|2]");
   // A last line without its CR LF reads as if it had it.
   Store b = read_bytes("B\r\nD\r\nT (1)\r\n 1\r\n 2");
@@ -232,8 +257,8 @@ TEST(ReadStoreBack, NamesUnchangedCountsTrimmed) {
 
 // A random text over the bytes that make line reading interesting.
 std::string random_text(std::mt19937& rng, std::size_t max_length) {
-  static const char kBytes[] = {'A', 'z', ' ', '(', ')', '#', ':', '0', '9', '\n', '\r',
-                                '\t', '\x01', '\x7f', '\x80', '\xff', '\0', '\x1a'};
+  static const char kBytes[] = {'A',  'z',  ' ',  '(',    ')',    '#',    ':',    '0',  '9',
+                                '\n', '\r', '\t', '\x01', '\x7f', '\x80', '\xff', '\0', '\x1a'};
   std::uniform_int_distribution<std::size_t> length(0, max_length);
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
   std::string s(length(rng), ' ');
@@ -253,10 +278,13 @@ std::string random_storable(std::mt19937& rng, std::size_t max_length) {
 
 std::int32_t random_count(std::mt19937& rng) {
   switch (rng() % 4) {
-    case 0: return static_cast<std::int32_t>(rng() % 10);
-    case 1: return rng() % 2 ? kMax - static_cast<std::int32_t>(rng() % 3)
-                             : kMin + static_cast<std::int32_t>(rng() % 3);
-    default: return static_cast<std::int32_t>(rng());
+    case 0:
+      return static_cast<std::int32_t>(rng() % 10);
+    case 1:
+      return rng() % 2 ? kMax - static_cast<std::int32_t>(rng() % 3)
+                       : kMin + static_cast<std::int32_t>(rng() % 3);
+    default:
+      return static_cast<std::int32_t>(rng());
   }
 }
 
@@ -290,8 +318,8 @@ TEST(StoreRoundTrip, WhatIsWrittenIsReadBack) {
     StoredTallies stored;
     std::size_t stored_count = rng() % 12;
     for (std::size_t i = 0; i < stored_count; ++i) {
-      std::string name = (i > 0 && rng() % 4 == 0) ? stored.entries[rng() % i].name
-                                                   : random_storable(rng, 12);
+      std::string name =
+          (i > 0 && rng() % 4 == 0) ? stored.entries[rng() % i].name : random_storable(rng, 12);
       stored.entries.push_back({name, random_count(rng), random_count(rng)});
     }
     // Log tallies as the scanner makes them: from random lines, and from

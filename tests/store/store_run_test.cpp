@@ -15,9 +15,9 @@ namespace {
 using testing::banner_text;
 using testing::cnames_file;
 using testing::crlf;
-using testing::RunOptions;
-using testing::run_in;
 using testing::expect_no_temp_files;
+using testing::run_in;
+using testing::RunOptions;
 using testing::TempDir;
 
 const char kPrompt1[] = "     What is the name of your BBS? ";
@@ -49,8 +49,8 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
 TEST(StoreRun, TotalsCarryOverInTheStoredFormat) {
   TempDir dir;
   dir.write("LOG", kLog);
-  dir.write("QUILLBOX.DAT", crlf({"The Board", "MARCH 7, 1992", "SALES (2)", " 5", " 2",
-                                  "TECH (3)", " 1", " 1", "GAMES (4)", " 0", " 4"}));
+  dir.write("QUILLBOX.DAT", crlf({"The Board", "MARCH 7, 1992", "SALES (2)", " 5", " 2", "TECH (3)",
+                                  " 1", " 1", "GAMES (4)", " 0", " 4"}));
   auto result = run_in(dir, {"log"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, banner_text() +
@@ -105,17 +105,17 @@ TEST_P(FirstRun, AsksSeedsAndWritesTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FirstRun,
-    ::testing::Values(
-        FirstRunCase{"CurrentDirectory", "My BBS\n\n", "CNAMES", "My BBS", "", "My BBS"},
-        FirstRunCase{"DirectoryWithoutSeparator", "My BBS\nbbs\n", "bbs/CNAMES", "My BBS", "bbs",
-                     "My BBS"},
-        FirstRunCase{"DirectoryWithSeparator", "My BBS\nbbs/\n", "bbs/CNAMES", "My BBS", "bbs/",
-                     "My BBS"},
-        FirstRunCase{"NamesFoundWithoutCase", "My BBS\nBBS\n", "Bbs/cnames", "My BBS", "BBS",
-                     "My BBS"},
-        FirstRunCase{"EmptyBbsName", "\n\n", "CNAMES", "", "", ""},
-        FirstRunCase{"CrLfAnswers", " my bbs \r\nbbs\r\n", "bbs/CNAMES", " my bbs ", "bbs",
-                     " my bbs "}),
+    ::testing::Values(FirstRunCase{"CurrentDirectory", "My BBS\n\n", "CNAMES", "My BBS", "",
+                                   "My BBS"},
+                      FirstRunCase{"DirectoryWithoutSeparator", "My BBS\nbbs\n", "bbs/CNAMES",
+                                   "My BBS", "bbs", "My BBS"},
+                      FirstRunCase{"DirectoryWithSeparator", "My BBS\nbbs/\n", "bbs/CNAMES",
+                                   "My BBS", "bbs/", "My BBS"},
+                      FirstRunCase{"NamesFoundWithoutCase", "My BBS\nBBS\n", "Bbs/cnames", "My BBS",
+                                   "BBS", "My BBS"},
+                      FirstRunCase{"EmptyBbsName", "\n\n", "CNAMES", "", "", ""},
+                      FirstRunCase{"CrLfAnswers", " my bbs \r\nbbs\r\n", "bbs/CNAMES", " my bbs ",
+                                   "bbs", " my bbs "}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(FirstRunDriver, AbsoluteDirectoryAndTheNextRunReadsTheStore) {
@@ -197,17 +197,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"CnamesMissing", "My BBS\nnowhere\n", kExitNoInput,
                  std::string(kPrompt2) +
-                     "nowhere\n\a     File (nowhere/CNAMES) not found, program aborting!\n" + kNoFile +
-                     "\a"},
+                     "nowhere\n\a     File (nowhere/CNAMES) not found, program aborting!\n" +
+                     kNoFile + "\a"},
         StopCase{"CnamesAnswerNamesTheFile", "My BBS\nbbs/CNAMES\n", kExitNoInput,
                  "\a     File (bbs/CNAMES/CNAMES) not found, program aborting!\n" + kNoFile + "\a"},
         StopCase{"EndOfInputAtFirstPrompt", "", kExitNoInput,
-                 std::string(kPrompt1) + "\nEnd of input: no answer came for the question above.\n" +
-                     kNoFile},
+                 std::string(kPrompt1) +
+                     "\nEnd of input: no answer came for the question above.\n" + kNoFile},
         StopCase{"EndOfInputAtSecondPrompt", "My BBS\n", kExitNoInput,
-                 std::string(kPrompt2) + "\nEnd of input: no answer came for the question above.\n" +
-                     kNoFile},
-        StopCase{"AnswerWithCtrlZ", "My\x1a" "BBS\nbbs\n", kExitDataError,
+                 std::string(kPrompt2) +
+                     "\nEnd of input: no answer came for the question above.\n" + kNoFile},
+        StopCase{"AnswerWithCtrlZ",
+                 "My\x1a"
+                 "BBS\nbbs\n",
+                 kExitDataError,
                  std::string(kPrompt1) +
                      "\nThe answer cannot be used: it holds a NUL, Ctrl-Z or CR character, which "
                      "QUILLBOX.DAT cannot hold.\n" +
@@ -250,13 +253,11 @@ const std::string kHeader = crlf({"BBS", "MARCH 7, 1992"});
 const std::string kTriple = crlf({"GAMES (4)", " 1", " 2"});
 
 std::string store_at(long line) {
-  return "(QUILLBOX.DAT ends inside the record that begins at line " + std::to_string(line) +
-         ")";
+  return "(QUILLBOX.DAT ends inside the record that begins at line " + std::to_string(line) + ")";
 }
 
 std::string cnames_at(long line) {
-  return "(./CNAMES ends inside the record that begins at line " + std::to_string(line) +
-         ")";
+  return "(./CNAMES ends inside the record that begins at line " + std::to_string(line) + ")";
 }
 
 std::string lines(int count) {
@@ -273,13 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"StoreEndsAfterAName", kHeader + "GAMES (4)\r\n", "", store_at(3)},
         MalformedCase{"StoreEndsAfterAJoinsLine", kHeader + "GAMES (4)\r\n 1\r\n", "", store_at(3)},
         MalformedCase{"StoreWithOneLineTooMany", kHeader + kTriple + "X\r\n", "", store_at(6)},
-        MalformedCase{"StoreWithTwoEmptyLinesTooMany", kHeader + kTriple + kTriple + "\r\n\r\n",
-                      "", store_at(9)},
+        MalformedCase{"StoreWithTwoEmptyLinesTooMany", kHeader + kTriple + kTriple + "\r\n\r\n", "",
+                      store_at(9)},
         MalformedCase{"StoreCutByCtrlZ", kHeader + kTriple + "CHAT (5)\r\n\x1a 1\r\n 1\r\n", "",
                       store_at(6)},
         MalformedCase{"CnamesShorterThanOneRecord", "", lines(32), cnames_at(1)},
         MalformedCase{"CnamesOneLineTooMany", "", lines(34), cnames_at(34)},
-        MalformedCase{"CnamesEndsInsideTheThirdRecord", "", lines(66 + 20) + "\x1a", cnames_at(67)}),
+        MalformedCase{"CnamesEndsInsideTheThirdRecord", "", lines(66 + 20) + "\x1a",
+                      cnames_at(67)}),
     [](const auto& p) { return std::string(p.param.what); });
 
 }  // namespace

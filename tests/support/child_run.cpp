@@ -116,8 +116,7 @@ ChildRun start_child(const TempDir& dir, const std::vector<std::string>& argumen
   return run;
 }
 
-bool read_child_until(ChildRun& run, const std::string& text, int timeout_ms,
-                      std::string& output) {
+bool read_child_until(ChildRun& run, const std::string& text, int timeout_ms, std::string& output) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (output.find(text) == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -44,7 +44,7 @@ struct ChildResult {
   bool signalled = false;
   int signal = 0;
   bool timed_out = false;
-  std::string output;   // what it wrote to the pipe (kPipe only)
+  std::string output;  // what it wrote to the pipe (kPipe only)
 };
 
 ChildRun start_child(const TempDir& dir, const std::vector<std::string>& arguments,

@@ -34,13 +34,13 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string keyboard;                 // the answers typed at the prompts
+  std::string keyboard;  // the answers typed at the prompts
   CalendarDate today{1992, 3, 14};
   bool colour = false;
-  bool bell = true;                     // beep as on a terminal
+  bool bell = true;  // beep as on a terminal
   bool echo_answers = true;
-  FaultPlan* faults = nullptr;          // faults for the file writer
-  int lock_wait_ms = 60000;             // how long to wait for another run
+  FaultPlan* faults = nullptr;  // faults for the file writer
+  int lock_wait_ms = 60000;     // how long to wait for another run
 };
 
 // Runs the whole program in `dir` with the given arguments.

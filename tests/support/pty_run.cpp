@@ -1,7 +1,5 @@
 #include "support/pty_run.h"
 
-#include "support/child_run.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "support/child_run.h"
 
 namespace quillbox::testing {
 namespace {

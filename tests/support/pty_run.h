@@ -15,8 +15,9 @@
 // blocking the suite.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 #include "support/harness.h"
@@ -24,25 +25,25 @@
 namespace quillbox::testing {
 
 struct PtyResult {
-  std::string output;       // what the program wrote to standard output
-  bool exited = false;      // it ended by exit(); `status` is the exit status
+  std::string output;   // what the program wrote to standard output
+  bool exited = false;  // it ended by exit(); `status` is the exit status
   int status = -1;
-  bool signalled = false;   // it ended by a signal; `signal` is its number
+  bool signalled = false;  // it ended by a signal; `signal` is its number
   int signal = 0;
-  bool timed_out = false;   // it was killed after `timeout_ms` of silence
+  bool timed_out = false;  // it was killed after `timeout_ms` of silence
 };
 
 struct PtyOptions {
   std::vector<std::string> environment;
   bool output_to_pipe = false;
-  std::string keyboard;     // typed at the terminal once the program runs
+  std::string keyboard;  // typed at the terminal once the program runs
   int timeout_ms = 10000;
 };
 
 struct PtyRun {
   pid_t pid = -1;
-  int master = -1;          // the terminal's controlling side
-  int pipe_read = -1;       // standard output when it goes to a pipe
+  int master = -1;     // the terminal's controlling side
+  int pipe_read = -1;  // standard output when it goes to a pipe
   int timeout_ms = 10000;
 };
 PtyRun start_on_pty(const TempDir& dir, const std::vector<std::string>& arguments,

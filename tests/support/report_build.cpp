@@ -41,7 +41,8 @@ std::string report_row_text(const ReportRowTable& table, std::size_t place) {
   if (text.size() < kNameFieldWidth) text.resize(kNameFieldWidth, ' ');
   text += kMessageMarker;
   text += row_messages(table, row);
-  if (row.messages_size < kMessageFieldWidth) text.append(kMessageFieldWidth - row.messages_size, ' ');
+  if (row.messages_size < kMessageFieldWidth)
+    text.append(kMessageFieldWidth - row.messages_size, ' ');
   text += kJoinMarker;
   text += row_joins(table, row);
   return text;

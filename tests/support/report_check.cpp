@@ -40,7 +40,9 @@ std::string without_escape_sequences(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
       std::size_t j = i + 2;
-      while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == ';')) ++j;
+      while (j < line.size() &&
+             (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == ';'))
+        ++j;
       if (j < line.size() && std::isalpha(static_cast<unsigned char>(line[j]))) {
         i = j;
         continue;
@@ -65,8 +67,8 @@ std::string without_escape_sequences(std::string_view line) {
       return ::testing::AssertionFailure() << "line " << (i + 1) << " mixes the notations";
     }
     if (shown_t != shown_a || shown_a.find('\x1b') != std::string::npos) {
-      return ::testing::AssertionFailure() << "line " << (i + 1) << " differs:\n  TXT |"
-                                           << shown_t << "|\n  ANS |" << shown_a << "|";
+      return ::testing::AssertionFailure() << "line " << (i + 1) << " differs:\n  TXT |" << shown_t
+                                           << "|\n  ANS |" << shown_a << "|";
     }
   }
   return ::testing::AssertionSuccess();

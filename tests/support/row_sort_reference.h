@@ -73,7 +73,7 @@ struct ReferenceTexts {
 };
 
 inline std::int16_t reference_sort(std::vector<std::string>& table, int lower_bound,
-                            ToolkitSettings& settings) {
+                                   ToolkitSettings& settings) {
   if (table.size() > 65535) return -3;
   const long long lower = lower_bound;
   const long long upper = lower + static_cast<long long>(table.size()) - 1;
@@ -95,8 +95,7 @@ inline std::int16_t reference_sort(std::vector<std::string>& table, int lower_bo
   const std::size_t entries = static_cast<std::size_t>(work_bytes / 2);
   std::vector<long long> stack;
 
-  ReferenceTexts rows{&table, lower,
-                      settings.key_column == 0 ? 0 : settings.key_column - 1,
+  ReferenceTexts rows{&table, lower, settings.key_column == 0 ? 0 : settings.key_column - 1,
                       settings.key_length, settings.descending != 0};
 
   stack.push_back(last + 1);

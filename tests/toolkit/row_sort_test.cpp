@@ -197,8 +197,8 @@ TEST(RowSort, SevenEqualRowsEndInTheOrderOfTheSteps) {
 }
 
 TEST(RowSort, SixRowsWithRepeatedKeys) {
-  std::vector<std::string> table = program_table({keyed("X", 1), keyed("A", 2), keyed("X", 3),
-                                                  keyed("B", 4), keyed("X", 5), keyed("A", 6)});
+  std::vector<std::string> table = program_table(
+      {keyed("X", 1), keyed("A", 2), keyed("X", 3), keyed("B", 4), keyed("X", 5), keyed("A", 6)});
   ToolkitSettings settings = program_call(6);
   EXPECT_EQ(row_sort(table, 0, settings), kSortOk);
   EXPECT_EQ(tags(table, 1, 6), (std::vector<int>{6, 2, 4, 5, 1, 3}));
@@ -235,8 +235,8 @@ TEST(RowSort, BoundaryStackHolds520EntriesFor600Rows) {
 TEST(RowSort, ShortRowStopsTheSortAndEarlierExchangesStay) {
   // Rows 1-5, pivot row 3 (M). Scan up stops at row 1 (Z), scan down at
   // row 5 (A); they are exchanged; then scan up meets the short row 2.
-  std::vector<std::string> table = program_table(
-      {keyed("Z", 1), "TOO SHORT", keyed("M", 3), keyed("N", 4), keyed("A", 5)});
+  std::vector<std::string> table =
+      program_table({keyed("Z", 1), "TOO SHORT", keyed("M", 3), keyed("N", 4), keyed("A", 5)});
   ToolkitSettings settings = program_call(5);
   EXPECT_EQ(row_sort(table, 0, settings), kSortRowTooShort);
   EXPECT_EQ(tag_of(table[1]), 5);
@@ -283,13 +283,22 @@ TEST(RowSort, CapitalsBeforeSmallLettersAndPaddedNamesFirst) {
 }
 
 TEST(RowSort, BytesCompareUnsigned) {
-  std::vector<std::string> table = {"\xe9" "b", "zz", "\x01z", "\x7f" "a"};
+  std::vector<std::string> table = {
+      "\xe9"
+      "b",
+      "zz", "\x01z",
+      "\x7f"
+      "a"};
   ToolkitSettings settings = program_call(0);
   settings.first_row = 0;
   settings.last_row = 3;
   settings.key_length = 1;
   EXPECT_EQ(row_sort(table, 0, settings), kSortOk);
-  EXPECT_EQ(table, (std::vector<std::string>{"\x01z", "zz", "\x7f" "a", "\xe9" "b"}));
+  EXPECT_EQ(table, (std::vector<std::string>{"\x01z", "zz",
+                                             "\x7f"
+                                             "a",
+                                             "\xe9"
+                                             "b"}));
 }
 
 TEST(RowSort, KeyLengthZeroComparesToTheEndShorterFirst) {
@@ -367,9 +376,8 @@ TEST(RowSort, WorkSizeSetExplicitly) {
   // n equal rows need n - 1 entries: the last + 1 at the bottom, then one
   // per partition of 3 or more rows.
   for (Case c : {Case{64, 33, 64}, Case{40, 17, 32}, Case{47, 17, 32}, Case{16, 9, 16},
-                 Case{0x10040, 33, 64},
-                 Case{static_cast<std::int32_t>(0xFFFF0030u), 25, 48}, Case{15, 521, 1040},
-                 Case{0x50000, 521, 1040}}) {
+                 Case{0x10040, 33, 64}, Case{static_cast<std::int32_t>(0xFFFF0030u), 25, 48},
+                 Case{15, 521, 1040}, Case{0x50000, 521, 1040}}) {
     std::vector<std::string> table = program_table(equal_rows(c.fits));
     ToolkitSettings settings = program_call(c.fits);
     settings.work_size = c.work_size;
@@ -410,7 +418,8 @@ TEST(RowSort, OddAutomaticWorkBytesAreWrittenBackRoundedDownToEven) {
 }
 
 std::string random_key(std::mt19937& rng, std::size_t length) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz0123456789";
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
   std::string key;
   for (std::size_t i = 0; i < length; ++i) key.push_back(kLetters[pick(rng)]);
@@ -493,7 +502,8 @@ TEST(RowSortReference, ReferenceGivesThePartsExamples) {
 
 // The key window of a row, for checking order (rows of result 0 have one).
 std::string window(const std::string& row, const ToolkitSettings& settings) {
-  const std::size_t s = settings.key_column == 0 ? 0 : static_cast<std::size_t>(settings.key_column - 1);
+  const std::size_t s =
+      settings.key_column == 0 ? 0 : static_cast<std::size_t>(settings.key_column - 1);
   if (settings.key_length == 0) return row.substr(s);
   return row.substr(s, static_cast<std::size_t>(settings.key_length));
 }
@@ -511,8 +521,9 @@ int unsigned_compare(const std::string& a, const std::string& b) {
 // Sorts `table` by the reference transcription and by row_sort(): both
 // must give the same result, the same rows in the same places and the same
 // work size written back. row_sort()'s rows and result are handed back.
-void sort_as_reference(const std::vector<std::string>& table, int lower, const ToolkitSettings& settings,
-                       unsigned round, std::vector<std::string>& actual, std::int16_t& actual_result) {
+void sort_as_reference(const std::vector<std::string>& table, int lower,
+                       const ToolkitSettings& settings, unsigned round,
+                       std::vector<std::string>& actual, std::int16_t& actual_result) {
   std::vector<std::string> expected = table;
   ToolkitSettings expected_settings = settings;
   const std::int16_t expected_result = reference_sort(expected, lower, expected_settings);
@@ -535,8 +546,10 @@ TEST(RowSortProperty, RandomTablesMatchTheReferenceAndComeOutOrdered) {
     ToolkitSettings settings;
     toolkit_init(settings);
     const int size = uniform(0, 9) == 0 ? uniform(100, 700) : uniform(0, 40);
-    const int lower = std::vector<int>{0, 0, 0, 1, -3, 7, -32770}[static_cast<std::size_t>(uniform(0, 6))];
-    settings.first_row = static_cast<std::int16_t>(std::clamp(lower + uniform(-2, 3), -32768, 32767));
+    const int lower =
+        std::vector<int>{0, 0, 0, 1, -3, 7, -32770}[static_cast<std::size_t>(uniform(0, 6))];
+    settings.first_row =
+        static_cast<std::int16_t>(std::clamp(lower + uniform(-2, 3), -32768, 32767));
     settings.last_row = static_cast<std::int16_t>(
         uniform(0, 9) == 0 ? 32767 : std::clamp(lower + size - 1 + uniform(-3, 3), -32768, 32767));
     settings.key_column = static_cast<std::int16_t>(uniform(0, 29) == 0 ? -1 : uniform(0, 3));
@@ -544,14 +557,23 @@ TEST(RowSortProperty, RandomTablesMatchTheReferenceAndComeOutOrdered) {
     settings.descending = static_cast<std::int16_t>(uniform(0, 1) * uniform(1, 3));
     settings.compare_kind = static_cast<std::int16_t>(uniform(0, 3));
     switch (uniform(0, 5)) {
-      case 0: settings.work_size = uniform(16, 80); break;
-      case 1: settings.work_size = 0x10000 + uniform(0, 40); break;
-      case 2: settings.work_size = uniform(1, 15); break;
-      default: settings.work_size = 0; break;
+      case 0:
+        settings.work_size = uniform(16, 80);
+        break;
+      case 1:
+        settings.work_size = 0x10000 + uniform(0, 40);
+        break;
+      case 2:
+        settings.work_size = uniform(1, 15);
+        break;
+      default:
+        settings.work_size = 0;
+        break;
     }
     const int short_chance = uniform(0, 3) == 0 ? 20 : 0;  // per cent of rows
 
-    const std::size_t s = settings.key_column <= 0 ? 0 : static_cast<std::size_t>(settings.key_column - 1);
+    const std::size_t s =
+        settings.key_column <= 0 ? 0 : static_cast<std::size_t>(settings.key_column - 1);
     std::vector<std::string> table;
     for (int id = 0; id < size; ++id) {
       const std::size_t k = settings.key_length > 0 ? static_cast<std::size_t>(settings.key_length)
@@ -567,7 +589,8 @@ TEST(RowSortProperty, RandomTablesMatchTheReferenceAndComeOutOrdered) {
 
     std::vector<std::string> actual;
     std::int16_t actual_result = 0;
-    ASSERT_NO_FATAL_FAILURE(sort_as_reference(table, lower, settings, round, actual, actual_result));
+    ASSERT_NO_FATAL_FAILURE(
+        sort_as_reference(table, lower, settings, round, actual, actual_result));
     ++results[-actual_result];
 
     // Whatever the result, the table holds the same rows.
@@ -587,8 +610,9 @@ TEST(RowSortProperty, RandomTablesMatchTheReferenceAndComeOutOrdered) {
       }
     }
     for (long long at = first; at < last; ++at) {
-      const int order = unsigned_compare(window(actual[static_cast<std::size_t>(at - lower)], settings),
-                                         window(actual[static_cast<std::size_t>(at + 1 - lower)], settings));
+      const int order =
+          unsigned_compare(window(actual[static_cast<std::size_t>(at - lower)], settings),
+                           window(actual[static_cast<std::size_t>(at + 1 - lower)], settings));
       if (settings.descending == 0) {
         ASSERT_LE(order, 0) << "round " << round << " at " << at;
       } else {
@@ -630,7 +654,8 @@ TEST(RowSortProperty, LongKeyWindowsAndLargeTablesMatchTheReference) {
     const int letters = uniform(1, 5);  // how much of the alphabet the keys use
     const bool one_short = uniform(0, 5) == 0;
 
-    const std::size_t s = settings.key_column == 0 ? 0 : static_cast<std::size_t>(settings.key_column - 1);
+    const std::size_t s =
+        settings.key_column == 0 ? 0 : static_cast<std::size_t>(settings.key_column - 1);
     const std::size_t k = static_cast<std::size_t>(settings.key_length);
     std::vector<std::string> table;
     for (int id = 0; id < size; ++id) {
@@ -645,7 +670,8 @@ TEST(RowSortProperty, LongKeyWindowsAndLargeTablesMatchTheReference) {
 
     std::vector<std::string> actual;
     std::int16_t actual_result = 0;
-    ASSERT_NO_FATAL_FAILURE(sort_as_reference(table, lower, settings, round, actual, actual_result));
+    ASSERT_NO_FATAL_FAILURE(
+        sort_as_reference(table, lower, settings, round, actual, actual_result));
     ++results[-actual_result];
   }
   EXPECT_GT(results[0], 60);
@@ -667,7 +693,8 @@ TEST(RowSortPacked, KeysTakeThePlacesTheirTextsTake) {
     std::vector<std::string> table;
     for (int id = 0; id < size; ++id) {
       std::string row;
-      for (std::size_t j = 0; j < k; ++j) row.push_back(static_cast<char>('A' + uniform(0, round % 3)));
+      for (std::size_t j = 0; j < k; ++j)
+        row.push_back(static_cast<char>('A' + uniform(0, round % 3)));
       row += "#" + std::to_string(id);
       table.push_back(row);
     }
@@ -795,7 +822,8 @@ TEST(RowSortFixed, FloatingPointNumbersOrderedAsNumbers) {
             (std::vector<double>{-kInf, -2.5, -1e-300, 0.0, 2.5, 1e300}));
   EXPECT_EQ(sorted_as<double>(1, {1.0, 3.0, 2.0}, 1), (std::vector<double>{3.0, 2.0, 1.0}));
   // -0 and 0 are equal: two equal rows stay as they are.
-  for (const std::vector<double>& pair : {std::vector<double>{0.0, -0.0}, std::vector<double>{-0.0, 0.0}}) {
+  for (const std::vector<double>& pair :
+       {std::vector<double>{0.0, -0.0}, std::vector<double>{-0.0, 0.0}}) {
     std::vector<unsigned char> bytes = pack(pair);
     const std::vector<unsigned char> before = bytes;
     ToolkitSettings settings = fixed_call(1, 2);
@@ -805,13 +833,12 @@ TEST(RowSortFixed, FloatingPointNumbersOrderedAsNumbers) {
 }
 
 TEST(RowSortFixed, ByteWindowsCompareUnsigned) {
-  std::vector<unsigned char> bytes = {'a', 0x80, 1,  'b', 0x7F, 9,
-                                      'c', 0x80, 0,  'd', 0x00, 5};
+  std::vector<unsigned char> bytes = {'a', 0x80, 1, 'b', 0x7F, 9, 'c', 0x80, 0, 'd', 0x00, 5};
   ToolkitSettings settings = fixed_call(2, 4);
   settings.key_column = 2;  // the window runs from byte 2 to the end
   EXPECT_EQ(row_sort_fixed(bytes, 3, 0, settings), kSortOk);
-  EXPECT_EQ(bytes, (std::vector<unsigned char>{'d', 0x00, 5, 'b', 0x7F, 9,
-                                               'c', 0x80, 0, 'a', 0x80, 1}));
+  EXPECT_EQ(bytes,
+            (std::vector<unsigned char>{'d', 0x00, 5, 'b', 0x7F, 9, 'c', 0x80, 0, 'a', 0x80, 1}));
   // Window of one byte at column 2: the two 0x80 rows are equal.
   bytes = {'a', 0x80, 1, 'c', 0x80, 0};
   settings = fixed_call(2, 2);
@@ -872,34 +899,20 @@ TEST(RowSortFixed, RefusedWidthsAndWindows) {
     std::int16_t result;
   };
   const Case cases[] = {
-      {0, 1, 1, 0, -1},   // width 1
-      {1, 1, 1, 0, -1},
-      {0, 9, 1, 0, -1},   // width 9
-      {1, 16, 1, 0, -1},  // width 16
-      {0, 8, 1, 3, -1},   // widths 3, 5, 7: port decision -1
-      {0, 8, 1, 5, -1},
-      {0, 8, 1, 7, -1},
-      {1, 8, 1, 3, -1},
-      {1, 8, 1, 5, -1},
-      {1, 8, 1, 7, -1},
-      {0, 6, 1, 0, -3},   // width 6, either kind
-      {1, 6, 1, 0, -3},
-      {3, 8, 1, 6, -3},   // kind 3 acts as 0
-      {1, 2, 1, 0, -3},   // width 2 of kind 1
-      {1, 4, 1, 2, -3},
-      {0, 4, 1, -2, -1},  // negative key length
-      {2, 4, 1, -1, -1},
-      {2, 4, 5, 0, -1},   // kind 2 window starting beyond the element
-      {2, 4, 9, 1, -1},
-      {2, 4, -1, 1, -1},  // negative key column
-      {0, 4, -1, 2, -1},
-      {2, 4, 3, 3, -1},   // window ending beyond the element (port decision)
-      {0, 4, 2, 4, -1},
-      {1, 8, 2, 8, -1},
-      {2, 4, 4, 0, 0},    // these fit
-      {2, 4, 3, 2, 0},
-      {0, 4, 3, 2, 0},
-      {-5, 4, 0, 4, 0},
+      {0, 1, 1, 0, -1},                     // width 1
+      {1, 1, 1, 0, -1},  {0, 9, 1, 0, -1},  // width 9
+      {1, 16, 1, 0, -1},                    // width 16
+      {0, 8, 1, 3, -1},                     // widths 3, 5, 7: port decision -1
+      {0, 8, 1, 5, -1},  {0, 8, 1, 7, -1},  {1, 8, 1, 3, -1},
+      {1, 8, 1, 5, -1},  {1, 8, 1, 7, -1},  {0, 6, 1, 0, -3},  // width 6, either kind
+      {1, 6, 1, 0, -3},  {3, 8, 1, 6, -3},                     // kind 3 acts as 0
+      {1, 2, 1, 0, -3},                                        // width 2 of kind 1
+      {1, 4, 1, 2, -3},  {0, 4, 1, -2, -1},                    // negative key length
+      {2, 4, 1, -1, -1}, {2, 4, 5, 0, -1},   // kind 2 window starting beyond the element
+      {2, 4, 9, 1, -1},  {2, 4, -1, 1, -1},  // negative key column
+      {0, 4, -1, 2, -1}, {2, 4, 3, 3, -1},   // window ending beyond the element (port decision)
+      {0, 4, 2, 4, -1},  {1, 8, 2, 8, -1},  {2, 4, 4, 0, 0},  // these fit
+      {2, 4, 3, 2, 0},   {0, 4, 3, 2, 0},   {-5, 4, 0, 4, 0},
   };
   for (const Case& c : cases) {
     for (std::int32_t work_size : {0, 0x10030}) {

@@ -66,9 +66,11 @@ TEST(Text, PositionsAndCuts) {
 }
 
 TEST(Text, HalvesGoToTheEvenNumber) {
-  struct Case { std::int64_t numerator, expected; };
-  for (Case c : {Case{40, 20}, Case{39, 20}, Case{37, 18}, Case{35, 18}, Case{33, 16},
-                 Case{49, 24}, Case{0, 0}, Case{-1, 0}, Case{-3, -2}, Case{-2, -1}}) {
+  struct Case {
+    std::int64_t numerator, expected;
+  };
+  for (Case c : {Case{40, 20}, Case{39, 20}, Case{37, 18}, Case{35, 18}, Case{33, 16}, Case{49, 24},
+                 Case{0, 0}, Case{-1, 0}, Case{-3, -2}, Case{-2, -1}}) {
     EXPECT_EQ(half_to_even(c.numerator), c.expected) << c.numerator;
   }
 }
@@ -77,7 +79,8 @@ TEST(MonthName, TableAndOutOfRange) {
   EXPECT_EQ(month_name(1), "January");
   EXPECT_EQ(month_name(9), "September");
   EXPECT_EQ(month_name(12), "December");
-  for (int bad : {0, 13, -1, 32767}) EXPECT_EQ(month_name(static_cast<std::int16_t>(bad)), "") << bad;
+  for (int bad : {0, 13, -1, 32767})
+    EXPECT_EQ(month_name(static_cast<std::int16_t>(bad)), "") << bad;
 }
 
 }  // namespace

@@ -29,7 +29,10 @@ TEST(ToolkitSettings, SortFieldsStandInThePartsOrderWithTheirWidths) {
 }
 
 TEST(ToolkitSettings, ReserveIsRoundedUpTo32AndNeverBelow8192) {
-  struct Case { std::int32_t size; std::int64_t bytes; };
+  struct Case {
+    std::int32_t size;
+    std::int64_t bytes;
+  };
   for (Case c : {Case{17000, 17024}, Case{17024, 17024}, Case{17025, 17056}, Case{8192, 8192},
                  Case{8193, 8224}, Case{100, 8192}, Case{0, 8192}, Case{-1, 8192},
                  Case{-100000, 8192}, Case{2147483647, 2147483648}}) {
