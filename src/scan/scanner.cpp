@@ -91,11 +91,11 @@ std::string_view qmail_form(std::string_view l, std::string& joined) {
   return joined;
 }
 
-std::string_view parenthesis_form(std::string_view l) {
+// `close` is the position of the line's first ")", not 0.
+std::string_view parenthesis_form(std::string_view l, std::size_t close) {
   std::size_t p = position_of(l, ':');
-  std::size_t q = position_of(l, ')');
-  if (p > q) return {};
-  return cut(l, p + 2, q - p - 1);
+  if (p > close) return {};
+  return cut(l, p + 2, close - p - 1);
 }
 
 std::string_view plain_form(std::string_view l) {
@@ -158,8 +158,8 @@ LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::st
   if (!holds<kLeft>(l)) return LineEvent::kNone;
   if (holds<kQmail>(l)) {
     name = qmail_form(l, joined);
-  } else if (position_of(l, ')') != 0) {
-    name = parenthesis_form(l);
+  } else if (const std::size_t close = position_of(l, ')'); close != 0) {
+    name = parenthesis_form(l, close);
   } else {
     name = plain_form(l);
   }
