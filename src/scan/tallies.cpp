@@ -59,7 +59,10 @@ void NameIndex::prefetch_item(std::uint32_t hash) const {
   const std::size_t mask = slots.size() - 1;
   for (std::size_t at = hash & mask; slots[at].item != 0; at = (at + 1) & mask) {
     if (slots[at].hash == hash) {
-      __builtin_prefetch(&items[slots[at].item - 1]);
+      // An item may lie across two cache lines: both are asked for.
+      const Item* item = &items[slots[at].item - 1];
+      __builtin_prefetch(item);
+      __builtin_prefetch(reinterpret_cast<const char*>(item + 1) - 1);
       return;
     }
   }
