@@ -83,55 +83,96 @@ struct NameIndex {
   iterator add(std::string_view name, std::size_t entry, std::uint32_t hash);
 };
 
-// The hash that the index files `name` under: eight bytes at a time (the
-// last eight read again), each word mixed in through a full 64-bit product:
-// conference names differ mostly in a few digits, and a weaker mix piles
-// them onto a few slots.
+// The bytes of a name as words, in the machine's own byte order: equal
+// bytes give equal words on every machine.
 inline std::uint64_t name_word(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
 }
 
-inline std::uint32_t name_hash(std::string_view name) {
+inline std::uint32_t name_word32(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Mixes two words through their full 128-bit product, folded to 64 bits:
+// every bit of either word reaches the middle bits of the product. (A
+// machine without 128-bit arithmetic mixes them one after the other.)
+inline std::uint64_t name_mix(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
   constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+  std::uint64_t h = a * kMix;
+  h = (h ^ (h >> 29) ^ b) * kMix;
+  return h ^ (h >> 32);
+#endif
+}
+
+// The hash that the index files `name` under. A name of up to 16 bytes
+// (nearly every conference name) is read as two words, which may overlap,
+// or as two half-words, or as its first, middle and last bytes; the two are
+// mixed once. A longer one is mixed 16 bytes at a time, its last 16 read
+// again. Conference names differ mostly in a few digits, and every bit of
+// the name reaches the slot bits through the product.
+inline std::uint32_t name_hash(std::string_view name) {
+  constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15u;
+  constexpr std::uint64_t kOther = 0xD6E8FEB86659FD93u;
   const char* p = name.data();
   const std::size_t n = name.size();
-  std::uint64_t h = (n + 1) * kMix;
-  auto mix = [&](std::uint64_t w) {
-    h = (h ^ w) * kMix;
-    h ^= h >> 29;
-  };
-  if (n < 8) {
-    std::uint64_t w = 0;
-    for (std::size_t i = 0; i < n; ++i) w = w << 8 | static_cast<unsigned char>(p[i]);
-    mix(w);
+  std::uint64_t seed = kSeed ^ n;
+  std::uint64_t a = 0, b = 0;
+  if (n <= 16) {
+    if (n >= 8) {
+      a = name_word(p);
+      b = name_word(p + n - 8);
+    } else if (n >= 4) {
+      a = name_word32(p);
+      b = name_word32(p + n - 4);
+    } else if (n > 0) {
+      a = static_cast<unsigned char>(p[0]) << 16 | static_cast<unsigned char>(p[n / 2]) << 8 |
+          static_cast<unsigned char>(p[n - 1]);
+    }
   } else {
-    for (std::size_t i = 0; i + 8 < n; i += 8) mix(name_word(p + i));
-    mix(name_word(p + n - 8));
+    for (std::size_t i = 0; i + 16 < n; i += 16) {
+      seed = name_mix(name_word(p + i) ^ kOther, name_word(p + i + 8) ^ seed);
+    }
+    a = name_word(p + n - 16);
+    b = name_word(p + n - 8);
   }
-  h *= kMix;
+  const std::uint64_t h = name_mix(a ^ kOther, b ^ seed);
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 // True when `item` is `name`, whose length is the item's: for a name of up
-// to kHeadBytes bytes the item alone tells, as up to four words (the last
-// overlapping the others).
+// to kHeadBytes bytes the item alone tells: up to 16 bytes as two words or
+// half-words, or as three bytes, which may overlap; up to kHeadBytes as four.
 inline bool name_index_holds(const NameIndex& index, const NameIndex::Item& item,
                              std::string_view name) {
   const std::size_t n = name.size();
   const char* a = item.head;
   const char* b = name.data();
+  if (n >= 8 && n <= 16) {
+    return ((name_word(a) ^ name_word(b)) | (name_word(a + n - 8) ^ name_word(b + n - 8))) == 0;
+  }
   if (n > NameIndex::kHeadBytes) {
     return std::memcmp(a, b, NameIndex::kHeadBytes) == 0 &&
            std::memcmp(index.long_names.data() + item.at, b, n) == 0;
   }
-  if (n < 8) return std::memcmp(a, b, n) == 0;
-  const std::size_t second = std::min<std::size_t>(8, n - 8);
-  const std::size_t third = std::min<std::size_t>(16, n - 8);
-  return ((name_word(a) ^ name_word(b)) | (name_word(a + second) ^ name_word(b + second)) |
-          (name_word(a + third) ^ name_word(b + third)) |
-          (name_word(a + n - 8) ^ name_word(b + n - 8))) == 0;
+  if (n > 16) {
+    return ((name_word(a) ^ name_word(b)) | (name_word(a + 8) ^ name_word(b + 8)) |
+            (name_word(a + n - 16) ^ name_word(b + n - 16)) |
+            (name_word(a + n - 8) ^ name_word(b + n - 8))) == 0;
+  }
+  if (n >= 4) {
+    return ((name_word32(a) ^ name_word32(b)) |
+            (name_word32(a + n - 4) ^ name_word32(b + n - 4))) == 0;
+  }
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
 // The slot holding `name` (whose hash is `hash`), or the free slot where it

@@ -38,6 +38,34 @@ TEST(NameIndex, FindsEveryNameItWasGivenAndKeepsTheFirstEntry) {
   EXPECT_EQ(empty.size(), 0u);
 }
 
+// The index tells apart names of every length that differ in one byte
+// only, wherever that byte is: each length is compared its own way (a few
+// bytes, one word or two, the item's head, the longer names' text).
+TEST(NameIndex, TellsApartNamesOfEveryLengthThatDifferInOneByte) {
+  NameIndex index;
+  std::vector<std::string> names;
+  for (std::size_t n = 1; n <= 40; ++n) {
+    const std::string base(n, 'A');
+    names.push_back(base);
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string other = base;
+      other[at] = 'B';
+      names.push_back(other);
+    }
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    ASSERT_TRUE(index.emplace(names[k], k).second) << names[k];
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const NameIndex::iterator found = index.find(names[k]);
+    ASSERT_NE(found, index.end()) << names[k];
+    EXPECT_EQ(found->second, k) << names[k];
+    EXPECT_EQ(index.name(k), names[k]);
+  }
+  EXPECT_EQ(index.find(std::string(41, 'A')), index.end());
+  EXPECT_EQ(index.find(std::string(16, 'C')), index.end());
+}
+
 // Conference names differ mostly in a few digits, near their end or in
 // their last bytes: such names must still spread over the slots (a hash
 // that let a byte go unmixed would pile them onto a few), so that nearly
