@@ -58,18 +58,29 @@ struct ThreadTable {
   // the caches, and waiting costs more than it saves.
   static constexpr std::size_t kWaitFrom = 2048;
 
+  ThreadTable() { index.reserve(64); }  // a look-up needs no test for an empty table
+
   NameIndex index;
+  bool names_wait = false;  // the table holds kWaitFrom names or more
   std::array<Waiting, kDepth> waiting;
   std::size_t first_waiting = 0;
   std::size_t waiting_count = 0;
 };
 
+// Adds `name`, which the table does not hold yet, and gives its item.
+[[gnu::noinline]] NameIndex::Item& add_name(ThreadTable& t, std::string_view name,
+                                            std::uint32_t hash) {
+  check_table_room(t.index.size() + 1, "the callers log");
+  t.index.add(name, t.index.size(), hash);
+  t.names_wait = t.index.size() >= ThreadTable::kWaitFrom;
+  return t.index.items.back();
+}
+
 [[gnu::always_inline]] inline void count_now(ThreadTable& t, std::string_view name,
                                              std::uint32_t hash, int column) {
-  const auto [found, added] = t.index.emplace(name, t.index.size(), hash);
-  if (added) check_table_room(t.index.size(), "the callers log");
-  std::int32_t& count = t.index.items[t.index.number(found)].counts[column];
-  count = saturating_add(count, 1);
+  const std::uint32_t k = t.index.slots[name_index_slot(t.index, name, hash)].item;
+  NameIndex::Item& item = k != 0 ? t.index.items[k - 1] : add_name(t, name, hash);
+  item.counts[column] = saturating_add(item.counts[column], 1);
 }
 
 ThreadTable::Waiting& waiting_at(ThreadTable& t, std::size_t k) {
@@ -91,7 +102,7 @@ void count_waiting(ThreadTable& t) {
 // Counts `name` once the names cut before it are counted.
 [[gnu::always_inline]] inline void count_name(ThreadTable& t, std::string_view name, int column) {
   const std::uint32_t hash = name_hash(name);
-  if (t.waiting_count == 0 && t.index.size() < ThreadTable::kWaitFrom) {
+  if (!t.names_wait) {
     count_now(t, name, hash, column);
     return;
   }

@@ -18,7 +18,7 @@ void make_room(NameIndex& index, std::size_t count) {
   if (size == index.slots.size()) return;
   std::vector<NameIndex::Slot> old = std::move(index.slots);
   index.slots.assign(size, NameIndex::Slot{});
-  const std::size_t mask = size - 1;
+  const std::size_t mask = index.mask = size - 1;
   for (const NameIndex::Slot& slot : old) {
     if (slot.item == 0) continue;
     std::size_t at = slot.hash & mask;
@@ -56,7 +56,6 @@ NameIndex::iterator NameIndex::add(std::string_view name, std::size_t entry, std
 
 void NameIndex::prefetch_item(std::uint32_t hash) const {
   if (slots.empty()) return;
-  const std::size_t mask = slots.size() - 1;
   for (std::size_t at = hash & mask; slots[at].item != 0; at = (at + 1) & mask) {
     if (slots[at].hash == hash) {
       // An item may lie across two cache lines: both are asked for.

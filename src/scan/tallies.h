@@ -47,6 +47,7 @@ struct NameIndex {
 
   std::vector<Item> items;
   std::vector<Slot> slots;
+  std::size_t mask = 0;  // slots.size() - 1, once there are slots
   std::string long_names;
 
   iterator find(std::string_view name) const;
@@ -75,7 +76,7 @@ struct NameIndex {
   // item it leads to, so that a look-up a little later does not wait. They
   // change nothing.
   void prefetch_slot(std::uint32_t hash) const {
-    if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+    if (!slots.empty()) __builtin_prefetch(&slots[hash & mask]);
   }
   void prefetch_item(std::uint32_t hash) const;
 
@@ -179,7 +180,7 @@ inline bool name_index_holds(const NameIndex& index, const NameIndex::Item& item
 // would go. The table must not be empty; it is never full.
 inline std::size_t name_index_slot(const NameIndex& index, std::string_view name,
                                    std::uint32_t hash) {
-  const std::size_t mask = index.slots.size() - 1;
+  const std::size_t mask = index.mask;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const NameIndex::Slot& slot = index.slots[at];
     if (slot.item == 0) return at;
