@@ -113,7 +113,7 @@ void count_waiting(ThreadTable& t) {
   }
   if (t.waiting_count == ThreadTable::kDepth) count_oldest_waiting(t);
   ThreadTable::Waiting& w = waiting_at(t, t.waiting_count++);
-  std::memcpy(w.bytes, name.data(), name.size());
+  copy_short_name(w.bytes, name);
   w.size = static_cast<std::uint32_t>(name.size());
   w.hash = hash;
   w.column = column;

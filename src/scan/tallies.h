@@ -98,6 +98,24 @@ inline std::uint32_t name_word32(const char* p) {
   return w;
 }
 
+// Copies a name of up to NameIndex::kHeadBytes bytes to `to`, as words or
+// half-words (which may overlap) where it is long enough for them.
+inline void copy_short_name(char* to, std::string_view name) {
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(to + i, p + i, 8);
+    std::memcpy(to + n - 8, p + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, p, 4);
+    std::memcpy(to + n - 4, p + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = p[0];
+    to[n / 2] = p[n / 2];
+    to[n - 1] = p[n - 1];
+  }
+}
+
 // Mixes two words through their full 128-bit product, folded to 64 bits:
 // every bit of either word reaches the middle bits of the product. (A
 // machine without 128-bit arithmetic mixes them one after the other.)

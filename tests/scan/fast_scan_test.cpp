@@ -232,6 +232,22 @@ TEST(FastScan, GeneratedLogs) {
   }
 }
 
+// Thousands of names, of every length up to 40, each met several times: a
+// large table counts its names a little after they are cut, holding each
+// short one's bytes meanwhile.
+TEST(FastScan, ThousandsOfNamesOfEveryLength) {
+  std::string log;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 2600; ++i) {
+      std::string name = std::to_string(i);
+      name.resize(i % 40, 'X');
+      log += (i + round) % 2 == 0 ? name + ") Conference Joined\r\n"
+                                  : "Message Left: " + name + " (1) to ALL\r\n";
+    }
+  }
+  expect_same_everywhere(log, "thousands of names");
+}
+
 TEST(FastScan, ByteSoups) {
   std::mt19937 rng(26);
   for (int round = 0; round < 60; ++round) {
