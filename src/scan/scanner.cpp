@@ -141,6 +141,29 @@ std::string_view plain_form(std::string_view l) {
          storable_with_control_bytes(name);  // nearly every name: the first
 }
 
+// Writes `text` with every a-z turned into its capital to the text.size()
+// bytes at `out` (not within `text`); true when the text holds a byte below
+// 32. With SSE2 one pass does both, sixteen bytes at a time.
+bool write_cleaned(char* out, std::string_view text) {
+#ifdef __SSE2__
+  const std::size_t n = text.size();
+  if (n >= 16) {
+    const char* const in = text.data();
+    __m128i below_32 = _mm_setzero_si128();
+    auto block = [&](std::size_t i) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), capitals_of(x));
+      below_32 = _mm_or_si128(below_32, _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(31)), x));
+    };
+    for (std::size_t i = 0; i + 16 < n; i += 16) block(i);
+    block(n - 16);  // the last sixteen, some perhaps again
+    return _mm_movemask_epi8(below_32) != 0;
+  }
+#endif
+  write_capitals(out, text);
+  return holds_control_byte(text);
+}
+
 }  // namespace
 
 bool storable_name(std::string_view name) { return storable(name); }
@@ -148,10 +171,13 @@ bool storable_name(std::string_view name) { return storable(name); }
 namespace {
 
 // The rules on a cleaned line; the name is a part of `l` or of `joined`.
-LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::string_view& name) {
+// A name cut from a line without a byte below 32 (`control` false) is
+// storable.
+LineEvent classify_cleaned_line(std::string_view l, bool control, std::string& joined,
+                                std::string_view& name) {
   if (holds<kJoined>(l)) {
     name = cut(l, 1, position_of(l, ')'));
-    if (!storable(name)) name = {};
+    if (control && !storable(name)) name = {};
     return LineEvent::kJoin;
   }
   name = {};
@@ -163,7 +189,7 @@ LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::st
   } else {
     name = plain_form(l);
   }
-  if (!storable(name)) name = {};
+  if (control && !storable(name)) name = {};
   return LineEvent::kMessage;
 }
 
@@ -174,8 +200,8 @@ LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
   // ever grows.
   const std::string_view trimmed = trim_blanks(raw_line);
   if (scratch.cleaned.size() < trimmed.size()) scratch.cleaned.resize(trimmed.size());
-  write_capitals(scratch.cleaned.data(), trimmed);
-  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()),
+  const bool control = write_cleaned(scratch.cleaned.data(), trimmed);
+  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()), control,
                                scratch.joined, scratch.name);
 }
 

@@ -96,6 +96,32 @@ TEST(Scanner, LineForms) {
   }
 }
 
+// Every byte value, inside the name and only elsewhere in the line, at
+// places across the blocks the line is cleaned by: a name is given up for
+// a NUL, a Ctrl-Z or a CR not after an LF only, and only when the name
+// holds it.
+TEST(Scanner, EveryByteInAndBesideTheName) {
+  for (int value = 0; value < 256; ++value) {
+    const char c = static_cast<char>(value);
+    const bool spoils = c == '\0' || c == 26 || c == '\r';
+    for (std::size_t lead = 0; lead <= 40; lead += 3) {
+      const std::string pad(lead, 'x');
+      std::string name;
+      if (c != ')' && c != ':' && c != '#') {
+        const std::string line = pad + "message left: a" + c + "b #1";
+        EXPECT_EQ(classify_line(line, name), LineEvent::kMessage) << value << " " << lead;
+        EXPECT_EQ(name, spoils ? "" : std::string("A") + capital_of(c) + "B")
+            << value << " " << lead;
+      }
+      if (c != ')') {
+        const std::string line = "message left: ab #1" + pad + c + "x";
+        EXPECT_EQ(classify_line(line, name), LineEvent::kMessage) << value << " " << lead;
+        EXPECT_EQ(name, "AB") << value << " " << lead;
+      }
+    }
+  }
+}
+
 // A text is found wherever it stands in a line (the search goes by blocks
 // of bytes, then the rest), and a copy with any one byte changed is not.
 TEST(Scanner, TextsAreFoundAtEveryPlaceAndNearMissesAreNot) {
