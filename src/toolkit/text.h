@@ -90,9 +90,10 @@ inline char capital_of(char c) {
 #ifdef __SSE2__
 // The sixteen bytes of `x`, each turned into its capital as capital_of() does.
 inline __m128i capitals_of(__m128i x) {
-  // Signed compares: bytes of 128 or more are below 'a' and stay.
-  const __m128i small = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)),
-                                      _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+  // Shifted so that a-z become the 26 smallest signed bytes, -128 to -103:
+  // one signed compare then finds them.
+  const __m128i shifted = _mm_add_epi8(x, _mm_set1_epi8(128 - 'a'));
+  const __m128i small = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 26), shifted);
   return _mm_sub_epi8(x, _mm_and_si128(small, _mm_set1_epi8('a' - 'A')));
 }
 #endif
