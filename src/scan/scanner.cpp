@@ -85,9 +85,14 @@ std::string_view qmail_form(std::string_view l, std::string& joined) {
   std::string_view first = cut(l, p, q - p - 1);
   std::size_t s = position_of(first, ' ');
   if (s == 0) return {};
-  joined.assign(cut(first, s + 1, first.size() - s));
-  joined.push_back(' ');
-  joined.append(cut(first, 1, s - 1));
+  // The part after the blank, a blank, the part before it.
+  const std::string_view after = cut(first, s + 1, first.size() - s);
+  const std::string_view before = cut(first, 1, s - 1);
+  joined.resize(after.size() + 1 + before.size());
+  char* const out = joined.data();
+  if (!after.empty()) std::memcpy(out, after.data(), after.size());  // else perhaps no data()
+  out[after.size()] = ' ';
+  std::memcpy(out + after.size() + 1, before.data(), before.size());
   return joined;
 }
 

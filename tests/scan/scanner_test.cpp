@@ -73,6 +73,8 @@ TEST(Scanner, LineForms) {
       {"qmail first cut without blank", "MESSAGE LEFT VIA QMAIL (7)X#3", LineEvent::kMessage, ""},
       {"qmail with blank first", "MESSAGE LEFT VIA QMAIL (7)  GAMES #1", LineEvent::kMessage,
        " GAMES (7)"},
+      {"qmail first cut ending in its blank", "MESSAGE LEFT VIA QMAIL (7  #1", LineEvent::kMessage,
+       " (7"},
       {"qmail without message left", "VIA QMAIL (7) GAMES #1", LineEvent::kNone, ""},
       {"tabs stay", "\tconference joined (1)", LineEvent::kJoin, "\tCONFERENCE JOINED (1)"},
       {"only a-z change case", "caf\xe9 (1) conference joined", LineEvent::kJoin, "CAF\xe9 (1)"},
