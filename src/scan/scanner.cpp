@@ -14,14 +14,16 @@ namespace quillbox {
 namespace {
 
 // The texts, each with the place of a byte in it that lines seldom hold:
-// a search looks for that byte first.
+// a search looks for that byte first. A text that mostly ends its line is
+// looked for from the end.
 struct Text {
   std::string_view text;
   std::size_t rare;
+  bool from_end = false;
 };
-constexpr Text kJoined{"CONFERENCE JOINED", 11};  // the J
-constexpr Text kLeft{"MESSAGE LEFT", 10};         // the F
-constexpr Text kQmail{"VIA QMAIL", 4};            // the Q
+constexpr Text kJoined{"CONFERENCE JOINED", 11, true};  // the J
+constexpr Text kLeft{"MESSAGE LEFT", 10};               // the F
+constexpr Text kQmail{"VIA QMAIL", 4};                  // the Q
 
 std::uint64_t word_at(const char* p) {
   std::uint64_t w;
@@ -42,14 +44,15 @@ bool same_text(const char* p) {
 }
 
 // True when `l` holds `t`. One copy for each text, so that its length and
-// words are constants; sixteen bytes at a time with SSE2.
+// words are constants; sixteen bytes at a time with SSE2, from the end when
+// t.from_end.
 template <const Text& t>
 bool holds(std::string_view l) {
   if (l.size() < t.text.size()) return false;
   const char* const begin = l.data();
   constexpr char rare = t.text[t.rare];
-  std::size_t at = t.rare;                                         // where a rare byte may stand
-  const std::size_t past = l.size() - t.text.size() + t.rare + 1;  // and no further
+  std::size_t at = t.rare;                                   // where a rare byte may stand
+  std::size_t past = l.size() - t.text.size() + t.rare + 1;  // and no further
 #ifdef __SSE2__
   auto rare_bytes = [&](std::size_t from) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
@@ -62,12 +65,22 @@ bool holds(std::string_view l) {
     }
     return false;
   };
-  for (; at + 16 <= past; at += 16) {
-    if (found(at, rare_bytes(at))) return true;
-  }
-  if (at < past && past >= 16) {  // the rest, in the last sixteen bytes before `past`
-    const std::size_t from = past - 16;
-    return found(from, rare_bytes(from) & (~0u << (at - from)));
+  if constexpr (t.from_end) {
+    for (; past >= at + 16; past -= 16) {
+      if (found(past - 16, rare_bytes(past - 16))) return true;
+    }
+    if (at < past && past >= 16) {  // the rest, in the sixteen bytes before `past`
+      const std::size_t from = past - 16;
+      return found(from, rare_bytes(from) & (~0u << (at - from)));
+    }
+  } else {
+    for (; at + 16 <= past; at += 16) {
+      if (found(at, rare_bytes(at))) return true;
+    }
+    if (at < past && past >= 16) {  // the rest, in the last sixteen bytes before `past`
+      const std::size_t from = past - 16;
+      return found(from, rare_bytes(from) & (~0u << (at - from)));
+    }
   }
 #endif
   for (; at < past; ++at) {
