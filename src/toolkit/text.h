@@ -31,12 +31,12 @@ inline void write_capitals(char* out, std::string_view text);
 inline std::string_view trim_leading_blanks(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size() && text[start] == ' ') ++start;
-  return text.substr(start);
+  return std::string_view(text.data() + start, text.size() - start);
 }
 inline std::string_view trim_trailing_blanks(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
-  return text.substr(0, end);
+  return std::string_view(text.data(), end);
 }
 inline std::string_view trim_blanks(std::string_view text) {
   return trim_trailing_blanks(trim_leading_blanks(text));
