@@ -167,14 +167,15 @@ bool write_cleaned(char* out, std::string_view text) {
   const std::size_t n = text.size();
   if (n >= 16) {
     const char* const in = text.data();
-    __m128i below_32 = _mm_setzero_si128();
+    __m128i least = _mm_set1_epi8(-1);  // the least byte value, each lane
     auto block = [&](std::size_t i) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), capitals_of(x));
-      below_32 = _mm_or_si128(below_32, _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(31)), x));
+      least = _mm_min_epu8(least, x);
     };
     for (std::size_t i = 0; i + 16 < n; i += 16) block(i);
     block(n - 16);  // the last sixteen, some perhaps again
+    const __m128i below_32 = _mm_cmpeq_epi8(_mm_min_epu8(least, _mm_set1_epi8(31)), least);
     return _mm_movemask_epi8(below_32) != 0;
   }
 #endif
