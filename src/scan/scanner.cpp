@@ -69,18 +69,14 @@ bool holds(std::string_view l) {
     for (; past >= at + 16; past -= 16) {
       if (found(past - 16, rare_bytes(past - 16))) return true;
     }
-    if (at < past && past >= 16) {  // the rest, in the sixteen bytes before `past`
-      const std::size_t from = past - 16;
-      return found(from, rare_bytes(from) & (~0u << (at - from)));
-    }
   } else {
     for (; at + 16 <= past; at += 16) {
       if (found(at, rare_bytes(at))) return true;
     }
-    if (at < past && past >= 16) {  // the rest, in the last sixteen bytes before `past`
-      const std::size_t from = past - 16;
-      return found(from, rare_bytes(from) & (~0u << (at - from)));
-    }
+  }
+  if (at < past && past >= 16) {  // the rest, in the sixteen bytes before `past`
+    const std::size_t from = past - 16;
+    return found(from, rare_bytes(from) & (~0u << (at - from)));
   }
 #endif
   for (; at < past; ++at) {
