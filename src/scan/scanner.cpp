@@ -14,14 +14,16 @@ namespace quillbox {
 namespace {
 
 // The texts, each with the place of a byte in it that lines seldom hold:
-// a search looks for that byte first.
+// a search looks for that byte first. A text that mostly ends its line is
+// looked for from the end.
 struct Text {
   std::string_view text;
   std::size_t rare;
+  bool from_end = false;
 };
-constexpr Text kJoined{"CONFERENCE JOINED", 11};  // the J
-constexpr Text kLeft{"MESSAGE LEFT", 10};         // the F
-constexpr Text kQmail{"VIA QMAIL", 4};            // the Q
+constexpr Text kJoined{"CONFERENCE JOINED", 11, true};  // the J
+constexpr Text kLeft{"MESSAGE LEFT", 10};               // the F
+constexpr Text kQmail{"VIA QMAIL", 4};                  // the Q
 
 std::uint64_t word_at(const char* p) {
   std::uint64_t w;
@@ -42,14 +44,15 @@ bool same_text(const char* p) {
 }
 
 // True when `l` holds `t`. One copy for each text, so that its length and
-// words are constants; sixteen bytes at a time with SSE2.
+// words are constants; sixteen bytes at a time with SSE2, from the end when
+// t.from_end.
 template <const Text& t>
 bool holds(std::string_view l) {
   if (l.size() < t.text.size()) return false;
   const char* const begin = l.data();
   constexpr char rare = t.text[t.rare];
-  std::size_t at = t.rare;                                         // where a rare byte may stand
-  const std::size_t past = l.size() - t.text.size() + t.rare + 1;  // and no further
+  std::size_t at = t.rare;                                   // where a rare byte may stand
+  std::size_t past = l.size() - t.text.size() + t.rare + 1;  // and no further
 #ifdef __SSE2__
   auto rare_bytes = [&](std::size_t from) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
@@ -62,10 +65,16 @@ bool holds(std::string_view l) {
     }
     return false;
   };
-  for (; at + 16 <= past; at += 16) {
-    if (found(at, rare_bytes(at))) return true;
+  if constexpr (t.from_end) {
+    for (; past >= at + 16; past -= 16) {
+      if (found(past - 16, rare_bytes(past - 16))) return true;
+    }
+  } else {
+    for (; at + 16 <= past; at += 16) {
+      if (found(at, rare_bytes(at))) return true;
+    }
   }
-  if (at < past && past >= 16) {  // the rest, in the last sixteen bytes before `past`
+  if (at < past && past >= 16) {  // the rest, in the sixteen bytes before `past`
     const std::size_t from = past - 16;
     return found(from, rare_bytes(from) & (~0u << (at - from)));
   }
@@ -85,9 +94,14 @@ std::string_view qmail_form(std::string_view l, std::string& joined) {
   std::string_view first = cut(l, p, q - p - 1);
   std::size_t s = position_of(first, ' ');
   if (s == 0) return {};
-  joined.assign(cut(first, s + 1, first.size() - s));
-  joined.push_back(' ');
-  joined.append(cut(first, 1, s - 1));
+  // The part after the blank, a blank, the part before it.
+  const std::string_view after = cut(first, s + 1, first.size() - s);
+  const std::string_view before = cut(first, 1, s - 1);
+  joined.resize(after.size() + 1 + before.size());
+  char* const out = joined.data();
+  if (!after.empty()) std::memcpy(out, after.data(), after.size());  // else perhaps no data()
+  out[after.size()] = ' ';
+  std::memcpy(out + after.size() + 1, before.data(), before.size());
   return joined;
 }
 
@@ -141,6 +155,30 @@ std::string_view plain_form(std::string_view l) {
          storable_with_control_bytes(name);  // nearly every name: the first
 }
 
+// Writes `text` with every a-z turned into its capital to the text.size()
+// bytes at `out` (not within `text`); true when the text holds a byte below
+// 32. With SSE2 one pass does both, sixteen bytes at a time.
+bool write_cleaned(char* out, std::string_view text) {
+#ifdef __SSE2__
+  const std::size_t n = text.size();
+  if (n >= 16) {
+    const char* const in = text.data();
+    __m128i least = _mm_set1_epi8(-1);  // the least byte value, each lane
+    auto block = [&](std::size_t i) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), capitals_of(x));
+      least = _mm_min_epu8(least, x);
+    };
+    for (std::size_t i = 0; i + 16 < n; i += 16) block(i);
+    block(n - 16);  // the last sixteen, some perhaps again
+    const __m128i below_32 = _mm_cmpeq_epi8(_mm_min_epu8(least, _mm_set1_epi8(31)), least);
+    return _mm_movemask_epi8(below_32) != 0;
+  }
+#endif
+  write_capitals(out, text);
+  return holds_control_byte(text);
+}
+
 }  // namespace
 
 bool storable_name(std::string_view name) { return storable(name); }
@@ -148,10 +186,13 @@ bool storable_name(std::string_view name) { return storable(name); }
 namespace {
 
 // The rules on a cleaned line; the name is a part of `l` or of `joined`.
-LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::string_view& name) {
+// A name cut from a line without a byte below 32 (`control` false) is
+// storable.
+LineEvent classify_cleaned_line(std::string_view l, bool control, std::string& joined,
+                                std::string_view& name) {
   if (holds<kJoined>(l)) {
     name = cut(l, 1, position_of(l, ')'));
-    if (!storable(name)) name = {};
+    if (control && !storable(name)) name = {};
     return LineEvent::kJoin;
   }
   name = {};
@@ -163,7 +204,7 @@ LineEvent classify_cleaned_line(std::string_view l, std::string& joined, std::st
   } else {
     name = plain_form(l);
   }
-  if (!storable(name)) name = {};
+  if (control && !storable(name)) name = {};
   return LineEvent::kMessage;
 }
 
@@ -174,8 +215,8 @@ LineEvent classify_line(std::string_view raw_line, LineScratch& scratch) {
   // ever grows.
   const std::string_view trimmed = trim_blanks(raw_line);
   if (scratch.cleaned.size() < trimmed.size()) scratch.cleaned.resize(trimmed.size());
-  write_capitals(scratch.cleaned.data(), trimmed);
-  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()),
+  const bool control = write_cleaned(scratch.cleaned.data(), trimmed);
+  return classify_cleaned_line(std::string_view(scratch.cleaned.data(), trimmed.size()), control,
                                scratch.joined, scratch.name);
 }
 

@@ -73,6 +73,8 @@ TEST(Scanner, LineForms) {
       {"qmail first cut without blank", "MESSAGE LEFT VIA QMAIL (7)X#3", LineEvent::kMessage, ""},
       {"qmail with blank first", "MESSAGE LEFT VIA QMAIL (7)  GAMES #1", LineEvent::kMessage,
        " GAMES (7)"},
+      {"qmail first cut ending in its blank", "MESSAGE LEFT VIA QMAIL (7  #1", LineEvent::kMessage,
+       " (7"},
       {"qmail without message left", "VIA QMAIL (7) GAMES #1", LineEvent::kNone, ""},
       {"tabs stay", "\tconference joined (1)", LineEvent::kJoin, "\tCONFERENCE JOINED (1)"},
       {"only a-z change case", "caf\xe9 (1) conference joined", LineEvent::kJoin, "CAF\xe9 (1)"},
@@ -93,6 +95,32 @@ TEST(Scanner, LineForms) {
     std::string name;
     EXPECT_EQ(classify_line(c.line, name), c.event) << c.what;
     EXPECT_EQ(name, c.name) << c.what;
+  }
+}
+
+// Every byte value, inside the name and only elsewhere in the line, at
+// places across the blocks the line is cleaned by: a name is given up for
+// a NUL, a Ctrl-Z or a CR not after an LF only, and only when the name
+// holds it.
+TEST(Scanner, EveryByteInAndBesideTheName) {
+  for (int value = 0; value < 256; ++value) {
+    const char c = static_cast<char>(value);
+    const bool spoils = c == '\0' || c == 26 || c == '\r';
+    for (std::size_t lead = 0; lead <= 40; lead += 3) {
+      const std::string pad(lead, 'x');
+      std::string name;
+      if (c != ')' && c != ':' && c != '#') {
+        const std::string line = pad + "message left: a" + c + "b #1";
+        EXPECT_EQ(classify_line(line, name), LineEvent::kMessage) << value << " " << lead;
+        EXPECT_EQ(name, spoils ? "" : std::string("A") + capital_of(c) + "B")
+            << value << " " << lead;
+      }
+      if (c != ')') {
+        const std::string line = "message left: ab #1" + pad + c + "x";
+        EXPECT_EQ(classify_line(line, name), LineEvent::kMessage) << value << " " << lead;
+        EXPECT_EQ(name, "AB") << value << " " << lead;
+      }
+    }
   }
 }
 
