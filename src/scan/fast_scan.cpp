@@ -230,20 +230,23 @@ struct ExactStart {
 // text reader must take over.
 ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
   start_at(s, offset);
-  const ByteBits& marks = s.marked.marks;
-  std::size_t p = 0;     // a line start: everything before it is counted
-  std::size_t from = 0;  // where the marks are looked at on
+  const std::uint32_t* mark = s.marked.marks.data();  // the next mark to look at
+  std::size_t p = 0;  // a line start: everything before it is counted
   auto exact = [&](std::size_t ls) {
     return ExactStart{s.data_offset + static_cast<std::int64_t>(ls), s.data[ls - 1] == '\r'};
   };
+  // Keeps the bytes from `keep` on, reads on, and looks at the marks from
+  // `look_from` on.
   auto read_on = [&](std::size_t keep, std::size_t look_from) {
     carry_and_read(s, keep);
     p = 0;
-    from = look_from - keep;
-    if (s.n > 0 && s.data[-1] == '\r' && s.data[0] == '\n' && from == 0) p = from = 1;
+    look_from -= keep;
+    if (s.n > 0 && s.data[-1] == '\r' && s.data[0] == '\n' && look_from == 0) p = look_from = 1;
+    const std::uint32_t* first = s.marked.marks.data();
+    mark = std::lower_bound(first, first + s.marked.mark_count, look_from);
   };
   for (;;) {
-    const std::size_t k = next_bit(marks, from, s.n);
+    const std::size_t k = *mark++;  // the stop after the last mark is s.n
     if (k == s.n) {
       if (s.source_done) return {};
       const std::size_t ls = line_start(s, p, s.n);
@@ -259,8 +262,8 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
     std::size_t e = limit;
     if (k < limit) {
       e = next_bit(s.marked.crs, k, limit);
-      for (std::size_t m = next_bit(marks, k + 1, e); m < e; m = next_bit(marks, m + 1, e)) {
-        if (needs_reader(s, m)) return exact(ls);
+      for (; *mark < e; ++mark) {
+        if (needs_reader(s, *mark)) return exact(ls);
       }
     }
     if (e == limit) {
@@ -272,9 +275,9 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
     }
     count_line(s, std::string_view(reinterpret_cast<const char*>(s.data) + ls, e - ls));
     if (e == s.n) return {};  // the last line, without a line end
+    // The CR at e and an LF after it are no marks.
     p = e + 1;
     if (p < s.n && s.data[p] == '\n') ++p;
-    from = p;
   }
 }
 

@@ -31,12 +31,15 @@ enum class MarkKernel {
 using ByteBits = std::vector<std::uint64_t>;
 
 struct MarkedBytes {
-  ByteBits marks;
+  // The places of the marks, in order, and after them the run's length:
+  // `mark_count` places, then the stop.
+  std::vector<std::uint32_t> marks;
+  std::size_t mark_count = 0;
   ByteBits crs;
 };
 
-// The marks and the CRs of the `n` bytes at `data`. A possible text that
-// the run's end cuts short may or may not be marked.
+// The marks and the CRs of the `n` bytes at `data`; `n` is less than 2^32.
+// A possible text that the run's end cuts short may or may not be marked.
 void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, MarkedBytes& out);
 
 // The first byte in [from, end) whose bit is set, or `end` when there is
