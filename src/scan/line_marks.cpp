@@ -56,16 +56,24 @@ inline std::uint64_t bits32(__m256i v) {
 inline void mark32(const unsigned char* p, std::uint64_t& marks, std::uint64_t& crs) {
   const __m256i v = load32(p);
   const __m256i prev = load32(p - 1);
-  const __m256i cr = same_as(v, '\r');
-  __m256i m = _mm256_or_si256(same_as(v, 0), same_as(v, 26));
-  m = _mm256_or_si256(m, _mm256_andnot_si256(same_as(prev, '\r'), same_as(v, '\n')));
+  const __m256i blank = _mm256_set1_epi8(' ');  // also the bit that makes a letter small
+  // A NUL or a Ctrl-Z is the byte that the table holds at its low four bits
+  // (0 at 0, 26 at 10, and elsewhere a byte with other low bits; a byte
+  // with its top bit set looks up 0).
+  const __m256i nul_or_ctrl_z = _mm256_cmpeq_epi8(
+      v, _mm256_shuffle_epi8(_mm256_setr_epi8(0, -128, -128, -128, -128, -128, -128, -128, -128,
+                                              -128, 26, -128, -128, -128, -128, -128, 0, -128,
+                                              -128, -128, -128, -128, -128, -128, -128, -128, 26,
+                                              -128, -128, -128, -128, -128),
+                             v));
+  const __m256i lone_lf = _mm256_andnot_si256(same_as(prev, '\r'), same_as(v, '\n'));
   const __m256i texts = _mm256_and_si256(
-      _mm256_and_si256(same_as(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), 'e'),
-                       same_as(load32(p + 1), ' ')),
+      _mm256_and_si256(same_as(_mm256_or_si256(v, blank), 'e'),
+                       _mm256_cmpeq_epi8(load32(p + 1), blank)),
       _mm256_and_si256(same_as(_mm256_or_si256(prev, _mm256_set1_epi8(0x24)), 0x67),
                        same_as(_mm256_or_si256(load32(p + 2), _mm256_set1_epi8(0x26)), 0x6E)));
-  marks = bits32(_mm256_or_si256(m, texts));
-  crs = bits32(cr);
+  marks = bits32(_mm256_or_si256(_mm256_or_si256(nul_or_ctrl_z, lone_lf), texts));
+  crs = bits32(same_as(v, '\r'));
 }
 
 std::uint32_t* mark_run_avx2(const unsigned char* data, std::size_t words, std::uint32_t* marks,
