@@ -42,9 +42,9 @@ struct MarkedBytes {
 // A possible text that the run's end cuts short may or may not be marked.
 void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, MarkedBytes& out);
 
-// The first byte in [from, end) whose bit is set, or `end` when there is
-// none. `end` is at most the run's length.
-[[gnu::always_inline]] inline std::size_t next_bit(const ByteBits& bits, std::size_t from,
+// The first byte in [from, end) whose bit is set in `bits` (a ByteBits'
+// words), or `end` when there is none. `end` is at most the run's length.
+[[gnu::always_inline]] inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from,
                                                    std::size_t end) {
   std::size_t k = from / 64;
   std::uint64_t word = bits[k] & (~std::uint64_t{0} << (from % 64));
@@ -58,7 +58,7 @@ void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, Marke
 
 // The place after the last byte in [from, at) whose bit is set, or `from`
 // when there is none.
-[[gnu::always_inline]] inline std::size_t after_last_bit(const ByteBits& bits, std::size_t from,
+[[gnu::always_inline]] inline std::size_t after_last_bit(const std::uint64_t* bits, std::size_t from,
                                                          std::size_t at) {
   if (at <= from) return from;
   std::size_t k = (at - 1) / 64;

@@ -31,7 +31,7 @@ std::vector<std::size_t> marks_of(const MarkedBytes& m) {
 
 std::vector<std::size_t> crs_of(const MarkedBytes& m, std::size_t n) {
   std::vector<std::size_t> at;
-  for (std::size_t i = next_bit(m.crs, 0, n); i < n; i = next_bit(m.crs, i + 1, n)) at.push_back(i);
+  for (std::size_t i = next_bit(m.crs.data(), 0, n); i < n; i = next_bit(m.crs.data(), i + 1, n)) at.push_back(i);
   return at;
 }
 
