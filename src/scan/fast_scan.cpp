@@ -270,20 +270,14 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
     const std::size_t ls = line_start(h, p, k);
     if (needs_reader(h, k)) return exact(ls);
     // A line that may count: its end, and whether it is plain.
-    const std::size_t limit = std::min(h.n, ls + kMaxLineLength + 1);
-    std::size_t e = limit;
-    if (k < limit) {
-      e = next_bit(h.crs, k, limit);
-      for (; *mark < e; ++mark) {
-        if (needs_reader(h, *mark)) return exact(ls);
-      }
+    const std::size_t e = next_bit(h.crs, k);  // h.n when no CR ends it
+    for (; *mark < e; ++mark) {
+      if (needs_reader(h, *mark)) return exact(ls);
     }
-    if (e == limit) {
-      if (limit < h.n || h.n - ls > kMaxLineLength) return exact(ls);
-      if (!s.source_done) {
-        read_on(ls, k);
-        continue;
-      }
+    if (e - ls > kMaxLineLength) return exact(ls);
+    if (e == h.n && !s.source_done) {
+      read_on(ls, k);
+      continue;
     }
     count_line(s, std::string_view(reinterpret_cast<const char*>(h.data) + ls, e - ls));
     if (e == h.n) return {};  // the last line, without a line end

@@ -110,7 +110,7 @@ std::uint32_t* mark_run_avx2(const unsigned char*, std::size_t, std::uint32_t* m
 
 void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, MarkedBytes& out) {
   // Whole words of 64 bytes, reading into the padding after the run; the
-  // marks and CRs past its end are then dropped.
+  // marks and CRs past its end are then dropped, and the stops set.
   const std::size_t words = (n + 63) / 64;
   if (out.crs.size() < words + 1) {
     out.crs.resize(words + 1);
@@ -132,6 +132,7 @@ void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, Marke
   out.mark_count = static_cast<std::size_t>(end - first);
   if (n % 64 != 0) out.crs[words - 1] &= (std::uint64_t{1} << (n % 64)) - 1;
   out.crs[words] = 0;
+  out.crs[n / 64] |= std::uint64_t{1} << (n % 64);
 }
 
 }  // namespace quillbox

@@ -26,8 +26,7 @@ enum class MarkKernel {
   kPlain,  // a byte at a time, on any processor
 };
 
-// Bit i % 64 of word i / 64 stands for byte i of the run; there is a word
-// more than the run needs, zero.
+// Bit i % 64 of word i / 64 stands for byte i of the run.
 using ByteBits = std::vector<std::uint64_t>;
 
 struct MarkedBytes {
@@ -35,6 +34,7 @@ struct MarkedBytes {
   // `mark_count` places, then the stop.
   std::vector<std::uint32_t> marks;
   std::size_t mark_count = 0;
+  // The CRs, and a bit at the run's length, the stop: no bit past it.
   ByteBits crs;
 };
 
@@ -42,18 +42,13 @@ struct MarkedBytes {
 // A possible text that the run's end cuts short may or may not be marked.
 void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, MarkedBytes& out);
 
-// The first byte in [from, end) whose bit is set in `bits` (a ByteBits'
-// words), or `end` when there is none. `end` is at most the run's length.
-[[gnu::always_inline]] inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from,
-                                                   std::size_t end) {
+// The first byte at or after `from` whose bit is set in `bits` (a ByteBits'
+// words, with a stop at or after `from`).
+[[gnu::always_inline]] inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from) {
   std::size_t k = from / 64;
   std::uint64_t word = bits[k] & (~std::uint64_t{0} << (from % 64));
-  while (word == 0) {
-    if (64 * ++k >= end) return end;
-    word = bits[k];
-  }
-  const std::size_t at = 64 * k + static_cast<std::size_t>(std::countr_zero(word));
-  return at < end ? at : end;
+  while (word == 0) word = bits[++k];
+  return 64 * k + static_cast<std::size_t>(std::countr_zero(word));
 }
 
 // The place after the last byte in [from, at) whose bit is set, or `from`

@@ -31,7 +31,9 @@ std::vector<std::size_t> marks_of(const MarkedBytes& m) {
 
 std::vector<std::size_t> crs_of(const MarkedBytes& m, std::size_t n) {
   std::vector<std::size_t> at;
-  for (std::size_t i = next_bit(m.crs.data(), 0, n); i < n; i = next_bit(m.crs.data(), i + 1, n)) at.push_back(i);
+  for (std::size_t i = next_bit(m.crs.data(), 0); i < n; i = next_bit(m.crs.data(), i + 1)) {
+    at.push_back(i);
+  }
   return at;
 }
 
@@ -70,7 +72,7 @@ TEST(LineMarks, MarksAndCrsOfHandMadeRuns) {
 }
 
 // Nothing past the run's end is marked or noted as a CR, whatever the
-// padding holds.
+// padding holds; the CRs' stop is at the end.
 TEST(LineMarks, NothingPastTheRunsEnd) {
   for (MarkKernel kernel : {MarkKernel::kPlain, MarkKernel::kBest}) {
     for (std::size_t n = 0; n < 130; ++n) {
@@ -80,7 +82,8 @@ TEST(LineMarks, NothingPastTheRunsEnd) {
       mark_run(held.data(), n, kernel, m);
       EXPECT_EQ(m.mark_count, 0u) << "length " << n;
       for (std::size_t i = n; i < 64 * m.crs.size(); ++i) {
-        ASSERT_EQ(m.crs[i / 64] >> (i % 64) & 1, 0u) << "length " << n << ", byte " << i;
+        ASSERT_EQ(m.crs[i / 64] >> (i % 64) & 1, i == n ? 1u : 0u)
+            << "length " << n << ", byte " << i;
       }
     }
   }
