@@ -61,11 +61,11 @@ inline void mark32(const unsigned char* p, std::uint64_t& marks, std::uint64_t& 
   // (0 at 0, 26 at 10, and elsewhere a byte with other low bits; a byte
   // with its top bit set looks up 0).
   const __m256i nul_or_ctrl_z = _mm256_cmpeq_epi8(
-      v, _mm256_shuffle_epi8(_mm256_setr_epi8(0, -128, -128, -128, -128, -128, -128, -128, -128,
-                                              -128, 26, -128, -128, -128, -128, -128, 0, -128,
-                                              -128, -128, -128, -128, -128, -128, -128, -128, 26,
-                                              -128, -128, -128, -128, -128),
-                             v));
+      v, _mm256_shuffle_epi8(
+             _mm256_setr_epi8(0, -128, -128, -128, -128, -128, -128, -128, -128, -128, 26, -128,
+                              -128, -128, -128, -128, 0, -128, -128, -128, -128, -128, -128, -128,
+                              -128, -128, 26, -128, -128, -128, -128, -128),
+             v));
   const __m256i lone_lf = _mm256_andnot_si256(same_as(prev, '\r'), same_as(v, '\n'));
   const __m256i texts = _mm256_and_si256(
       _mm256_and_si256(same_as(_mm256_or_si256(v, blank), 'e'),

@@ -53,8 +53,8 @@ void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, Marke
 
 // The place after the last byte in [from, at) whose bit is set, or `from`
 // when there is none.
-[[gnu::always_inline]] inline std::size_t after_last_bit(const std::uint64_t* bits, std::size_t from,
-                                                         std::size_t at) {
+[[gnu::always_inline]] inline std::size_t after_last_bit(const std::uint64_t* bits,
+                                                         std::size_t from, std::size_t at) {
   if (at <= from) return from;
   std::size_t k = (at - 1) / 64;
   std::uint64_t word = bits[k] & (~std::uint64_t{0} >> (63 - (at - 1) % 64));

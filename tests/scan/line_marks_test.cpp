@@ -49,7 +49,11 @@ TEST(LineMarks, MarksAndCrsOfHandMadeRuns) {
   using namespace std::string_literals;
   const std::vector<Case> cases = {
       {"nothing", "Logoff\r\n", 'x', {}, {6}},
-      {"both texts, any case", "A (1) cOnFeReNcE jOiNeD\r\nMESSAGE LEFT: x\r\n", 0, {15, 31}, {23, 40}},
+      {"both texts, any case",
+       "A (1) cOnFeReNcE jOiNeD\r\nMESSAGE LEFT: x\r\n",
+       0,
+       {15, 31},
+       {23, 40}},
       {"near misses", "ce k ge m de j cf j ce  j\r", 0, {}, {25}},
       {"the letters the scanner turns away", "ce h ge n", 0, {1, 6}, {}},
       {"NUL and Ctrl-Z", "a\0b\x1a"s, 0, {1, 3}, {}},
@@ -93,8 +97,9 @@ TEST(LineMarks, NothingPastTheRunsEnd) {
 // every neighbour, or from all 256.
 std::string random_run(std::mt19937& rng, std::size_t n, bool any_byte) {
   using namespace std::string_literals;
-  static const std::string kDense = "cCgGeE jJlLhHnN\r\n\x1a"
-                                    "\0a"s;
+  static const std::string kDense =
+      "cCgGeE jJlLhHnN\r\n\x1a"
+      "\0a"s;
   std::string run(n, ' ');
   for (char& c : run) {
     c = any_byte ? static_cast<char>(rng() & 0xFF) : kDense[rng() % kDense.size()];
