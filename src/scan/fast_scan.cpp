@@ -241,7 +241,7 @@ struct ExactStart {
 ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
   start_at(s, offset);
   Held h = held(s);
-  const std::uint32_t* mark = s.marked.marks.data();  // the next mark to look at
+  const std::uint32_t* mark = s.marked.marks.get();  // the next mark to look at
   std::size_t p = 0;  // a line start: everything before it is counted
   auto exact = [&](std::size_t ls) {
     return ExactStart{s.data_offset + static_cast<std::int64_t>(ls), h.data[ls - 1] == '\r'};
@@ -254,7 +254,7 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
     p = 0;
     look_from -= keep;
     if (h.n > 0 && h.data[-1] == '\r' && h.data[0] == '\n' && look_from == 0) p = look_from = 1;
-    const std::uint32_t* first = s.marked.marks.data();
+    const std::uint32_t* first = s.marked.marks.get();
     mark = std::lower_bound(first, first + s.marked.mark_count, look_from);
   };
   for (;;) {

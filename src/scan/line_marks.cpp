@@ -114,9 +114,9 @@ void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, Marke
   const std::size_t words = (n + 63) / 64;
   if (out.crs.size() < words + 1) {
     out.crs.resize(words + 1);
-    out.marks.resize(64 * words + 1);
+    out.marks.reset(new std::uint32_t[64 * words + 1]);
   }
-  std::uint32_t* const first = out.marks.data();
+  std::uint32_t* const first = out.marks.get();
   std::uint32_t* end = first;
   if (kernel == MarkKernel::kBest && kHaveAvx2) {
     end = mark_run_avx2(data, words, first, out.crs.data());

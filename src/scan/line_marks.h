@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quillbox {
@@ -31,8 +32,9 @@ using ByteBits = std::vector<std::uint64_t>;
 
 struct MarkedBytes {
   // The places of the marks, in order, and after them the run's length:
-  // `mark_count` places, then the stop.
-  std::vector<std::uint32_t> marks;
+  // `mark_count` places, then the stop. Room for a mark at every byte, of
+  // which only what is written takes memory.
+  std::unique_ptr<std::uint32_t[]> marks;
   std::size_t mark_count = 0;
   // The CRs, and a bit at the run's length, the stop: no bit past it.
   ByteBits crs;

@@ -26,7 +26,7 @@ struct HeldRun {
 };
 
 std::vector<std::size_t> marks_of(const MarkedBytes& m) {
-  return {m.marks.begin(), m.marks.begin() + static_cast<std::ptrdiff_t>(m.mark_count)};
+  return {m.marks.get(), m.marks.get() + m.mark_count};
 }
 
 std::vector<std::size_t> crs_of(const MarkedBytes& m, std::size_t n) {
