@@ -182,6 +182,7 @@ void read_block(PieceScan& s) {
     got += static_cast<std::size_t>(r);
   }
   s.n += got;
+  s.data[s.n] = 0;  // the byte after the bytes held is no LF
   s.source_done = got < want || at + static_cast<std::int64_t>(got) >= s.stop;
   mark_run(s.data, s.n, s.plan.options.kernel, s.marked);
 }
@@ -225,10 +226,10 @@ Held held(const PieceScan& s) { return {s.data, s.n, s.marked.crs.data()}; }
   return k > from && k < at && h.data[k] == '\n' ? k + 1 : k;
 }
 
-// True when the byte at `at`, a mark, is one the text reader must read.
+// True when the mark at `at` is one the text reader must read: one that is
+// not the E of a text.
 [[gnu::always_inline]] inline bool needs_reader(const Held& h, std::size_t at) {
-  const unsigned char c = h.data[at];
-  return c == 0 || c == 26 || c == '\n';
+  return (h.data[at] | 0x20) != 'e';
 }
 
 struct ExactStart {
@@ -283,7 +284,7 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
     if (e == h.n) return {};  // the last line, without a line end
     // The CR at e and an LF after it are no marks.
     p = e + 1;
-    if (p < h.n && h.data[p] == '\n') ++p;
+    if (h.data[p] == '\n') ++p;
   }
 }
 
