@@ -218,12 +218,13 @@ struct Held {
 
 Held held(const PieceScan& s) { return {s.data, s.n, s.marked.crs.data()}; }
 
-// The start of the line that holds `at`: after the last CR in [from, at)
-// and the LF after it, or `from` when there is none.
+// The start of the line that holds `at`, a mark or the end of the bytes
+// held: after the last CR in [from, at) and the LF after it, or `from` when
+// there is none. (The byte at `at` is never an LF after a CR.)
 [[gnu::always_inline]] inline std::size_t line_start(const Held& h, std::size_t from,
                                                      std::size_t at) {
   const std::size_t k = after_last_bit(h.crs, from, at);
-  return k > from && k < at && h.data[k] == '\n' ? k + 1 : k;
+  return k > from && h.data[k] == '\n' ? k + 1 : k;
 }
 
 // True when the mark at `at` is one the text reader must read: one that is

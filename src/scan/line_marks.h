@@ -53,13 +53,13 @@ void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, Marke
   return 64 * k + static_cast<std::size_t>(std::countr_zero(word));
 }
 
-// The place after the last byte in [from, at) whose bit is set, or `from`
-// when there is none.
+// The place after the last byte in [from, at) whose bit is set in `bits`
+// (a ByteBits' words; `at` is at most the run's length), or `from` when
+// there is none.
 [[gnu::always_inline]] inline std::size_t after_last_bit(const std::uint64_t* bits,
                                                          std::size_t from, std::size_t at) {
-  if (at <= from) return from;
-  std::size_t k = (at - 1) / 64;
-  std::uint64_t word = bits[k] & (~std::uint64_t{0} >> (63 - (at - 1) % 64));
+  std::size_t k = at / 64;
+  std::uint64_t word = bits[k] & ((std::uint64_t{1} << (at % 64)) - 1);
   while (word == 0) {
     if (64 * k <= from) return from;
     word = bits[--k];

@@ -93,6 +93,30 @@ TEST(LineMarks, NothingPastTheRunsEnd) {
   }
 }
 
+// The two searches over a map, at and across word boundaries: CRs at 0,
+// 63, 64 and 130 of a run of 200 bytes, whose stop is at 200.
+TEST(LineMarks, SearchesOverTheCrMap) {
+  std::string run(200, 'x');
+  for (std::size_t at : {0, 63, 64, 130}) run[at] = '\r';
+  HeldRun held(run, 0);
+  MarkedBytes m;
+  mark_run(held.data(), run.size(), MarkKernel::kPlain, m);
+  const std::uint64_t* crs = m.crs.data();
+  const std::vector<std::pair<std::size_t, std::size_t>> next = {
+      {0, 0}, {1, 63}, {63, 63}, {64, 64}, {65, 130}, {131, 200}, {200, 200}};
+  for (const auto& [from, want] : next) EXPECT_EQ(next_bit(crs, from), want) << "from " << from;
+  struct Last {
+    std::size_t from, at, want;
+  };
+  const std::vector<Last> last = {{0, 0, 0},     {0, 1, 1},      {0, 63, 1},      {0, 64, 64},
+                                  {0, 65, 65},   {0, 128, 65},   {0, 131, 131},   {0, 200, 131},
+                                  {65, 130, 65}, {66, 200, 131}, {131, 200, 131}, {140, 200, 140},
+                                  {64, 64, 64},  {1, 63, 1}};
+  for (const Last& c : last) {
+    EXPECT_EQ(after_last_bit(crs, c.from, c.at), c.want) << "[" << c.from << ", " << c.at << ")";
+  }
+}
+
 // Bytes drawn from what the kernel looks for, so that every test meets
 // every neighbour, or from all 256.
 std::string random_run(std::mt19937& rng, std::size_t n, bool any_byte) {
