@@ -193,6 +193,7 @@ void read_block(PieceScan& s) {
     got += static_cast<std::size_t>(r);
   }
   s.n += got;
+  s.data[s.n] = 0;  // the byte after the bytes held is no LF
   s.source_done = got < want || at + static_cast<std::int64_t>(got) >= s.stop;
   mark_run(s.data, s.n, s.plan.options.kernel, s.marked);
 }
@@ -218,18 +219,29 @@ void carry_and_read(PieceScan& s, std::size_t from) {
   read_block(s);
 }
 
-// The start of the line that holds `at`: after the last CR in [from, at)
-// and the LF after it, or `from` when there is none.
-[[gnu::always_inline]] inline std::size_t line_start(const PieceScan& s, std::size_t from,
+// The bytes held and their CRs, as the line loop reads them: copies of the
+// piece scan's, which stay in registers while lines are counted.
+struct Held {
+  const unsigned char* data;
+  std::size_t n;
+  const std::uint64_t* crs;
+};
+
+Held held(const PieceScan& s) { return {s.data, s.n, s.marked.crs.data()}; }
+
+// The start of the line that holds `at`, a mark or the end of the bytes
+// held: after the last CR in [from, at) and the LF after it, or `from` when
+// there is none. (The byte at `at` is never an LF after a CR.)
+[[gnu::always_inline]] inline std::size_t line_start(const Held& h, std::size_t from,
                                                      std::size_t at) {
-  const std::size_t k = after_last_bit(s.marked.crs, from, at);
-  return k > from && k < at && s.data[k] == '\n' ? k + 1 : k;
+  const std::size_t k = after_last_bit(h.crs, from, at);
+  return k > from && h.data[k] == '\n' ? k + 1 : k;
 }
 
-// True when the byte at `at`, a mark, is one the text reader must read.
-[[gnu::always_inline]] inline bool needs_reader(const PieceScan& s, std::size_t at) {
-  const unsigned char c = s.data[at];
-  return c == 0 || c == 26 || c == '\n';
+// True when the mark at `at` is one the text reader must read: one that is
+// not the E of a text.
+[[gnu::always_inline]] inline bool needs_reader(const Held& h, std::size_t at) {
+  return (h.data[at] | 0x20) != 'e';
 }
 
 struct ExactStart {
@@ -241,51 +253,50 @@ struct ExactStart {
 // text reader must take over.
 ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
   start_at(s, offset);
-  const ByteBits& marks = s.marked.marks;
-  std::size_t p = 0;     // a line start: everything before it is counted
-  std::size_t from = 0;  // where the marks are looked at on
+  Held h = held(s);
+  const std::uint32_t* mark = s.marked.marks.get();  // the next mark to look at
+  std::size_t p = 0;  // a line start: everything before it is counted
   auto exact = [&](std::size_t ls) {
-    return ExactStart{s.data_offset + static_cast<std::int64_t>(ls), s.data[ls - 1] == '\r'};
+    return ExactStart{s.data_offset + static_cast<std::int64_t>(ls), h.data[ls - 1] == '\r'};
   };
+  // Keeps the bytes from `keep` on, reads on, and looks at the marks from
+  // `look_from` on.
   auto read_on = [&](std::size_t keep, std::size_t look_from) {
     carry_and_read(s, keep);
+    h = held(s);
     p = 0;
-    from = look_from - keep;
-    if (s.n > 0 && s.data[-1] == '\r' && s.data[0] == '\n' && from == 0) p = from = 1;
+    look_from -= keep;
+    if (h.n > 0 && h.data[-1] == '\r' && h.data[0] == '\n' && look_from == 0) p = look_from = 1;
+    const std::uint32_t* first = s.marked.marks.get();
+    mark = std::lower_bound(first, first + s.marked.mark_count, look_from);
   };
   for (;;) {
-    const std::size_t k = next_bit(marks, from, s.n);
-    if (k == s.n) {
+    const std::size_t k = *mark++;  // the stop after the last mark is h.n
+    if (k == h.n) {
       if (s.source_done) return {};
-      const std::size_t ls = line_start(s, p, s.n);
-      if (s.n - ls > kMaxLineLength) return exact(ls);
+      const std::size_t ls = line_start(h, p, h.n);
+      if (h.n - ls > kMaxLineLength) return exact(ls);
       read_on(ls,
-              std::max(ls, s.n >= 2 ? s.n - 2 : 0));  // a text the block end cut is looked at again
+              std::max(ls, h.n >= 2 ? h.n - 2 : 0));  // a text the block end cut is looked at again
       continue;
     }
-    const std::size_t ls = line_start(s, p, k);
-    if (needs_reader(s, k)) return exact(ls);
+    const std::size_t ls = line_start(h, p, k);
+    if (needs_reader(h, k)) return exact(ls);
     // A line that may count: its end, and whether it is plain.
-    const std::size_t limit = std::min(s.n, ls + kMaxLineLength + 1);
-    std::size_t e = limit;
-    if (k < limit) {
-      e = next_bit(s.marked.crs, k, limit);
-      for (std::size_t m = next_bit(marks, k + 1, e); m < e; m = next_bit(marks, m + 1, e)) {
-        if (needs_reader(s, m)) return exact(ls);
-      }
+    const std::size_t e = next_bit(h.crs, k);  // h.n when no CR ends it
+    for (; *mark < e; ++mark) {
+      if (needs_reader(h, *mark)) return exact(ls);
     }
-    if (e == limit) {
-      if (limit < s.n || s.n - ls > kMaxLineLength) return exact(ls);
-      if (!s.source_done) {
-        read_on(ls, k);
-        continue;
-      }
+    if (e - ls > kMaxLineLength) return exact(ls);
+    if (e == h.n && !s.source_done) {
+      read_on(ls, k);
+      continue;
     }
-    count_line(s, std::string_view(reinterpret_cast<const char*>(s.data) + ls, e - ls));
-    if (e == s.n) return {};  // the last line, without a line end
+    count_line(s, std::string_view(reinterpret_cast<const char*>(h.data) + ls, e - ls));
+    if (e == h.n) return {};  // the last line, without a line end
+    // The CR at e and an LF after it are no marks.
     p = e + 1;
-    if (p < s.n && s.data[p] == '\n') ++p;
-    from = p;
+    if (h.data[p] == '\n') ++p;
   }
 }
 

@@ -45,7 +45,7 @@ constexpr unsigned kDefaultMaxThreads = 3;
 
 struct FastScanOptions {
   unsigned threads = 0;                // 0: the default above
-  std::size_t block_size = 1 << 16;    // bytes read at a time per thread
+  std::size_t block_size = 1 << 16;    // bytes read at a time per thread, less than 1 GiB
   std::int64_t min_piece = 4 << 20;    // no piece is cut shorter than this
   std::int64_t exact_bytes = 1 << 16;  // bytes the text reader reads at least once it takes over
   MarkKernel kernel = MarkKernel::kBest;

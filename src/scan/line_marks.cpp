@@ -19,6 +19,14 @@ bool mark_at(const unsigned char* p) {
   return (c | 0x20) == 'e' && p[1] == ' ' && (p[-1] | 0x24) == 0x67 && (p[2] | 0x26) == 0x6E;
 }
 
+// Writes the places of the set bits of `bits`, the word for the bytes from
+// `base` on, from `at` on; the place after the last one written.
+inline std::uint32_t* add_places(std::uint64_t bits, std::size_t base, std::uint32_t* at) {
+  for (; bits != 0; bits &= bits - 1)
+    *at++ = static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(bits)));
+  return at;
+}
+
 // The bits of the 64 bytes at p, the plain way.
 void mark_word_plain(const unsigned char* p, std::uint64_t& marks, std::uint64_t& crs) {
   marks = crs = 0;
@@ -48,27 +56,36 @@ inline std::uint64_t bits32(__m256i v) {
 inline void mark32(const unsigned char* p, std::uint64_t& marks, std::uint64_t& crs) {
   const __m256i v = load32(p);
   const __m256i prev = load32(p - 1);
-  const __m256i cr = same_as(v, '\r');
-  __m256i m = _mm256_or_si256(same_as(v, 0), same_as(v, 26));
-  m = _mm256_or_si256(m, _mm256_andnot_si256(same_as(prev, '\r'), same_as(v, '\n')));
+  const __m256i blank = _mm256_set1_epi8(' ');  // also the bit that makes a letter small
+  // A NUL or a Ctrl-Z is the byte that the table holds at its low four bits
+  // (0 at 0, 26 at 10, and elsewhere a byte with other low bits; a byte
+  // with its top bit set looks up 0).
+  const __m256i nul_or_ctrl_z = _mm256_cmpeq_epi8(
+      v, _mm256_shuffle_epi8(
+             _mm256_setr_epi8(0, -128, -128, -128, -128, -128, -128, -128, -128, -128, 26, -128,
+                              -128, -128, -128, -128, 0, -128, -128, -128, -128, -128, -128, -128,
+                              -128, -128, 26, -128, -128, -128, -128, -128),
+             v));
+  const __m256i lone_lf = _mm256_andnot_si256(same_as(prev, '\r'), same_as(v, '\n'));
   const __m256i texts = _mm256_and_si256(
-      _mm256_and_si256(same_as(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), 'e'),
-                       same_as(load32(p + 1), ' ')),
+      _mm256_and_si256(same_as(_mm256_or_si256(v, blank), 'e'),
+                       _mm256_cmpeq_epi8(load32(p + 1), blank)),
       _mm256_and_si256(same_as(_mm256_or_si256(prev, _mm256_set1_epi8(0x24)), 0x67),
                        same_as(_mm256_or_si256(load32(p + 2), _mm256_set1_epi8(0x26)), 0x6E)));
-  marks = bits32(_mm256_or_si256(m, texts));
-  crs = bits32(cr);
+  marks = bits32(_mm256_or_si256(_mm256_or_si256(nul_or_ctrl_z, lone_lf), texts));
+  crs = bits32(same_as(v, '\r'));
 }
 
-void mark_run_avx2(const unsigned char* data, std::size_t words, std::uint64_t* marks,
-                   std::uint64_t* crs) {
+std::uint32_t* mark_run_avx2(const unsigned char* data, std::size_t words, std::uint32_t* marks,
+                             std::uint64_t* crs) {
   for (std::size_t k = 0; k < words; ++k) {
     std::uint64_t m0, c0, m1, c1;
     mark32(data + 64 * k, m0, c0);
     mark32(data + 64 * k + 32, m1, c1);
-    marks[k] = m0 | m1 << 32;
+    marks = add_places(m0 | m1 << 32, 64 * k, marks);
     crs[k] = c0 | c1 << 32;
   }
+  return marks;
 }
 
 #if defined(__clang__)
@@ -83,31 +100,39 @@ const bool kHaveAvx2 = [] {
 }();
 #else
 constexpr bool kHaveAvx2 = false;
-void mark_run_avx2(const unsigned char*, std::size_t, std::uint64_t*, std::uint64_t*) {}
+std::uint32_t* mark_run_avx2(const unsigned char*, std::size_t, std::uint32_t* marks,
+                             std::uint64_t*) {
+  return marks;
+}
 #endif
 
 }  // namespace
 
 void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, MarkedBytes& out) {
   // Whole words of 64 bytes, reading into the padding after the run; the
-  // bits past its end are then cleared.
+  // marks and CRs past its end are then dropped, and the stops set.
   const std::size_t words = (n + 63) / 64;
-  if (out.marks.size() < words + 1) {
-    out.marks.resize(words + 1);
+  if (out.crs.size() < words + 1) {
     out.crs.resize(words + 1);
+    out.marks.reset(new std::uint32_t[64 * words + 1]);
   }
+  std::uint32_t* const first = out.marks.get();
+  std::uint32_t* end = first;
   if (kernel == MarkKernel::kBest && kHaveAvx2) {
-    mark_run_avx2(data, words, out.marks.data(), out.crs.data());
+    end = mark_run_avx2(data, words, first, out.crs.data());
   } else {
-    for (std::size_t k = 0; k < words; ++k)
-      mark_word_plain(data + 64 * k, out.marks[k], out.crs[k]);
+    for (std::size_t k = 0; k < words; ++k) {
+      std::uint64_t marks;
+      mark_word_plain(data + 64 * k, marks, out.crs[k]);
+      end = add_places(marks, 64 * k, end);
+    }
   }
-  if (n % 64 != 0) {
-    const std::uint64_t keep = (std::uint64_t{1} << (n % 64)) - 1;
-    out.marks[words - 1] &= keep;
-    out.crs[words - 1] &= keep;
-  }
-  out.marks[words] = out.crs[words] = 0;
+  while (end != first && end[-1] >= n) --end;
+  *end = static_cast<std::uint32_t>(n);
+  out.mark_count = static_cast<std::size_t>(end - first);
+  if (n % 64 != 0) out.crs[words - 1] &= (std::uint64_t{1} << (n % 64)) - 1;
+  out.crs[words] = 0;
+  out.crs[n / 64] |= std::uint64_t{1} << (n % 64);
 }
 
 }  // namespace quillbox

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quillbox {
@@ -26,40 +27,39 @@ enum class MarkKernel {
   kPlain,  // a byte at a time, on any processor
 };
 
-// Bit i % 64 of word i / 64 stands for byte i of the run; there is a word
-// more than the run needs, zero.
+// Bit i % 64 of word i / 64 stands for byte i of the run.
 using ByteBits = std::vector<std::uint64_t>;
 
 struct MarkedBytes {
-  ByteBits marks;
+  // The places of the marks, in order, and after them the run's length:
+  // `mark_count` places, then the stop. Room for a mark at every byte, of
+  // which only what is written takes memory.
+  std::unique_ptr<std::uint32_t[]> marks;
+  std::size_t mark_count = 0;
+  // The CRs, and a bit at the run's length, the stop: no bit past it.
   ByteBits crs;
 };
 
-// The marks and the CRs of the `n` bytes at `data`. A possible text that
-// the run's end cuts short may or may not be marked.
+// The marks and the CRs of the `n` bytes at `data`; `n` is less than 2^32.
+// A possible text that the run's end cuts short may or may not be marked.
 void mark_run(const unsigned char* data, std::size_t n, MarkKernel kernel, MarkedBytes& out);
 
-// The first byte in [from, end) whose bit is set, or `end` when there is
-// none. `end` is at most the run's length.
-[[gnu::always_inline]] inline std::size_t next_bit(const ByteBits& bits, std::size_t from,
-                                                   std::size_t end) {
+// The first byte at or after `from` whose bit is set in `bits` (a ByteBits'
+// words, with a stop at or after `from`).
+[[gnu::always_inline]] inline std::size_t next_bit(const std::uint64_t* bits, std::size_t from) {
   std::size_t k = from / 64;
   std::uint64_t word = bits[k] & (~std::uint64_t{0} << (from % 64));
-  while (word == 0) {
-    if (64 * ++k >= end) return end;
-    word = bits[k];
-  }
-  const std::size_t at = 64 * k + static_cast<std::size_t>(std::countr_zero(word));
-  return at < end ? at : end;
+  while (word == 0) word = bits[++k];
+  return 64 * k + static_cast<std::size_t>(std::countr_zero(word));
 }
 
-// The place after the last byte in [from, at) whose bit is set, or `from`
-// when there is none.
-[[gnu::always_inline]] inline std::size_t after_last_bit(const ByteBits& bits, std::size_t from,
-                                                         std::size_t at) {
-  if (at <= from) return from;
-  std::size_t k = (at - 1) / 64;
-  std::uint64_t word = bits[k] & (~std::uint64_t{0} >> (63 - (at - 1) % 64));
+// The place after the last byte in [from, at) whose bit is set in `bits`
+// (a ByteBits' words; `at` is at most the run's length), or `from` when
+// there is none.
+[[gnu::always_inline]] inline std::size_t after_last_bit(const std::uint64_t* bits,
+                                                         std::size_t from, std::size_t at) {
+  std::size_t k = at / 64;
+  std::uint64_t word = bits[k] & ((std::uint64_t{1} << (at % 64)) - 1);
   while (word == 0) {
     if (64 * k <= from) return from;
     word = bits[--k];
