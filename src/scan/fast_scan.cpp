@@ -257,7 +257,8 @@ ExactStart fast_lines(PieceScan& s, std::int64_t offset) {
   const std::uint32_t* mark = s.marked.marks.get();  // the next mark to look at
   std::size_t p = 0;  // a line start: everything before it is counted
   auto exact = [&](std::size_t ls) {
-    return ExactStart{s.data_offset + static_cast<std::int64_t>(ls), h.data[ls - 1] == '\r'};
+    return ExactStart{s.data_offset + static_cast<std::int64_t>(ls),
+                      h.data[static_cast<std::ptrdiff_t>(ls) - 1] == '\r'};
   };
   // Keeps the bytes from `keep` on, reads on, and looks at the marks from
   // `look_from` on.
