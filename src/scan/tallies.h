@@ -118,17 +118,23 @@ inline void copy_short_name(char* to, std::string_view name) {
 
 // Mixes two words through their full 128-bit product, folded to 64 bits:
 // every bit of either word reaches the middle bits of the product. (A
-// machine without 128-bit arithmetic mixes them one after the other.)
+// machine without 128-bit arithmetic, as 32-bit ARM, mixes them through
+// two 64-bit finalisers.)
 inline std::uint64_t name_mix(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__)
   __extension__ typedef unsigned __int128 Wide;
   const Wide product = static_cast<Wide>(a) * b;
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 #else
-  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
-  std::uint64_t h = a * kMix;
-  h = (h ^ (h >> 29) ^ b) * kMix;
-  return h ^ (h >> 32);
+  // Each word through a full 64-bit finaliser, the first mixed into the
+  // second: a product alone carries a bit only upwards, and the digits of
+  // a name stand in its last bytes.
+  auto finish = [](std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+  };
+  return finish(b ^ finish(a));
 #endif
 }
 
