@@ -235,7 +235,8 @@ Held held(const PieceScan& s) { return {s.data, s.n, s.marked.crs.data()}; }
 [[gnu::always_inline]] inline std::size_t line_start(const Held& h, std::size_t from,
                                                      std::size_t at) {
   const std::size_t k = after_last_bit(h.crs, from, at);
-  return k > from && h.data[k] == '\n' ? k + 1 : k;
+  // Without a branch: whether an LF follows the CR is anyone's guess.
+  return k + static_cast<std::size_t>((k > from) & (h.data[k] == '\n'));
 }
 
 // True when the mark at `at` is one the text reader must read: one that is

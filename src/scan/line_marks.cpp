@@ -20,10 +20,21 @@ bool mark_at(const unsigned char* p) {
 }
 
 // Writes the places of the set bits of `bits`, the word for the bytes from
-// `base` on, from `at` on; the place after the last one written.
+// `base` on, from `at` on; the place after the last one written. `at` must
+// have room for one place more than there are bits. Nearly every word holds
+// no mark or one: the first place is written whether or not it is there and
+// kept only when it is, so that such a word takes no branch that depends on
+// the bytes.
 inline std::uint32_t* add_places(std::uint64_t bits, std::size_t base, std::uint32_t* at) {
-  for (; bits != 0; bits &= bits - 1)
-    *at++ = static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(bits)));
+  // The lowest set bit's place; with the top bit set too, a word without
+  // marks takes no branch of its own (and gives a place never kept).
+  auto place = [base](std::uint64_t b) {
+    return static_cast<std::uint32_t>(
+        base + static_cast<std::size_t>(std::countr_zero(b | std::uint64_t{1} << 63)));
+  };
+  *at = place(bits);
+  at += bits != 0;
+  for (bits &= bits - 1; bits != 0; bits &= bits - 1) *at++ = place(bits);
   return at;
 }
 
