@@ -28,11 +28,15 @@ namespace quillbox {
 
 // Where the bytes come from: an open file (read at offsets when `seekable`,
 // else from its current position on), or memory that the caller keeps alive.
+// Of a seekable file, the bytes [begin, end) are scanned as if they were the
+// whole file (end -1: to the file's end).
 struct ScanSource {
   int fd = -1;
   bool seekable = false;
   const char* memory = nullptr;
   std::int64_t memory_size = 0;
+  std::int64_t begin = 0;
+  std::int64_t end = -1;
 };
 
 struct ChunkJob {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -56,7 +55,7 @@ struct Plan {
 };
 
 std::int64_t nominal_start(const Plan& plan, std::size_t k) {
-  return static_cast<std::int64_t>(k) * plan.piece_size;
+  return plan.source.begin + static_cast<std::int64_t>(k) * plan.piece_size;
 }
 
 // Scans piece k into w's tallies. False when the thread should stop taking
@@ -71,13 +70,19 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   job.kernel = plan.options.kernel;
   job.index = static_cast<int>(k);
   job.first_ctrl_z = &plan.first_ctrl_z;
+  // Where the scanned bytes end: no split point counts past it.
+  const std::int64_t last = plan.source.end;
+  auto before_last = [last](std::int64_t at) { return last < 0 || at < last; };
+  job.start = plan.source.begin;
+  job.end = last;  // -1: to the end of the log
   if (k > 0) {
     std::int64_t start = log_split_at(plan.source, nominal_start(plan, k));
     if (start == -2) {
       piece.error = errno != 0 ? errno : EIO;
       return false;
     }
-    if (start == -1) return true;  // no line end from here on: the piece before takes it all
+    // No line end from here on before the last byte: the piece before takes it all.
+    if (start == -1 || !before_last(start)) return true;
     job.start = start;
     job.after_line_end = true;
   }
@@ -87,7 +92,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
       piece.error = errno != 0 ? errno : EIO;
       return false;
     }
-    job.end = end;  // -1: to the end of the log
+    if (end >= 0 && before_last(end)) job.end = end;
   }
   ChunkResult result;
   result.tallies = std::move(w.tallies);
@@ -113,10 +118,6 @@ void run_worker(Plan& plan, Worker& w, int thread) {
   } catch (const std::bad_alloc&) {
     w.out_of_memory = true;
   }
-}
-
-RunStop read_failure(const std::string& shown_name, int error) {
-  return RunStop{kExitIoError, {"Cannot read (" + shown_name + "): " + std::strerror(error) + "."}};
 }
 
 // A thread that went on past the piece that met a Ctrl-Z counted bytes that
@@ -148,8 +149,12 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
                const std::string& shown_name, LogTallies& tallies) {
   Plan plan(source, options);
   plan.size = source.memory != nullptr ? source.memory_size
-              : source.seekable        ? block_file_size(source.fd)
-                                       : -1;
+              : !source.seekable       ? -1
+              : source.end >= 0        ? source.end - source.begin
+                                       : block_file_size(source.fd);
+  if (source.memory == nullptr && source.seekable && source.end < 0 && plan.size >= 0) {
+    plan.size = std::max<std::int64_t>(plan.size - source.begin, 0);
+  }
   unsigned threads = 1;
   if (plan.size > 0) {
     // Pieces of a fixed size, handed out in order to whichever thread is
@@ -189,7 +194,7 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
   // The pieces that count: up to the first that met a Ctrl-Z.
   std::size_t counted = plan.piece_count;
   for (std::size_t k = 0; k < plan.piece_count; ++k) {
-    if (plan.pieces[k].error != 0) throw read_failure(shown_name, plan.pieces[k].error);
+    if (plan.pieces[k].error != 0) throw cannot_read(shown_name, plan.pieces[k].error);
     if (plan.pieces[k].ctrl_z) {
       counted = k + 1;
       drop_pieces_after(plan, workers, k);
@@ -200,7 +205,7 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     }
   }
   for (std::size_t k = 0; k < counted; ++k) {
-    if (plan.pieces[k].error != 0) throw read_failure(shown_name, plan.pieces[k].error);
+    if (plan.pieces[k].error != 0) throw cannot_read(shown_name, plan.pieces[k].error);
   }
   for (const Worker& w : workers) {
     if (w.full) check_table_room(kMaxTallies + 1, "the callers log");

@@ -1,5 +1,6 @@
 #include "scan/scan_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/block_file.h"
@@ -18,6 +19,22 @@ ReadFile open_log(const std::string& path, const std::string& shown_name) {
   const Status opened = open_read_file(log, path);
   if (!opened.ok()) throw cannot_open(shown_name, opened.error);
   return log;
+}
+
+// Scans `log`, from `begin` (-1: the whole log, a pipe too) to `end`.
+void scan_open_log(const ReadFile& log, std::int64_t begin, const std::string& shown_name,
+                   LogTallies& tallies, const FastScanOptions& options, std::int64_t end = -1) {
+  ScanSource source;
+  source.fd = log.fd;
+  // One stretch of a file is read as the start of a log: an LF at `begin`
+  // is a character, as it would be at the start of a file.
+  source.seekable = begin >= 0 || block_file_size(log.fd) >= 0;
+  source.begin = std::max<std::int64_t>(begin, 0);
+  source.end = end;
+  fast_scan(source, options, shown_name, tallies);
+  // The scan threads' tables are gone; their memory goes back now, before
+  // the store and the report take theirs.
+  os_release_free_memory();
 }
 
 }  // namespace
@@ -40,32 +57,14 @@ void scan_callers_log(const std::string& path, const std::string& shown_name, Lo
 void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
                       const FastScanOptions& options) {
   const ReadFile log = open_log(path, shown_name);
-  ScanSource source;
-  source.fd = log.fd;
-  source.seekable = block_file_size(log.fd) >= 0;
-  fast_scan(source, options, shown_name, tallies);
-  // The scan threads' tables are gone; their memory goes back now, before
-  // the store and the report take theirs.
-  os_release_free_memory();
+  scan_open_log(log, -1, shown_name, tallies, options);
 }
 
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
                             std::uint64_t begin, std::uint64_t end, LogTallies& tallies) {
   const ReadFile log = open_log(path, shown_name);
-  // One stretch read as the start of a log: an LF at `begin` is a
-  // character, as it would be at the start of a file.
-  ScanSource source;
-  source.fd = log.fd;
-  source.seekable = true;
-  ChunkJob job;
-  job.start = static_cast<std::int64_t>(begin);
-  job.end = static_cast<std::int64_t>(end);
-  ChunkResult result;
-  scan_chunk(source, job, result);
-  if (result.read_error != 0) throw cannot_read(shown_name, result.read_error);
-  if (result.full) check_table_room(kMaxTallies + 1, "the callers log");
-  check_table_room(result.tallies.entries.size(), "the callers log");
-  merge_chunk(result.tallies, tallies);
+  scan_open_log(log, static_cast<std::int64_t>(begin), shown_name, tallies,
+                scan_options_from_environment(), static_cast<std::int64_t>(end));
 }
 
 }  // namespace quillbox

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/text_reader.h"
@@ -250,6 +251,43 @@ TEST(FastScan, ByteSoups) {
     std::string bytes = soup(rng, 40 + rng() % 600, round % 3 != 0);
     expect_same_everywhere(bytes, "soup round " + std::to_string(round));
   }
+}
+
+// A stretch of a file, cut into pieces for several threads, counts as the
+// same bytes copied out into a file of their own: pieces end at the
+// stretch's end, wherever its line ends stand.
+TEST(FastScan, AStretchOfAFileCountsAsItsBytesAlone) {
+  std::mt19937 rng(1993);
+  const std::string log = session_log(rng, 600, 40) + soup(rng, 300, true);
+  testing::TempDir dir;
+  dir.write("CALLER1", log);
+  const int fd = ::open(dir.file("CALLER1").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const std::size_t n = log.size();
+  for (const auto& [begin, end] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {0, n}, {0, n / 2}, {n / 3, n}, {n / 3, n / 3 + 997}, {17, 18}, {n / 2, n / 2}}) {
+    const Outcome want = reference(log.substr(begin, end - begin));
+    for (const FastScanOptions& o : option_grid()) {
+      if (o.block_size == 1) continue;  // slow, and the other sizes cut as finely
+      ScanSource source;
+      source.fd = fd;
+      source.seekable = true;
+      source.begin = static_cast<std::int64_t>(begin);
+      source.end = static_cast<std::int64_t>(end);
+      Outcome got;
+      LogTallies tallies;
+      try {
+        fast_scan(source, o, "LOG", tallies);
+      } catch (const RunStop& stop) {
+        got.status = stop.status;
+      }
+      got.entries = tallies.entries;
+      ASSERT_TRUE(same(got, want))
+          << "[" << begin << ", " << end << "), threads " << o.threads << ", block " << o.block_size
+          << "\nwant " << shown(want) << "\ngot  " << shown(got);
+    }
+  }
+  ::close(fd);
 }
 
 TEST(FastScan, RandomBytesFromASmallAlphabet) {
