@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/harness.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
@@ -126,14 +127,6 @@ TEST(Scanner, TooManyConferencesStopTheRun) {
   }
   EXPECT_EQ(tallies.entries.size(), kMaxTallies);
 }
-
-}  // namespace
-}  // namespace quillbox
-
-#include "support/harness.h"
-
-namespace quillbox {
-namespace {
 
 TEST(ScanReader, AFailedReadStopsTheScanInsteadOfEndingIt) {
   TextReader reader;
