@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "platform/os.h"
 
@@ -41,14 +40,14 @@ std::size_t find_line_stop(const char* data, std::size_t from, std::size_t stop)
 // Refills the block when it is used up. False when no byte is left.
 bool fill(TextReader& r) {
   if (r.pos < r.len) return true;
-  if (r.fd < 0 || r.source_done) {
+  if (r.file.fd < 0 || r.source_done) {
     r.source_done = true;
     return false;
   }
   r.pos = 0;
   r.len = 0;
   for (;;) {
-    long n = os_read(r.fd, r.block.data(), r.block.size());
+    long n = os_read(r.file.fd, r.block.data(), r.block.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       r.status = failed(StatusCode::kRead, r.path);
@@ -112,8 +111,8 @@ Status open_reader(TextReader& reader, const std::string& path, const std::strin
   reader = TextReader{};
   reader.shown_name = shown_name;
   reader.path = path;
-  reader.fd = os_open_read(path);
-  if (reader.fd < 0) return failed(StatusCode::kOpen, path);
+  const Status opened = open_read_file(reader.file, path);
+  if (!opened.ok()) return opened;
   reader.block.resize(kBlockSize);
   return Status{};
 }
@@ -215,34 +214,6 @@ bool read_line(TextReader& r, std::string& line) {
   return true;
 }
 
-TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
-
-TextReader& TextReader::operator=(TextReader&& other) noexcept {
-  if (this == &other) return *this;
-  close_reader(*this);
-  fd = std::exchange(other.fd, -1);
-  shown_name = std::move(other.shown_name);
-  path = std::move(other.path);
-  status = std::move(other.status);
-  block = std::move(other.block);
-  pos = other.pos;
-  len = other.len;
-  source_done = other.source_done;
-  ended = other.ended;
-  skip_lf = other.skip_lf;
-  prev_lone_lf = other.prev_lone_lf;
-  piece_full = other.piece_full;
-  lines_read = other.lines_read;
-  continuing = other.continuing;
-  cut_lines = other.cut_lines;
-  return *this;
-}
-
-TextReader::~TextReader() { close_reader(*this); }
-
-void close_reader(TextReader& reader) {
-  if (reader.fd >= 0) os_close(reader.fd);
-  reader.fd = -1;
-}
+void close_reader(TextReader& reader) { reader.file = ReadFile{}; }
 
 }  // namespace quillbox

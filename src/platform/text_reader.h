@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/read_file.h"
 #include "platform/status.h"
 
 namespace quillbox {
@@ -33,14 +34,7 @@ constexpr std::size_t kMaxLineLength = 32767;
 // A reader owns its file: it is closed when the reader goes, or by
 // close_reader() before. Readers move; they do not copy.
 struct TextReader {
-  TextReader() = default;
-  TextReader(const TextReader&) = delete;
-  TextReader& operator=(const TextReader&) = delete;
-  TextReader(TextReader&& other) noexcept;
-  TextReader& operator=(TextReader&& other) noexcept;
-  ~TextReader();
-
-  int fd = -1;             // -1 when reading from memory
+  ReadFile file;           // not open when reading from memory
   std::string shown_name;  // the name the caller uses in messages
   std::string path;        // the file read; empty when reading from memory
   Status status;           // not ok once a read has failed
@@ -69,7 +63,7 @@ bool reader_at_end(TextReader& reader);
 // Reads the next line into `line` (without its line end). False at the end.
 bool read_line(TextReader& reader, std::string& line);
 
-// Closes the file now. Safe to call twice; the destructor calls it too.
+// Closes the file now. Safe to call twice.
 void close_reader(TextReader& reader);
 
 }  // namespace quillbox

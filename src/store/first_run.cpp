@@ -126,7 +126,8 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
     for (long i = 0; i < count; ++i) {
       if (!read_line(reader, line)) {
         refuse_failed_read(reader);
-        throw with_line_end_hint(input_past_end(shown_name, record_line), reader.fd, shown_name);
+        throw with_line_end_hint(input_past_end(shown_name, record_line), reader.file.fd,
+                                 shown_name);
       }
     }
   };
@@ -135,7 +136,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   // A line cut into pieces would shift every record after it.
   auto refuse_cut_lines = [&] {
     if (reader.cut_lines != 0) {
-      throw with_line_end_hint(line_too_long(shown_name), reader.fd, shown_name);
+      throw with_line_end_hint(line_too_long(shown_name), reader.file.fd, shown_name);
     }
   };
   while (!reader_at_end(reader)) {

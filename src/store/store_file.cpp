@@ -19,14 +19,14 @@ const char kStoreName[] = "QUILLBOX.DAT";
 void read_record_line(TextReader& reader, std::string& line, long record_line) {
   if (!read_line(reader, line)) {
     refuse_failed_read(reader);
-    throw with_line_end_hint(input_past_end(kStoreName, record_line), reader.fd, kStoreName);
+    throw with_line_end_hint(input_past_end(kStoreName, record_line), reader.file.fd, kStoreName);
   }
 }
 
 // A line cut into pieces would shift every triple after it.
 void refuse_cut_lines(const TextReader& reader) {
   if (reader.cut_lines != 0) {
-    throw with_line_end_hint(line_too_long(kStoreName), reader.fd, kStoreName);
+    throw with_line_end_hint(line_too_long(kStoreName), reader.file.fd, kStoreName);
   }
 }
 

@@ -135,7 +135,7 @@ TEST(TextReader, OpenFailsForMissingFilesAndDirectoriesSayingWhy) {
     EXPECT_EQ(status.code, StatusCode::kOpen) << c.path;
     EXPECT_EQ(status.error, c.error) << c.path;
     EXPECT_EQ(status.path, c.path);
-    EXPECT_EQ(reader.fd, -1);
+    EXPECT_EQ(reader.file.fd, -1);
   }
 }
 
@@ -192,12 +192,6 @@ TEST(TextReader, LongestLineEndingAtTheEndOfAReadBlock) {
   EXPECT_EQ(lines, (std::vector<std::string>{a, b, "C"}));
 }
 
-}  // namespace
-}  // namespace quillbox
-
-namespace quillbox {
-namespace {
-
 // A reader closes its file when it goes; a moved reader reads on where the
 // first stopped.
 TEST(TextReader, ClosesItsFileWhenItGoesAndMovesWithItsPlace) {
@@ -207,11 +201,11 @@ TEST(TextReader, ClosesItsFileWhenItGoesAndMovesWithItsPlace) {
   {
     TextReader first;
     ASSERT_TRUE(open_reader(first, dir.file("LOG"), "LOG").ok());
-    fd = first.fd;
+    fd = first.file.fd;
     std::string line;
     ASSERT_TRUE(read_line(first, line));
     TextReader moved = std::move(first);
-    EXPECT_EQ(first.fd, -1);
+    EXPECT_EQ(first.file.fd, -1);
     ASSERT_TRUE(read_line(moved, line));
     EXPECT_EQ(line, "TWO");
     EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the move closed the file";

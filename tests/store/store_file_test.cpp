@@ -429,13 +429,13 @@ struct FailingAfter {
     std::memcpy(end - bytes.size(), bytes.data(), bytes.size());
     if (!open_reader(reader, testing::kUnreadableFile, shown).ok()) return;
     const auto at = reinterpret_cast<std::uintptr_t>(end - bytes.size());
-    if (::lseek(reader.fd, static_cast<off_t>(at), SEEK_SET) < 0) close_reader(reader);
+    if (::lseek(reader.file.fd, static_cast<off_t>(at), SEEK_SET) < 0) close_reader(reader);
   }
   ~FailingAfter() {
     close_reader(reader);
     if (pages != MAP_FAILED) ::munmap(pages, page);
   }
-  bool ready() const { return reader.fd >= 0; }
+  bool ready() const { return reader.file.fd >= 0; }
 };
 
 // A read that fails after whole records is no end of the file either.
