@@ -43,13 +43,15 @@ std::optional<Fingerprint> store_found(const RunState& run) {
 enum class MarksFound { kNone, kBelong, kStrange };
 
 // Reads the mark file, if there is one, and takes into run.marks.older the
-// marks that belong to the store there. kStrange (the file damaged, or no
-// marks of it belong) gives the lines that say so in `why`.
+// marks that belong to the store there (none, and no store, when there is
+// no mark file). kStrange (the file damaged, or no marks of it belong) gives
+// the lines that say so in `why`.
 MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
-  const std::optional<Fingerprint> store = store_found(run);
-  run.marks.older = MarkSet{store, {}};
+  run.marks.older = MarkSet{};
   auto path = find_run_file(run, kMarkFileName);
   if (!path) return MarksFound::kNone;
+  const std::optional<Fingerprint> store = store_found(run);
+  run.marks.older = MarkSet{store, {}};
   std::string bytes;
   const Status read = read_whole_file(*path, 0, bytes);
   if (!read.ok()) throw cannot_read("QUILLBOX.MRK", read.error);
@@ -76,10 +78,12 @@ void count_new_part(RunState& run) {
   Console& c = run.console;
   lock_run_files(run);
   std::vector<std::string> why;
-  if (find_marks(run, why) == MarksFound::kStrange) {
+  const MarksFound found = find_marks(run, why);
+  if (found == MarksFound::kStrange) {
     why.insert(why.end(), {kWhatToDo, kWhatToDo2});
     throw RunStop{kExitDataError, why, true};
   }
+  if (found == MarksFound::kNone) run.marks.older.store = store_found(run);
   run.marks.kept = true;
   run.marks.newest = run.marks.older;
   console_write(c, "  1. Scanning (" + run.log_name + ") for conference activity.");
