@@ -5,6 +5,7 @@
 
 #include "platform/block_file.h"
 #include "platform/os.h"
+#include "platform/read_file.h"
 
 namespace quillbox {
 
@@ -37,13 +38,12 @@ std::vector<std::string> lf_alone_lines(const std::string& shown_name) {
 void refuse_lf_alone_log(const std::string& path, const std::string& shown_name) {
   // Opening a pipe whose writer has gone would wait for the next one.
   if (os_entry_kind(path) != EntryKind::kFile) return;
-  const int fd = os_open_read(path);
-  if (fd < 0) throw cannot_open(shown_name, errno);
-  const LineEnds ends = line_ends_of(fd);
-  const int error = errno;
-  os_close(fd);
+  ReadFile log;
+  const Status opened = open_read_file(log, path);
+  if (!opened.ok()) throw cannot_open(shown_name, opened.error);
+  const LineEnds ends = line_ends_of(log.fd);
   if (ends == LineEnds::kLfAlone) throw RunStop{kExitDataError, lf_alone_lines(shown_name)};
-  if (ends == LineEnds::kUnreadable) throw cannot_read(shown_name, error);
+  if (ends == LineEnds::kUnreadable) throw cannot_read(shown_name, errno);
 }
 
 RunStop with_line_end_hint(RunStop stop, int fd, const std::string& shown_name) {

@@ -8,6 +8,7 @@
 
 #include "platform/block_file.h"
 #include "platform/os.h"
+#include "platform/read_file.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
@@ -18,35 +19,27 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1a';
 
-[[noreturn]] void cannot(const char* what, const std::string& shown_name, int error) {
-  throw RunStop{kExitIoError,
-                {std::string(what) + " (" + shown_name + "): " + std::strerror(error) + "."}};
-}
-
 // The open log, closed on every way out.
 struct OpenLog {
-  int fd = -1;
+  ReadFile file;
   std::int64_t size = -1;
   const std::string& shown_name;
   std::vector<char> block;
 
   OpenLog(const std::string& path, const std::string& name) : shown_name(name) {
-    fd = os_open_read(path);
-    if (fd < 0) cannot("Cannot open", shown_name, errno);
-    size = block_file_size(fd);
+    const Status opened = open_read_file(file, path);
+    if (!opened.ok()) throw cannot_open(shown_name, opened.error);
+    size = block_file_size(file.fd);
   }
-  ~OpenLog() { os_close(fd); }
-  OpenLog(const OpenLog&) = delete;
-  OpenLog& operator=(const OpenLog&) = delete;
 
   // The bytes [at, at + count), count <= kBlock; fewer only at the end of the file.
   std::string_view read(std::uint64_t at, std::size_t count) {
     block.resize(kBlock);
     std::size_t have = 0;
     while (have < count) {
-      long n = block_file_read(fd, block.data() + have, count - have,
+      long n = block_file_read(file.fd, block.data() + have, count - have,
                                static_cast<std::int64_t>(at + have));
-      if (n < 0) cannot("Cannot read", shown_name, errno);
+      if (n < 0) throw cannot_read(shown_name, errno);
       if (n == 0) break;
       have += static_cast<std::size_t>(n);
     }
@@ -55,7 +48,7 @@ struct OpenLog {
 
   char byte_at(std::uint64_t at) {
     std::string_view b = read(at, 1);
-    if (b.empty()) cannot("Cannot read", shown_name, EIO);  // the log shrank under us
+    if (b.empty()) throw cannot_read(shown_name, EIO);  // the log shrank under us
     return b[0];
   }
 };
@@ -74,7 +67,7 @@ void add_range(OpenLog& log, std::uint64_t from, std::uint64_t to, FingerprintSt
   while (from < to) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - from));
     std::string_view b = log.read(from, want);
-    if (b.size() != want) cannot("Cannot read", log.shown_name, EIO);
+    if (b.size() != want) throw cannot_read(log.shown_name, EIO);
     fingerprint_add(hash, b);
     from += want;
   }
@@ -90,7 +83,7 @@ std::uint64_t last_certain_line_end(OpenLog& log, std::uint64_t begin, std::uint
     std::uint64_t first = lo > 0 ? lo - 1 : 0;
     std::uint64_t last = std::min(size, hi + 1);
     std::string_view b = log.read(first, static_cast<std::size_t>(last - first));
-    if (b.size() != last - first) cannot("Cannot read", log.shown_name, EIO);
+    if (b.size() != last - first) throw cannot_read(log.shown_name, EIO);
     for (std::uint64_t i = hi; i-- > lo;) {
       if (b[i - first] != kCr || i + 1 >= size) continue;
       if (i > 0 && (b[i - 1 - first] == kLf || b[i - 1 - first] == '\0')) continue;
@@ -117,7 +110,7 @@ std::uint64_t hash_to_end(OpenLog& log, std::uint64_t from, std::uint64_t end, s
   while (at < size) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size - at));
     std::string_view b = log.read(at, want);
-    if (b.size() != want) cannot("Cannot read", log.shown_name, EIO);
+    if (b.size() != want) throw cannot_read(log.shown_name, EIO);
     std::size_t stop = b.find(kCtrlZ);
     if (!kept && end < at + want && (stop == std::string_view::npos || end <= at + stop)) {
       fingerprint_add(hash, b.substr(0, static_cast<std::size_t>(end - at)));
@@ -179,7 +172,7 @@ LogPart new_log_part(const std::string& path, const std::string& shown_name,
 LogMark whole_log_mark(const std::string& path, const std::string& shown_name, std::uint64_t size) {
   OpenLog log(path, shown_name);
   const std::uint64_t now = size_of(log);
-  if (now < size) cannot("Cannot read", shown_name, EIO);  // the log shrank since it was counted
+  if (now < size) throw cannot_read(shown_name, EIO);  // the log shrank since it was counted
   FingerprintStream hash;
   std::uint64_t end = hash_to_end(log, 0, size, size, hash);
   return LogMark{end, fingerprint_now(hash)};
