@@ -179,6 +179,9 @@ LogMark whole_log_mark(const std::string& path, const std::string& shown_name, s
 }
 
 std::int64_t log_size(const std::string& path, const std::string& shown_name) {
+  // Opening a pipe would take its writer, and the scan that opens it next
+  // would wait for another.
+  if (os_entry_kind(path) != EntryKind::kFile) return -1;
   OpenLog log(path, shown_name);
   return log.size;
 }

@@ -2,9 +2,15 @@
 // the range scan that counts the part.
 #include "scan/log_part.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "scan/scan_file.h"
 #include "support/harness.h"
@@ -137,6 +143,33 @@ TEST(ScanCallersLogRange, CountsTheRangeAsAWholeFile) {
     EXPECT_EQ(range.entries[i].joins, whole.entries[i].joins);
     EXPECT_EQ(range.entries[i].messages, whole.entries[i].messages);
   }
+}
+
+// A log that is a named pipe has no size, and asking for it must not open
+// the pipe: that would take its writer, and the scan that opens it next
+// would wait for another.
+TEST(LogSize, APipeIsNotOpenedForItsSize) {
+  TempDir dir;
+  const std::string fifo = dir.file("CALLER1");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false}, opened{false};
+  // A writer can open the pipe only while something has it open to read.
+  std::thread watch([&] {
+    for (int tries = 0; tries < 200 && !done && !opened; ++tries) {
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) {
+        opened = true;
+        ::close(writer);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  });
+  EXPECT_EQ(log_size(fifo, "CALLER1"), -1);
+  done = true;
+  watch.join();
+  EXPECT_FALSE(opened) << "the pipe was opened";
+  EXPECT_EQ(log_size(dir.file("NOPE"), "NOPE"), -1);
 }
 
 }  // namespace
