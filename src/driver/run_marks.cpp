@@ -115,8 +115,13 @@ void scan_whole_log(RunState& run, const std::string& path) {
   if (find_run_file(run, kMarkFileName)) {
     const std::int64_t size = log_size(path, run.log_name);
     if (size >= 0) {
-      run.marks.whole = static_cast<std::uint64_t>(size);
-      scan_callers_log_range(path, run.log_name, 0, *run.marks.whole, run.log_tallies);
+      const auto counted = static_cast<std::uint64_t>(size);
+      scan_callers_log_range(path, run.log_name, 0, counted, run.log_tallies);
+      // Taken now, not once the lock is held: a log rotated in between must
+      // not be marked as counted.
+      if (fits_mark_name(run.log_name)) {
+        run.marks.whole = whole_log_mark(path, run.log_name, counted);
+      }
       return;
     }
   }
@@ -132,11 +137,7 @@ void keep_marks_after_whole_count(RunState& run) {
   run.marks.newest = run.marks.older;
   std::vector<NamedMark>& logs = run.marks.newest.logs;
   std::erase_if(logs, [&](const NamedMark& m) { return m.log_name == run.log_name; });
-  if (!run.marks.whole || !fits_mark_name(run.log_name)) return;
-  auto path = find_run_file(run, run.log_name);
-  if (!path) log_gone(run);
-  set_log_mark(run.marks.newest, run.log_name,
-               whole_log_mark(*path, run.log_name, *run.marks.whole));
+  if (run.marks.whole) set_log_mark(run.marks.newest, run.log_name, *run.marks.whole);
 }
 
 void write_marks(RunState& run, std::string_view new_store_content) {

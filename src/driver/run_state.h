@@ -20,10 +20,10 @@ namespace quillbox {
 
 // The marks this run keeps (driver/run_marks.h).
 struct RunMarks {
-  bool kept = false;                   // this run writes a mark file
-  MarkSet older;                       // the marks that belong to the store found
-  MarkSet newest;                      // the marks of the new store
-  std::optional<std::uint64_t> whole;  // without --new-only: the bytes counted whole
+  bool kept = false;             // this run writes a mark file
+  MarkSet older;                 // the marks that belong to the store found
+  MarkSet newest;                // the marks of the new store
+  std::optional<LogMark> whole;  // without --new-only: the mark of the log counted whole
 };
 
 struct RunState {

@@ -19,6 +19,7 @@
 
 #include "driver/command_line.h"
 #include "platform/fault_plan.h"
+#include "platform/store_lock.h"
 #include "support/child_run.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
@@ -285,6 +286,40 @@ TEST(NewOnly, PlainRunsKeepTheMarksTrue) {
   plain.write("QUILLBOX.DAT", kStoreHeader);
   ASSERT_EQ(run_in(plain, {"LOG"}).status, 0);
   EXPECT_FALSE(plain.exists("QUILLBOX.MRK"));
+}
+
+// A plain run marks the log as it counted it, not as it is once the lock is
+// held: a log replaced while the run waited for the lock is counted in full
+// by the next --new-only run.
+TEST(NewOnly, APlainRunMarksTheLogItCountedNotTheOneAfterTheWait) {
+  const std::string p1 = kLog.substr(0, 60), p12 = kLog.substr(0, 150);
+  // Longer than what was counted, so that a mark taken after the wait would
+  // cover the new log's first 150 bytes, which were never counted.
+  std::string other;
+  for (int i = 0; i < 8; ++i)
+    other += crlf({"ART (9) CONFERENCE JOINED", "MESSAGE LEFT: ART (9) TO ALL"});
+  TempDir dir;
+  dir.write("QUILLBOX.DAT", kStoreHeader);
+  dir.write("LOG", p1);
+  ASSERT_EQ(new_only(dir, "LOG").status, 0);
+  dir.write("LOG", p12);
+  StoreLock held;
+  ASSERT_TRUE(lock_store(held, dir.path, 0).ok());
+  RunOptions options;
+  options.lock_wait_ms = 60000;
+  int status = -1;
+  std::thread waiting([&] { status = run_in(dir, {"LOG"}, options).status; });
+  // Step 1 of so small a log is long done; the run waits for the lock.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  dir.write("LOG", other);  // the BBS starts a new log
+  unlock_store(held);
+  waiting.join();
+  ASSERT_EQ(status, 0);
+  RunResult run = new_only(dir, "LOG");
+  EXPECT_NE(run.console.find("LOG is not the log counted before: counted from its start."),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), plain_totals({p1, p12, other}));
 }
 
 TEST(NewOnly, SeveralLogsKeepMarksOfTheirOwn) {
