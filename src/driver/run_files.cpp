@@ -26,8 +26,9 @@ std::string wait_text(int wait_ms) {
   return std::to_string(wait_ms) + " milliseconds";
 }
 
-// The files a run replaces, the store first.
-const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS"};
+// The files a run may replace, the store first (QUILLBOX.MRK only where it
+// keeps marks).
+const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS", kMarkFileName};
 
 // The file that `name` of the BBS directory is written to, followed through
 // a symbolic link; a link that cannot be followed stops the run.

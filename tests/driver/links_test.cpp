@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LinkedFiles,
 // Whichever program file leads nowhere, the run stops at once, names the
 // link and where it leads, asks nothing and changes nothing.
 TEST(LinkedFiles, ALinkThatLeadsNowhereStopsTheRunBeforeAnythingChanges) {
-  for (const char* dangling : kProgramFiles) {
+  for (const char* dangling : {"QUILLBOX.DAT", "QUILLBOX.TXT", "QUILLBOX.ANS", "QUILLBOX.MRK"}) {
     SCOPED_TRACE(dangling);
     TempDir bbs, shared;
     bbs.write("LOG", crlf({"GAMES (4) CONFERENCE JOINED"}));
