@@ -148,10 +148,6 @@ bool is_run_file(const std::string& name) {
   return name == "QUILLBOX.DAT" || name == "QUILLBOX.TXT" || name == "QUILLBOX.ANS";
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // A fault for the file writer, chosen by one byte: which kind of call, and
 // which of them (most runs make fewer than 12 of each).
 quillbox::FaultPlan fault_of(std::uint8_t choice) {
@@ -253,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Files after = snapshot(dir);
   FUZZ_CHECK(documented(first.status));
   check_no_temp_files(after);
-  FUZZ_CHECK(ends_with(first.console, "Program Completed!\n") == (first.status == 0));
+  FUZZ_CHECK(first.console.ends_with("Program Completed!\n") == (first.status == 0));
   if (first.status == 0) {
     check_completed(dir, before, first, keyboard);
     return 0;
@@ -268,8 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first.console.find("  1. Scanning") != std::string::npos) {
     std::string said = first.console;
     if (said.back() == '\a') said.pop_back();
-    FUZZ_CHECK(ends_with(said, std::string(quillbox::kStoreNotChanged) + "\n") ||
-               ends_with(said, std::string(quillbox::kStoreChanged) + "\n"));
+    FUZZ_CHECK(said.ends_with(std::string(quillbox::kStoreNotChanged) + "\n") ||
+               said.ends_with(std::string(quillbox::kStoreChanged) + "\n"));
   }
   if (!faulty) {
     FUZZ_CHECK(after == before);

@@ -15,10 +15,6 @@ const char kLog[] = "LOG ";
 const char kEnd[] = "END";
 constexpr std::size_t kMaxSets = 2;
 
-bool starts_with(std::string_view text, std::string_view front) {
-  return text.substr(0, front.size()) == front;
-}
-
 // "<bytes> <fingerprint> <name>", the name not empty.
 bool read_log_line(std::string_view rest, NamedMark& named) {
   std::size_t blank = rest.find(' ');
@@ -32,7 +28,7 @@ bool read_log_line(std::string_view rest, NamedMark& named) {
   if (rest.size() < 34 || rest[32] != ' ') return false;
   if (!fingerprint_from_text(rest.substr(0, 32), named.mark.fingerprint)) return false;
   named.log_name = std::string(rest.substr(33));
-  return !named.log_name.empty() && fits_mark_name(named.log_name);
+  return !named.log_name.empty();  // its bytes were checked with the whole line
 }
 
 void append_line(std::string& out, std::string_view line) {
@@ -61,11 +57,10 @@ bool read_mark_file(std::string_view bytes, MarkFile& marks, long& bad_line) {
     if (cr == std::string_view::npos || ended) return false;
     std::string_view line = bytes.substr(0, cr);
     bytes = bytes.substr(cr + 2);
-    if (line.find_first_of(std::string_view("\r\n\0\x1a", 4)) != std::string_view::npos)
-      return false;
+    if (!fits_mark_name(line)) return false;  // no line end, NUL or Ctrl-Z in any line
     if (number == 1) {
       if (line != kHeader) return false;
-    } else if (starts_with(line, kStore)) {
+    } else if (line.starts_with(kStore)) {
       if (read.sets.size() == kMaxSets) return false;
       MarkSet set;
       std::string_view key = line.substr(sizeof kStore - 1);
@@ -75,7 +70,7 @@ bool read_mark_file(std::string_view bytes, MarkFile& marks, long& bad_line) {
         set.store = store;
       }
       read.sets.push_back(std::move(set));
-    } else if (starts_with(line, kLog)) {
+    } else if (line.starts_with(kLog)) {
       NamedMark named;
       if (read.sets.empty() || !read_log_line(line.substr(sizeof kLog - 1), named)) return false;
       if (find_log_mark(read.sets.back(), named.log_name) != nullptr) return false;

@@ -28,11 +28,6 @@ std::string hint(const std::string& name) {
          "Convert it to CR LF line ends, for example with unix2dos.\n";
 }
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(LineEndsRun, ALogWithLfLineEndsIsRefusedAndNothingIsWritten) {
   const std::string lf_log = "*** LOG OPENED\nAda (4) conference joined\nMessage left: Chat #2\n";
   const struct {
@@ -62,7 +57,7 @@ TEST(LineEndsRun, ALogWithLfLineEndsIsRefusedAndNothingIsWritten) {
     // Right after step 1's line; counting only what is new says first what is new.
     const std::string step1 = "  1. Scanning (CALLER1) for conference activity.";
     EXPECT_TRUE(
-        ends_with(result.console, (c.new_only ? "" : step1 + "\n") + hint("CALLER1") + kKept))
+        result.console.ends_with((c.new_only ? "" : step1 + "\n") + hint("CALLER1") + kKept))
         << c.what << "\n"
         << result.console;
     EXPECT_EQ(snapshot(dir), before) << c.what;
@@ -89,11 +84,10 @@ TEST(LineEndsRun, ADamagedStoreOrCnamesWithLfLineEndsSaysHowToMendIt) {
     const auto before = snapshot(dir);
     auto result = run_in(dir, {"LOG"});
     EXPECT_EQ(result.status, kExitDataError);
-    EXPECT_TRUE(
-        ends_with(result.console,
-                  "Input past end of file\n(QUILLBOX.DAT ends inside the record that begins "
-                  "at line 1)\n" +
-                      hint("QUILLBOX.DAT") + kKept))
+    EXPECT_TRUE(result.console.ends_with(
+        "Input past end of file\n(QUILLBOX.DAT ends inside the record that begins "
+        "at line 1)\n" +
+        hint("QUILLBOX.DAT") + kKept))
         << result.console;
     EXPECT_EQ(snapshot(dir), before);
   }
@@ -106,7 +100,7 @@ TEST(LineEndsRun, ADamagedStoreOrCnamesWithLfLineEndsSaysHowToMendIt) {
     dir.write("QUILLBOX.DAT", store);
     auto result = run_in(dir, {"LOG"});
     EXPECT_EQ(result.status, kExitDataError);
-    EXPECT_TRUE(ends_with(result.console, "so it is damaged.\n" + hint("QUILLBOX.DAT") + kKept))
+    EXPECT_TRUE(result.console.ends_with("so it is damaged.\n" + hint("QUILLBOX.DAT") + kKept))
         << result.console.substr(result.console.size() - 300);
   }
   {
@@ -120,10 +114,10 @@ TEST(LineEndsRun, ADamagedStoreOrCnamesWithLfLineEndsSaysHowToMendIt) {
     options.keyboard = "My BBS\n\n";
     auto result = run_in(dir, {"LOG"}, options);
     EXPECT_EQ(result.status, kExitDataError);
-    EXPECT_TRUE(ends_with(result.console,
-                          "Input past end of file\n(./CNAMES ends inside the record that begins at "
-                          "line 1)\n" +
-                              hint("./CNAMES") + kKept))
+    EXPECT_TRUE(result.console.ends_with(
+        "Input past end of file\n(./CNAMES ends inside the record that begins at "
+        "line 1)\n" +
+        hint("./CNAMES") + kKept))
         << result.console;
     EXPECT_EQ(snapshot(dir), before);
   }

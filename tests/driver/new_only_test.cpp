@@ -217,21 +217,20 @@ TEST(NewOnly, AReplacedLogIsCountedFromItsStartOnce) {
 TEST(NewOnly, StrangeMarksStopTheRunBeforeItCounts) {
   const struct {
     const char* what;
-    void (*spoil)(const TempDir&, const std::string& old_store);
+    void (*spoil)(const TempDir&);
   } cases[] = {
       {"store edited",
-       [](const TempDir& d, const std::string&) {
+       [](const TempDir& d) {
          std::string s = d.read("QUILLBOX.DAT");
          s.replace(s.find(" 1\r\n"), 4, " 9\r\n");
          d.write("QUILLBOX.DAT", s);
        }},
       // (The store of the run before is still known: its marks are kept.)
       {"store restored from an older copy",
-       [](const TempDir& d, const std::string&) { d.write("QUILLBOX.DAT", kStoreHeader); }},
-      {"store gone",
-       [](const TempDir& d, const std::string&) { ::remove(d.file("QUILLBOX.DAT").c_str()); }},
+       [](const TempDir& d) { d.write("QUILLBOX.DAT", kStoreHeader); }},
+      {"store gone", [](const TempDir& d) { ::remove(d.file("QUILLBOX.DAT").c_str()); }},
       {"mark file damaged",
-       [](const TempDir& d, const std::string&) {
+       [](const TempDir& d) {
          std::string m = d.read("QUILLBOX.MRK");
          d.write("QUILLBOX.MRK", m.substr(0, m.size() / 2));
        }},
@@ -243,10 +242,9 @@ TEST(NewOnly, StrangeMarksStopTheRunBeforeItCounts) {
     dir.write("CNAMES", testing::cnames_file({"Main"}));
     dir.write("LOG", kLog.substr(0, 60));
     ASSERT_EQ(new_only(dir, "LOG").status, 0);
-    const std::string first_store = dir.read("QUILLBOX.DAT");
     dir.write("LOG", kLog.substr(0, 120));
     ASSERT_EQ(new_only(dir, "LOG").status, 0);
-    c.spoil(dir, first_store);
+    c.spoil(dir);
     dir.write("LOG", kLog);
     const Files before = snapshot(dir);
     RunResult run = new_only(dir, "LOG");
@@ -425,7 +423,6 @@ TEST(NewOnly, RunsKilledAtRandomLeaveEveryLineCountedOnce) {
   TempDir dir;
   dir.write("QUILLBOX.DAT", kStoreHeader);
   std::string log;
-  std::vector<std::string> grown;
   int killed = 0;
   for (int round = 0; round < 12; ++round) {
     log += kLog;

@@ -48,10 +48,6 @@ const std::string kStore = crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 1", " 1"
 const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHAT (5) TO ALL"});
 const char kCompleted[] = "Program Completed!\n";
 
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // --- Random bytes -------------------------------------------------------------
 
 // Pieces that the readers and the scanner give a meaning, and stray bytes.
@@ -188,7 +184,7 @@ TEST_P(RandomBytes, DocumentedStatusAndNothingChangedOnFailure) {
         << result.status << "\n"
         << result.console;
     EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
-    EXPECT_EQ(ends_with(result.console, kCompleted), result.status == 0) << result.console;
+    EXPECT_EQ(result.console.ends_with(kCompleted), result.status == 0) << result.console;
     if (result.status != 0) {
       EXPECT_EQ(snapshot(dir), before);
       continue;
@@ -387,10 +383,10 @@ TEST(TooManyConferences, ALogOf100000NamesStopsAndChangesNothing) {
   const Files before = snapshot(dir);
   RunResult result = run_in(dir, {"LOG"});
   EXPECT_EQ(result.status, kExitDataError);
-  EXPECT_TRUE(ends_with(result.console,
-                        "Too many conferences: the callers log names more than 32767 "
-                        "conferences.\nQUILLBOX.DAT was not changed: this callers log may "
-                        "be run again.\n"))
+  EXPECT_TRUE(
+      result.console.ends_with("Too many conferences: the callers log names more than 32767 "
+                               "conferences.\nQUILLBOX.DAT was not changed: this callers log may "
+                               "be run again.\n"))
       << result.console.substr(result.console.size() > 300 ? result.console.size() - 300 : 0);
   EXPECT_EQ(snapshot(dir), before);
 }
@@ -464,7 +460,7 @@ TEST_P(Answers, ControlCharactersAndEndOfInput) {
   options.keyboard = c.keyboard;
   RunResult result = run_in(dir, {"LOG"}, options);
   EXPECT_EQ(result.status, c.status);
-  EXPECT_TRUE(ends_with(result.console, c.said)) << result.console;
+  EXPECT_TRUE(result.console.ends_with(c.said)) << result.console;
   EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
   if (c.status != 0) {
     EXPECT_EQ(snapshot(dir), before);
