@@ -262,12 +262,6 @@ TEST(Concurrency, TwoDirectoriesLinkedToOneStoreAddEveryCountOnce) {
   testing::expect_no_temp_files(shared);
 }
 
-}  // namespace
-}  // namespace quillbox
-
-namespace quillbox {
-namespace {
-
 // A lock is let go when the StoreLock holding it goes, wherever it was moved.
 TEST(Concurrency, ALockGoesWithItsOwner) {
   testing::TempDir dir;

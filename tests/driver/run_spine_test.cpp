@@ -1,6 +1,12 @@
 // Whole runs through the driver: the checks before step 1 and the scan.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <ios>
+#include <new>
+#include <sstream>
+#include <system_error>
+
 #include "driver/run.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
@@ -124,12 +130,6 @@ TEST(RunChecks, ColourSequencesOnlyWhenAsked) {
       << "the terminal is reset at exit";
 }
 
-}  // namespace
-}  // namespace quillbox
-
-namespace quillbox {
-namespace {
-
 TEST(RunChecks, AnEmptyLogGoesThroughAllFiveSteps) {
   testing::TempDir dir;
   const std::string store = "Harbor Light\r\nJANUARY 5, 1992\r\nASTRONOMY (2)\r\n 7\r\n 0\r\n";
@@ -149,18 +149,6 @@ TEST(RunChecks, AnEmptyLogGoesThroughAllFiveSteps) {
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), store) << "nothing counted, nothing changed";
   EXPECT_EQ(dir.read("CALLER1"), "") << "the log is never changed";
 }
-
-}  // namespace
-}  // namespace quillbox
-
-#include <cerrno>
-#include <ios>
-#include <new>
-#include <sstream>
-#include <system_error>
-
-namespace quillbox {
-namespace {
 
 // A keyboard whose buffer throws at the first read, as a stream over a
 // descriptor that cannot be read does, or as nothing in the program expects.

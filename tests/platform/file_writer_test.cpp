@@ -269,12 +269,6 @@ TEST(RunFiles, TemporaryFilesOfAKilledRunAreCleared) {
   EXPECT_TRUE(dir.exists(".QUILLBOX.DAT.tmp"));  // not a name the writer gives
 }
 
-}  // namespace
-}  // namespace quillbox
-
-namespace quillbox {
-namespace {
-
 // Owners close what they hold: an unfinished temporary file goes with its
 // writer, wherever the writer was moved; a finished one is the caller's.
 TEST(TempWriterOwner, AnUnfinishedFileGoesWithItsWriterAndAFinishedOneStays) {

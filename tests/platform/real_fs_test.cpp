@@ -154,12 +154,6 @@ TEST(RealFileSystem, StoreNameHeldByADirectory) {
   expect_no_temp_files(dir);
 }
 
-}  // namespace
-}  // namespace quillbox
-
-namespace quillbox {
-namespace {
-
 // A report name held by a directory, in a whole run: the reports are put in
 // place before the store, so the run stops there with the store unchanged,
 // and once the directory is gone the same log is simply run again.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/harness.h"
 #include "toolkit/run_stop.h"
 #include "toolkit/text.h"
 
@@ -202,14 +203,6 @@ TEST(Scanner, TooManyConferencesStopTheRun) {
   }
   EXPECT_EQ(tallies.entries.size(), kMaxTallies);
 }
-
-}  // namespace
-}  // namespace quillbox
-
-#include "support/harness.h"
-
-namespace quillbox {
-namespace {
 
 TEST(ScanReader, AFailedReadStopsTheScanInsteadOfEndingIt) {
   TextReader reader;

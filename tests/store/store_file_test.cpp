@@ -10,6 +10,7 @@
 #include <random>
 
 #include "scan/scanner.h"
+#include "store/first_run.h"
 #include "support/harness.h"
 #include "support/store_read.h"
 #include "toolkit/run_stop.h"
@@ -364,14 +365,6 @@ TEST(StoreRoundTrip, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(store_content(back.bbs_name, back.start_date, LogTallies{}, back.stored), content);
   }
 }
-
-}  // namespace
-}  // namespace quillbox
-
-#include "store/first_run.h"
-
-namespace quillbox {
-namespace {
 
 // A read that fails is no end of the file: reading the store, reading it
 // back and reading CNAMES each stop saying the file could not be read, not
