@@ -14,8 +14,6 @@
 
 namespace quillbox {
 
-const char kStoreFileName[] = "QUILLBOX.DAT";
-
 namespace {
 
 // How long a run waits for the lock before it says that it is waiting.

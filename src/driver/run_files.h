@@ -33,11 +33,10 @@
 
 #include "driver/run_state.h"
 #include "report/report_rows.h"
+#include "store/store_file.h"
 #include "store/store_triple.h"
 
 namespace quillbox {
-
-extern const char kStoreFileName[];  // "QUILLBOX.DAT"
 
 void lock_run_files(RunState& run);
 

@@ -36,7 +36,7 @@ std::optional<Fingerprint> store_found(const RunState& run) {
   if (!path) return std::nullopt;
   std::string bytes;
   const Status read = read_whole_file(*path, 0, bytes);
-  if (!read.ok()) throw cannot_read("QUILLBOX.DAT", read.error);
+  if (!read.ok()) throw cannot_read(kStoreFileName, read.error);
   return fingerprint_of(bytes);
 }
 
@@ -54,7 +54,7 @@ MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   run.marks.older = MarkSet{store, {}};
   std::string bytes;
   const Status read = read_whole_file(*path, 0, bytes);
-  if (!read.ok()) throw cannot_read("QUILLBOX.MRK", read.error);
+  if (!read.ok()) throw cannot_read(kMarkFileName, read.error);
   MarkFile marks;
   long bad_line = 0;
   if (!read_mark_file(bytes, marks, bad_line)) {

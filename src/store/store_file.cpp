@@ -10,23 +10,25 @@
 #include "toolkit/text.h"
 
 namespace quillbox {
-namespace {
 
-const char kStoreName[] = "QUILLBOX.DAT";
+const char kStoreFileName[] = "QUILLBOX.DAT";
+
+namespace {
 
 // Reads one line of a record that began at `record_line`; a missing line is
 // the end of the file inside the record.
 void read_record_line(TextReader& reader, std::string& line, long record_line) {
   if (!read_line(reader, line)) {
     refuse_failed_read(reader);
-    throw with_line_end_hint(input_past_end(kStoreName, record_line), reader.file.fd, kStoreName);
+    throw with_line_end_hint(input_past_end(kStoreFileName, record_line), reader.file.fd,
+                             kStoreFileName);
   }
 }
 
 // A line cut into pieces would shift every triple after it.
 void refuse_cut_lines(const TextReader& reader) {
   if (reader.cut_lines != 0) {
-    throw with_line_end_hint(line_too_long(kStoreName), reader.file.fd, kStoreName);
+    throw with_line_end_hint(line_too_long(kStoreFileName), reader.file.fd, kStoreFileName);
   }
 }
 
@@ -146,7 +148,7 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
   while (!reader_at_end(reader)) {
     refuse_cut_lines(reader);
     long record_line = reader.lines_read + 1;
-    check_table_room(stored.entries.size() + 1, kStoreName);
+    check_table_room(stored.entries.size() + 1, kStoreFileName);
     ConferenceTally entry;
     read_record_line(reader, entry.name, record_line);
     read_record_line(reader, line, record_line);

@@ -25,6 +25,8 @@
 
 namespace quillbox {
 
+extern const char kStoreFileName[];  // "QUILLBOX.DAT"
+
 // Reads a whole store: line 1 into `bbs_name`, line 2 into `start_date`, each
 // unchanged, then triples into `stored` (appended) until the end of the file.
 // A file that ends inside the header or inside a triple throws the

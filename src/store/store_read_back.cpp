@@ -7,8 +7,6 @@
 namespace quillbox {
 namespace {
 
-const char kStoreName[] = "QUILLBOX.DAT";
-
 // True when `bytes` are plain store lines (see the header), two of them the
 // header and the rest whole triples.
 bool plain_store_lines(std::string_view bytes) {
@@ -48,7 +46,7 @@ void open_store_read_back(StoreReadBack& back, std::string_view bytes) {
     take_line(bytes, back.at);
     return;
   }
-  open_reader_memory(back.reader, bytes, kStoreName);
+  open_reader_memory(back.reader, bytes, kStoreFileName);
   skip_store_header(back.reader);
 }
 
