@@ -83,13 +83,9 @@ void check_arguments(RunState& run) {
 
 void step1_scan(RunState& run) {
   console_write(run.console, "  1. Scanning (" + run.log_name + ") for conference activity.");
-  auto path = find_run_file(run, run.log_name);
-  if (!path) {
-    throw RunStop{kExitIoError,
-                  {"File (" + run.log_name + ") disappeared before it could be read."}};
-  }
-  scan_whole_log(run, *path);
-  refuse_lf_alone_log(*path, run.log_name);
+  const std::string path = find_log_file(run);
+  scan_whole_log(run, path);
+  refuse_lf_alone_log(path, run.log_name);
 }
 
 void read_store_file(RunState& run, const std::string& path) {

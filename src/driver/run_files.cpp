@@ -87,6 +87,15 @@ std::optional<std::string> find_run_file(const RunState& run, const std::string&
   return found;
 }
 
+std::string find_log_file(const RunState& run) {
+  auto path = find_run_file(run, run.log_name);
+  if (!path) {
+    throw RunStop{kExitIoError,
+                  {"File (" + run.log_name + ") disappeared before it could be read."}};
+  }
+  return *path;
+}
+
 void lock_run_files(RunState& run) {
   // Every file must be one that can be written before anything is asked
   // or written. The lock is that of the directory that holds the store

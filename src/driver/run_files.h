@@ -44,6 +44,10 @@ void lock_run_files(RunState& run);
 // nothing; a directory that could not be read on the way stops the run (74).
 std::optional<std::string> find_run_file(const RunState& run, const std::string& name);
 
+// The callers log's path, found again as step 1 reads it; a log gone since
+// the run began stops the run (74).
+std::string find_log_file(const RunState& run);
+
 // Writes `content` as the new file `name` of the BBS directory (found
 // without case, as the probe finds it) and returns the temporary file that
 // holds it until the commit.

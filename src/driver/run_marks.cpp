@@ -26,10 +26,6 @@ std::string grouped(std::uint64_t value) {
   return out;
 }
 
-[[noreturn]] void log_gone(const RunState& run) {
-  throw RunStop{kExitIoError, {"File (" + run.log_name + ") disappeared before it could be read."}};
-}
-
 // The fingerprint of the QUILLBOX.DAT there; none when there is none.
 std::optional<Fingerprint> store_found(const RunState& run) {
   auto path = find_run_file(run, kStoreFileName);
@@ -91,10 +87,9 @@ void count_new_part(RunState& run) {
     throw RunStop{kExitDataError,
                   {"The name (" + run.log_name + ") holds a line end: it cannot be marked."}};
   }
-  auto path = find_run_file(run, run.log_name);
-  if (!path) log_gone(run);
+  const std::string path = find_log_file(run);
   const LogMark* before = find_log_mark(run.marks.older, run.log_name);
-  const LogPart part = new_log_part(*path, run.log_name, before);
+  const LogPart part = new_log_part(path, run.log_name, before);
   console_line(c);
   if (part.goes_on) {
     console_write(c, "     " + grouped(part.end - part.counted_before) +
@@ -106,8 +101,8 @@ void count_new_part(RunState& run) {
   } else {
     console_write(c, "     " + run.log_name + " is a new log: counted from its start.");
   }
-  scan_callers_log_range(*path, run.log_name, part.begin, part.end, run.log_tallies);
-  refuse_lf_alone_log(*path, run.log_name);
+  scan_callers_log_range(path, run.log_name, part.begin, part.end, run.log_tallies);
+  refuse_lf_alone_log(path, run.log_name);
   set_log_mark(run.marks.newest, run.log_name, part.mark);
 }
 
