@@ -123,11 +123,9 @@ void lock_run_files(RunState& run) {
   }
   // Temporary files of a killed run lie beside the store or in the BBS
   // directory; only runs that hold this lock write there.
-  for (const std::string& where : {directory, run.env->directory}) {
-    Status cleared = remove_stale_temp_files(where);
-    if (!cleared.ok()) throw cannot_read_directory(cleared.path, cleared.error);
-    if (directory == run.env->directory) break;
-  }
+  stop_unless_listed(remove_stale_temp_files(directory));
+  if (directory != run.env->directory)
+    stop_unless_listed(remove_stale_temp_files(run.env->directory));
 }
 
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content) {
