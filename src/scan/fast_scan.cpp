@@ -309,10 +309,10 @@ std::int64_t exact_lines(PieceScan& s, ExactStart start) {
   TextReader reader;
   const Status opened = open_reader(reader, s.plan.path, s.plan.shown_name);
   if (!opened.ok()) read_failed(s.plan, opened.error);
-  if (!block_file_seek(reader.fd, start.at)) read_failed(s.plan);
+  if (!block_file_seek(reader.file.fd, start.at)) read_failed(s.plan);
   reader.skip_lf = start.skip_lf;
   auto position = [&] {
-    std::int64_t file_at = block_file_position(reader.fd);
+    std::int64_t file_at = block_file_position(reader.file.fd);
     if (file_at < 0) read_failed(s.plan);
     return file_at - static_cast<std::int64_t>(reader.len - reader.pos);
   };

@@ -21,7 +21,7 @@ void scan_file(const std::string& path, const std::string& shown_name, std::uint
   TextReader reader;
   const Status opened = open_reader(reader, path, shown_name);
   if (!opened.ok()) throw cannot_open(shown_name, opened.error);
-  const std::int64_t size = block_file_size(reader.fd);
+  const std::int64_t size = block_file_size(reader.file.fd);
   if (size < 0) {
     if (begin != 0 || end != kWholeFile) {
       throw cannot_read(shown_name, ESPIPE);
@@ -32,7 +32,7 @@ void scan_file(const std::string& path, const std::string& shown_name, std::uint
   const auto file_size = static_cast<std::uint64_t>(size);
   const auto last = static_cast<std::int64_t>(std::min(end, file_size));
   const auto first = static_cast<std::int64_t>(std::min(begin, file_size));
-  fast_scan(path, reader.fd, first, last, options, shown_name, tallies);
+  fast_scan(path, reader.file.fd, first, last, options, shown_name, tallies);
 }
 
 }  // namespace
