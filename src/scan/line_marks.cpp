@@ -16,7 +16,9 @@ bool mark_at(const unsigned char* p) {
   if (c == '\n') return p[-1] != '\r';
   // C, G, c and g with bits 0x24 set are all 0x67; J, L, j and l (and H,
   // N, h and n, which the scanner turns away) with bits 0x26 set are 0x6E.
-  return (c | 0x20) == 'e' && p[1] == ' ' && (p[-1] | 0x24) == 0x67 && (p[2] | 0x26) == 0x6E;
+  // The blank between is not tested: the few words that pass without it
+  // cost less than the test on every byte.
+  return (c | 0x20) == 'e' && (p[-1] | 0x24) == 0x67 && (p[2] | 0x26) == 0x6E;
 }
 
 // Writes the places of the set bits of `bits`, the word for the bytes from
@@ -67,7 +69,6 @@ inline std::uint64_t bits32(__m256i v) {
 inline void mark32(const unsigned char* p, std::uint64_t& marks, std::uint64_t& crs) {
   const __m256i v = load32(p);
   const __m256i prev = load32(p - 1);
-  const __m256i blank = _mm256_set1_epi8(' ');  // also the bit that makes a letter small
   // A NUL or a Ctrl-Z is the byte that the table holds at its low four bits
   // (0 at 0, 26 at 10, and elsewhere a byte with other low bits; a byte
   // with its top bit set looks up 0).
@@ -79,8 +80,7 @@ inline void mark32(const unsigned char* p, std::uint64_t& marks, std::uint64_t& 
              v));
   const __m256i lone_lf = _mm256_andnot_si256(same_as(prev, '\r'), same_as(v, '\n'));
   const __m256i texts = _mm256_and_si256(
-      _mm256_and_si256(same_as(_mm256_or_si256(v, blank), 'e'),
-                       _mm256_cmpeq_epi8(load32(p + 1), blank)),
+      same_as(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), 'e'),
       _mm256_and_si256(same_as(_mm256_or_si256(prev, _mm256_set1_epi8(0x24)), 0x67),
                        same_as(_mm256_or_si256(load32(p + 2), _mm256_set1_epi8(0x26)), 0x6E)));
   marks = bits32(_mm256_or_si256(_mm256_or_si256(nul_or_ctrl_z, lone_lf), texts));

@@ -3,9 +3,10 @@
 // about what a line means; that is the scanner's (scanner.h).
 //
 // A mark is a byte that the line rules treat specially (a NUL, a Ctrl-Z, or
-// an LF whose preceding byte is not a CR) or the E of a possible "CE J" or
-// "GE L" in any letter case: every "CONFERENCE JOINED" and "MESSAGE LEFT" in
-// a line without a NUL holds one, so a line without a mark counts nothing.
+// an LF whose preceding byte is not a CR) or an E after a C or G and two
+// bytes before a J or L, in any letter case: every "CONFERENCE JOINED" and
+// "MESSAGE LEFT" in a line without a NUL holds one, so a line without a mark
+// counts nothing.
 // Beside the marks the kernel notes the CRs, which end the lines.
 #pragma once
 
