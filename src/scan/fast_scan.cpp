@@ -21,9 +21,7 @@ namespace quillbox {
 namespace {
 
 // With several threads the log is cut into pieces of at most kMaxPiece
-// bytes, at least kPiecesPerThread per thread, and never more than
-// kMaxPieces (a huge log gets larger pieces, so that what is kept per
-// piece stays small).
+// bytes, at least kPiecesPerThread per thread, and at most kMaxPieces.
 constexpr std::int64_t kMaxPiece = 16 << 20;
 constexpr std::int64_t kPiecesPerThread = 4;
 constexpr std::int64_t kMaxPieces = 1024;
@@ -38,13 +36,10 @@ struct Piece {
 };
 
 // One thread's table: the names it met, with their joins and messages in
-// their items.
-//
-// With thousands of names a look-up waits for memory (see
-// NameIndex::prefetch_slot). A short name is therefore counted kDepth names
-// after it was cut: its slot is fetched when it is cut, its item kLead names
-// later, and both are at hand when it is counted. Names are counted in the
-// order they were cut.
+// their items. With thousands of names a look-up waits for memory, so a
+// short name is counted kDepth names after it was cut: its slot is fetched
+// ahead when it is cut, its item kLead names later. Names are counted in
+// the order they were cut.
 struct ThreadTable {
   struct Waiting {
     char bytes[NameIndex::kHeadBytes];
@@ -54,17 +49,16 @@ struct ThreadTable {
   };
   static constexpr std::size_t kDepth = 32;
   static constexpr std::size_t kLead = 16;
-  // Names wait only once the table holds this many: a smaller one stays in
-  // the caches, and waiting costs more than it saves.
+  // A smaller table stays in the caches: names wait only from this many on.
   static constexpr std::size_t kWaitFrom = 2048;
 
   ThreadTable() { index.reserve(64); }  // a look-up needs no test for an empty table
 
   NameIndex index;
   bool names_wait = false;  // the table holds kWaitFrom names or more
-  std::array<Waiting, kDepth> waiting;
-  std::size_t first_waiting = 0;
-  std::size_t waiting_count = 0;
+  std::array<Waiting, kDepth> waiting;  // name k cut at waiting[k % kDepth]
+  std::size_t cut = 0;                  // the names cut to wait
+  std::size_t counted = 0;              // of them, those counted
 };
 
 // Adds `name`, which the table does not hold yet, and gives its item.
@@ -83,43 +77,34 @@ struct ThreadTable {
   item.counts[column] = saturating_add(item.counts[column], 1);
 }
 
-ThreadTable::Waiting& waiting_at(ThreadTable& t, std::size_t k) {
-  return t.waiting[(t.first_waiting + k) % ThreadTable::kDepth];
-}
-
-void count_oldest_waiting(ThreadTable& t) {
-  const ThreadTable::Waiting& w = waiting_at(t, 0);
-  t.first_waiting = (t.first_waiting + 1) % ThreadTable::kDepth;
-  --t.waiting_count;
-  count_now(t, std::string_view(w.bytes, w.size), w.hash, w.column);
-}
-
 // Counts every waiting name.
 void count_waiting(ThreadTable& t) {
-  while (t.waiting_count > 0) count_oldest_waiting(t);
+  for (; t.counted < t.cut; ++t.counted) {
+    const ThreadTable::Waiting& w = t.waiting[t.counted % ThreadTable::kDepth];
+    count_now(t, std::string_view(w.bytes, w.size), w.hash, w.column);
+  }
 }
 
 // Counts `name` once the names cut before it are counted.
 [[gnu::always_inline]] inline void count_name(ThreadTable& t, std::string_view name, int column) {
   const std::uint32_t hash = name_hash(name);
-  if (!t.names_wait) {
-    count_now(t, name, hash, column);
-    return;
-  }
-  if (name.size() > NameIndex::kHeadBytes) {
+  if (!t.names_wait || name.size() > NameIndex::kHeadBytes) {
     count_waiting(t);
     count_now(t, name, hash, column);
     return;
   }
-  if (t.waiting_count == ThreadTable::kDepth) count_oldest_waiting(t);
-  ThreadTable::Waiting& w = waiting_at(t, t.waiting_count++);
-  copy_short_name(w.bytes, name);
+  if (t.cut - t.counted == ThreadTable::kDepth) {
+    const ThreadTable::Waiting& w = t.waiting[t.counted++ % ThreadTable::kDepth];
+    count_now(t, std::string_view(w.bytes, w.size), w.hash, w.column);
+  }
+  ThreadTable::Waiting& w = t.waiting[t.cut++ % ThreadTable::kDepth];
+  std::memcpy(w.bytes, name.data(), name.size());
   w.size = static_cast<std::uint32_t>(name.size());
   w.hash = hash;
   w.column = column;
   t.index.prefetch_slot(hash);
-  if (t.waiting_count > ThreadTable::kLead) {
-    t.index.prefetch_item(waiting_at(t, t.waiting_count - 1 - ThreadTable::kLead).hash);
+  if (t.cut - t.counted > ThreadTable::kLead) {
+    t.index.prefetch_item(t.waiting[(t.cut - 1 - ThreadTable::kLead) % ThreadTable::kDepth].hash);
   }
 }
 
@@ -132,8 +117,6 @@ struct alignas(64) Worker {
 };
 
 struct Plan {
-  Plan(const std::string& p, int f, const FastScanOptions& o, const std::string& s)
-      : path(p), fd(f), options(o), shown_name(s) {}
   const std::string& path;
   int fd;
   const FastScanOptions& options;
@@ -141,7 +124,7 @@ struct Plan {
   std::int64_t begin = 0, end = 0;
   std::int64_t piece_size = 0;
   std::size_t piece_count = 1;
-  std::vector<Piece> pieces;
+  std::vector<Piece> pieces{};
   std::atomic<std::size_t> next_piece{0};
   std::atomic<std::size_t> first_ctrl_z{kNoCtrlZ};
 };
@@ -160,16 +143,16 @@ struct PieceScan {
   const Plan& plan;
   ThreadTable& table;
   std::int64_t stop = 0;
-  std::vector<unsigned char> storage;
+  std::vector<unsigned char> storage{};
   unsigned char* read_at = nullptr;
   unsigned char* data = nullptr;
   std::size_t n = 0;             // bytes held from `data` on
   std::int64_t data_offset = 0;  // the file offset of data[0]
   bool source_done = false;      // every byte of the piece has been read
   bool ctrl_z = false;
-  MarkedBytes marked;  // the marks and CRs of the bytes held
-  LineScratch scratch;
-  std::string line;
+  MarkedBytes marked{};  // the marks and CRs of the bytes held
+  LineScratch scratch{};
+  std::string line{};
 };
 
 // Counts one line into the thread's table, by the scanner's rules.
@@ -373,7 +356,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   piece.thread = thread;
   piece.first_entry = piece.end_entry = w.table.index.size();
   w.pieces.push_back(k);
-  PieceScan s{plan, w.table, 0, {}, nullptr, nullptr, 0, 0, false, false, {}, {}, {}};
+  PieceScan s{.plan = plan, .table = w.table};
   try {
     const std::int64_t start = k == 0 ? plan.begin : split_at(plan, nominal_start(plan, k));
     if (start < 0) return true;  // no line end from here on: the piece before takes it all
@@ -389,13 +372,12 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
     }
     count_waiting(w.table);
   } catch (const RunStop& stop) {
-    w.table.waiting_count = 0;  // the piece does not count
-    piece.end_entry = w.table.index.size();
-    if (stop.status != kExitDataError) {
+    w.table.counted = w.table.cut;  // the piece does not count
+    if (stop.status == kExitDataError) {
+      w.full = true;  // the table passed kMaxTallies names
+    } else {
       piece.failure = std::current_exception();
-      return false;
     }
-    w.full = true;  // the table passed kMaxTallies names
     return false;
   }
   piece.end_entry = w.table.index.size();
@@ -449,9 +431,8 @@ unsigned scan_threads(const FastScanOptions& options) {
 
 void fast_scan(const std::string& path, int fd, std::int64_t begin, std::int64_t end,
                const FastScanOptions& options, const std::string& shown_name, LogTallies& tallies) {
-  Plan plan(path, fd, options, shown_name);
-  plan.begin = begin;
-  plan.end = std::max(begin, end);
+  Plan plan{.path = path, .fd = fd, .options = options, .shown_name = shown_name, .begin = begin,
+            .end = std::max(begin, end)};
   const std::int64_t size = plan.end - begin;
   // Pieces of a fixed size, several per thread, small enough that the last
   // ones end close together, and no smaller than min_piece.
@@ -477,22 +458,12 @@ void fast_scan(const std::string& path, int fd, std::int64_t begin, std::int64_t
   run_worker(plan, workers[0], 0);
   for (std::thread& t : started) t.join();
 
-  auto check_memory = [&] {
-    for (const Worker& w : workers) {
-      if (w.out_of_memory) throw std::bad_alloc();
-    }
-  };
-  check_memory();
   // The pieces that count: up to the first that met a Ctrl-Z.
-  std::size_t counted = plan.piece_count;
-  for (std::size_t k = 0; k < plan.piece_count; ++k) {
-    if (plan.pieces[k].failure) std::rethrow_exception(plan.pieces[k].failure);
-    if (plan.pieces[k].ctrl_z) {
-      counted = k + 1;
-      drop_pieces_after(plan, workers, k);
-      check_memory();
-      break;
-    }
+  const std::size_t ctrl_z = plan.first_ctrl_z.load();
+  const std::size_t counted = ctrl_z == kNoCtrlZ ? plan.piece_count : ctrl_z + 1;
+  if (counted < plan.piece_count) drop_pieces_after(plan, workers, ctrl_z);
+  for (const Worker& w : workers) {
+    if (w.out_of_memory) throw std::bad_alloc();
   }
   for (std::size_t k = 0; k < counted; ++k) {
     if (plan.pieces[k].failure) std::rethrow_exception(plan.pieces[k].failure);

@@ -1,31 +1,25 @@
 // The fast caller-log scan: bytes of a callers log into the log tallies,
-// with the result that the plain scanner (scan_reader) gives for the same
-// bytes, entry for entry.
+// with the plain scanner's result (scan_reader) for the same bytes.
 //
-// Three words are used for parts of the log, and no others:
-// - a line is what the text reader hands out (text_reader.h);
-// - a block is the bytes read from the file at one time;
-// - a piece is one thread's share of the log: a run of whole lines that
-//   starts at the start of the scanned bytes or directly after a line end,
-//   and ends at their end or directly after a line end.
+// Its words for parts of the log, and no others: a line is what the text
+// reader hands out (text_reader.h); a block, the bytes read from the file
+// at one time; a piece, one thread's share: whole lines, from the start of
+// the scanned bytes or directly after a line end to their end or directly
+// after a line end.
 //
-// A piece is read a block at a time into one buffer (the unfinished last
-// line of a block is carried to the front of the next). The search kernel
-// (line_marks.h) skips the lines that can count nothing; each line that
-// may count is handed, as a view of its bytes, to classify_line(), the
-// plain scanner's own rules. Where the kernel meets a byte that the line
-// rules treat specially (NUL, Ctrl-Z, lone LF) or a line that may count is
-// longer than kMaxLineLength, the text reader itself reads the log from that
-// line's start on, at least exact_bytes bytes, until a line end after which
-// the fast path can go on.
+// A piece is read a block at a time (the unfinished last line carried to
+// the next). The kernel (line_marks.h) skips the lines that can count
+// nothing, and each other line goes, as a view of its bytes, to the plain
+// scanner's classify_line(). From a line with a byte the line rules treat
+// specially (NUL, Ctrl-Z, lone LF), or longer than kMaxLineLength, the text
+// reader itself reads on, at least exact_bytes bytes, to a line end after
+// which the fast path can go on.
 //
-// Pieces are handed out in log order to whichever thread is free. Each
-// thread counts all its pieces into one table of its own and notes which
-// entries each piece added; the tables are merged piece by piece in log
-// order, so the entries keep the order in which names first occur. Pieces
-// after the first Ctrl-Z do not count (a thread that went past one scans its
-// earlier pieces again). Memory is, per thread, one buffer and the names it
-// met; it does not grow with the log.
+// Free threads take the pieces in log order, each into a table of its own
+// that notes which entries each piece added; the tables are merged piece by
+// piece in log order, so the entries keep the order in which names first
+// occur. Pieces after the first Ctrl-Z do not count. Memory is, per thread,
+// one buffer and the names it met: it does not grow with the log.
 #pragma once
 
 #include <cstddef>
@@ -37,10 +31,9 @@
 
 namespace quillbox {
 
-// Threads used when the caller does not choose: one per processor this
-// process may run on, at most this many. Each thread keeps the names it
-// met, so a log with tens of thousands of conferences costs memory and
-// cache per thread; past three threads that outweighs the gain.
+// Threads when the caller does not choose: one per processor this process
+// may run on, at most this many (each keeps the names it met: with tens of
+// thousands of conferences, more cost more memory and cache than they gain).
 constexpr unsigned kDefaultMaxThreads = 3;
 
 struct FastScanOptions {

@@ -23,9 +23,7 @@ void scan_file(const std::string& path, const std::string& shown_name, std::uint
   if (!opened.ok()) throw cannot_open(shown_name, opened.error);
   const std::int64_t size = block_file_size(reader.file.fd);
   if (size < 0) {
-    if (begin != 0 || end != kWholeFile) {
-      throw cannot_read(shown_name, ESPIPE);
-    }
+    if (begin != 0 || end != kWholeFile) throw cannot_read(shown_name, ESPIPE);
     scan_reader(reader, tallies);
     return;
   }
@@ -33,6 +31,9 @@ void scan_file(const std::string& path, const std::string& shown_name, std::uint
   const auto last = static_cast<std::int64_t>(std::min(end, file_size));
   const auto first = static_cast<std::int64_t>(std::min(begin, file_size));
   fast_scan(path, reader.file.fd, first, last, options, shown_name, tallies);
+  // The scan threads' tables are gone; their memory goes back now, before
+  // the store and the report take theirs.
+  os_release_free_memory();
 }
 
 }  // namespace
@@ -51,25 +52,12 @@ FastScanOptions scan_options_from_environment() {
 void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
                       const FastScanOptions& options) {
   scan_file(path, shown_name, 0, kWholeFile, tallies, options);
-  // The scan threads' tables are gone; their memory goes back now, before
-  // the store and the report take theirs.
-  os_release_free_memory();
-}
-
-void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies) {
-  scan_callers_log(path, shown_name, tallies, scan_options_from_environment());
 }
 
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
                             std::uint64_t begin, std::uint64_t end, LogTallies& tallies,
                             const FastScanOptions& options) {
   scan_file(path, shown_name, begin, end, tallies, options);
-  os_release_free_memory();
-}
-
-void scan_callers_log_range(const std::string& path, const std::string& shown_name,
-                            std::uint64_t begin, std::uint64_t end, LogTallies& tallies) {
-  scan_callers_log_range(path, shown_name, begin, end, tallies, scan_options_from_environment());
 }
 
 }  // namespace quillbox

@@ -36,7 +36,12 @@ NameIndex::iterator NameIndex::find(std::string_view name) const {
 }
 
 std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name, std::size_t entry) {
-  return emplace(name, entry, name_hash(name));
+  const std::uint32_t hash = name_hash(name);
+  if (!slots.empty()) {
+    const Slot& slot = slots[name_index_slot(*this, name, hash)];
+    if (slot.item != 0) return {&items[slot.item - 1], false};
+  }
+  return {add(name, entry, hash), true};
 }
 
 NameIndex::iterator NameIndex::add(std::string_view name, std::size_t entry, std::uint32_t hash) {

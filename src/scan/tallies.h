@@ -20,15 +20,15 @@
 namespace quillbox {
 
 // The one name index of the program: the log tallies, each scan thread's
-// table and the store's merge find names through it. Entry numbers by name,
-// answering what a map of them would (find, end, emplace, size, reserve):
-// one item per name, in the order the names were added, and an
-// open-address table of item numbers, so that adding a name costs no
-// allocation of its own. A name of up to kHeadBytes bytes (nearly every
-// conference name) is kept in its item, so that a look-up reads one slot
-// and one item; longer ones lie one after another in `long_names`. An
-// item's `second` is its entry number. A found item stays valid until the
-// next emplace(). The first entry given for a name is the one kept.
+// table and the store's merge find names through it. It answers what a map
+// from names to entry numbers would (find, end, emplace, size, reserve), as
+// one item per name in the order the names were added and an open-address
+// table of item numbers, so adding a name allocates nothing of its own. A
+// name of up to kHeadBytes bytes (nearly every conference name) is kept in
+// its item, so that a look-up reads one slot and one item; longer ones lie
+// one after another in `long_names`. An item's `second` is its entry number;
+// a found item stays valid until the next emplace(). The first entry given
+// for a name is the one kept.
 struct NameIndex {
   static constexpr std::size_t kHeadBytes = 28;
   struct Item {
@@ -39,7 +39,6 @@ struct NameIndex {
     std::int32_t counts[2] = {};  // for a table that counts by item (a scan thread's)
   };
   using iterator = const Item*;
-
   struct Slot {
     std::uint32_t hash = 0;
     std::uint32_t item = 0;  // the item number + 1, 0 for a free slot
@@ -53,13 +52,9 @@ struct NameIndex {
   iterator find(std::string_view name) const;
   iterator end() const { return nullptr; }
   // Adds `name` with `entry` unless it is there already; the item and
-  // whether it was added. `hash` must be name_hash(name).
+  // whether it was added.
   std::pair<iterator, bool> emplace(std::string_view name, std::size_t entry);
-  inline std::pair<iterator, bool> emplace(std::string_view name, std::size_t entry,
-                                           std::uint32_t hash);
   std::size_t size() const { return items.size(); }
-  // The item number of a found item: 0 for the first name added, and so on.
-  std::size_t number(iterator item) const { return static_cast<std::size_t>(item - items.data()); }
   // The name of the item number `k` (in the order the names were added).
   std::string_view name(std::size_t k) const {
     const Item& item = items[k];
@@ -69,12 +64,10 @@ struct NameIndex {
   // Room for `count` names (the text of longer ones grows as it needs).
   void reserve(std::size_t count);
 
-  // With thousands of names the index does not fit in the processor's
-  // caches and a look-up waits for memory twice: for the slot, then for
-  // the item. These ask the processor to fetch, for a name with this hash,
-  // the slot where its look-up starts, and (once that slot is at hand) the
-  // item it leads to, so that a look-up a little later does not wait. They
-  // change nothing.
+  // With thousands of names a look-up waits for memory twice, for the slot
+  // and then the item. These ask the processor to fetch, for a name with
+  // this hash, the slot where its look-up starts and (once that slot is at
+  // hand) the item it leads to. They change nothing.
   void prefetch_slot(std::uint32_t hash) const {
     if (!slots.empty()) __builtin_prefetch(&slots[hash & mask]);
   }
@@ -90,30 +83,6 @@ inline std::uint64_t name_word(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
-}
-
-inline std::uint32_t name_word32(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-// Copies a name of up to NameIndex::kHeadBytes bytes to `to`, as words or
-// half-words (which may overlap) where it is long enough for them.
-inline void copy_short_name(char* to, std::string_view name) {
-  const char* p = name.data();
-  const std::size_t n = name.size();
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(to + i, p + i, 8);
-    std::memcpy(to + n - 8, p + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, p, 4);
-    std::memcpy(to + n - 4, p + n - 4, 4);
-  } else if (n > 0) {
-    to[0] = p[0];
-    to[n / 2] = p[n / 2];
-    to[n - 1] = p[n - 1];
-  }
 }
 
 // Mixes two words through their full 128-bit product, folded to 64 bits:
@@ -138,12 +107,12 @@ inline std::uint64_t name_mix(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
-// The hash that the index files `name` under. A name of up to 16 bytes
+// The hash that the index files `name` under. A name of 8 to 16 bytes
 // (nearly every conference name) is read as two words, which may overlap,
-// or as two half-words, or as its first, middle and last bytes; the two are
-// mixed once. A longer one is mixed 16 bytes at a time, its last 16 read
-// again. Conference names differ mostly in a few digits, and every bit of
-// the name reaches the slot bits through the product.
+// and mixed once; a shorter one as one word, byte by byte; a longer one is
+// mixed 16 bytes at a time, its last 16 read again. Conference names differ
+// mostly in a few digits, and every bit of the name reaches the slot bits
+// through the product.
 inline std::uint32_t name_hash(std::string_view name) {
   constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15u;
   constexpr std::uint64_t kOther = 0xD6E8FEB86659FD93u;
@@ -151,17 +120,11 @@ inline std::uint32_t name_hash(std::string_view name) {
   const std::size_t n = name.size();
   std::uint64_t seed = kSeed ^ n;
   std::uint64_t a = 0, b = 0;
-  if (n <= 16) {
-    if (n >= 8) {
-      a = name_word(p);
-      b = name_word(p + n - 8);
-    } else if (n >= 4) {
-      a = name_word32(p);
-      b = name_word32(p + n - 4);
-    } else if (n > 0) {
-      a = static_cast<unsigned char>(p[0]) << 16 | static_cast<unsigned char>(p[n / 2]) << 8 |
-          static_cast<unsigned char>(p[n - 1]);
-    }
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) a = a << 8 | static_cast<unsigned char>(p[i]);
+  } else if (n <= 16) {
+    a = name_word(p);
+    b = name_word(p + n - 8);
   } else {
     for (std::size_t i = 0; i + 16 < n; i += 16) {
       seed = name_mix(name_word(p + i) ^ kOther, name_word(p + i + 8) ^ seed);
@@ -173,9 +136,8 @@ inline std::uint32_t name_hash(std::string_view name) {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// True when `item` is `name`, whose length is the item's: for a name of up
-// to kHeadBytes bytes the item alone tells: up to 16 bytes as two words or
-// half-words, or as three bytes, which may overlap; up to kHeadBytes as four.
+// True when `item` is `name`, whose length is the item's. The common
+// lengths, 8 to kHeadBytes bytes, are compared in words that may overlap.
 inline bool name_index_holds(const NameIndex& index, const NameIndex::Item& item,
                              std::string_view name) {
   const std::size_t n = name.size();
@@ -184,20 +146,12 @@ inline bool name_index_holds(const NameIndex& index, const NameIndex::Item& item
   if (n >= 8 && n <= 16) {
     return ((name_word(a) ^ name_word(b)) | (name_word(a + n - 8) ^ name_word(b + n - 8))) == 0;
   }
-  if (n > NameIndex::kHeadBytes) {
-    return std::memcmp(a, b, NameIndex::kHeadBytes) == 0 &&
-           std::memcmp(index.long_names.data() + item.at, b, n) == 0;
-  }
-  if (n > 16) {
+  if (n > 16 && n <= NameIndex::kHeadBytes) {
     return ((name_word(a) ^ name_word(b)) | (name_word(a + 8) ^ name_word(b + 8)) |
             (name_word(a + n - 16) ^ name_word(b + n - 16)) |
             (name_word(a + n - 8) ^ name_word(b + n - 8))) == 0;
   }
-  if (n >= 4) {
-    return ((name_word32(a) ^ name_word32(b)) |
-            (name_word32(a + n - 4) ^ name_word32(b + n - 4))) == 0;
-  }
-  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+  return std::memcmp(n > NameIndex::kHeadBytes ? index.long_names.data() + item.at : a, b, n) == 0;
 }
 
 // The slot holding `name` (whose hash is `hash`), or the free slot where it
@@ -212,16 +166,6 @@ inline std::size_t name_index_slot(const NameIndex& index, std::string_view name
     const NameIndex::Item& item = index.items[slot.item - 1];
     if (item.size == name.size() && name_index_holds(index, item, name)) return at;
   }
-}
-
-inline std::pair<NameIndex::iterator, bool> NameIndex::emplace(std::string_view name,
-                                                               std::size_t entry,
-                                                               std::uint32_t hash) {
-  if (!slots.empty()) {
-    const Slot& slot = slots[name_index_slot(*this, name, hash)];
-    if (slot.item != 0) return {&items[slot.item - 1], false};
-  }
-  return {add(name, entry, hash), true};
 }
 
 struct LogTallies {
