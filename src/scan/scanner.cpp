@@ -1,5 +1,6 @@
 #include "scan/scanner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -14,22 +15,14 @@ namespace quillbox {
 namespace {
 
 // The texts, each with the place of a byte in it that lines seldom hold:
-// a search looks for that byte first. A text that mostly ends its line is
-// looked for from the end.
+// a search looks for that byte first.
 struct Text {
   std::string_view text;
   std::size_t rare;
-  bool from_end = false;
 };
-constexpr Text kJoined{"CONFERENCE JOINED", 11, true};  // the J
-constexpr Text kLeft{"MESSAGE LEFT", 10};               // the F
-constexpr Text kQmail{"VIA QMAIL", 4};                  // the Q
-
-std::uint64_t word_at(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
+constexpr Text kJoined{"CONFERENCE JOINED", 11};  // the J
+constexpr Text kLeft{"MESSAGE LEFT", 10};         // the F
+constexpr Text kQmail{"VIA QMAIL", 4};            // the Q
 
 // True when the t.text.size() (at least 8) bytes at `p` are `t`, eight at
 // a time (the last eight read again).
@@ -38,21 +31,20 @@ bool same_text(const char* p) {
   constexpr std::size_t n = t.text.size();
   static_assert(n >= 8);
   for (std::size_t i = 0; i + 8 < n; i += 8) {
-    if (word_at(p + i) != word_at(t.text.data() + i)) return false;
+    if (name_word(p + i) != name_word(t.text.data() + i)) return false;
   }
-  return word_at(p + n - 8) == word_at(t.text.data() + n - 8);
+  return name_word(p + n - 8) == name_word(t.text.data() + n - 8);
 }
 
 // True when `l` holds `t`. One copy for each text, so that its length and
-// words are constants; sixteen bytes at a time with SSE2, from the end when
-// t.from_end.
+// words are constants; sixteen bytes at a time with SSE2.
 template <const Text& t>
 bool holds(std::string_view l) {
   if (l.size() < t.text.size()) return false;
   const char* const begin = l.data();
   constexpr char rare = t.text[t.rare];
   std::size_t at = t.rare;                                   // where a rare byte may stand
-  std::size_t past = l.size() - t.text.size() + t.rare + 1;  // and no further
+  const std::size_t past = l.size() - t.text.size() + t.rare + 1;  // and no further
 #ifdef __SSE2__
   auto rare_bytes = [&](std::size_t from) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + from));
@@ -65,14 +57,8 @@ bool holds(std::string_view l) {
     }
     return false;
   };
-  if constexpr (t.from_end) {
-    for (; past >= at + 16; past -= 16) {
-      if (found(past - 16, rare_bytes(past - 16))) return true;
-    }
-  } else {
-    for (; at + 16 <= past; at += 16) {
-      if (found(at, rare_bytes(at))) return true;
-    }
+  for (; at + 16 <= past; at += 16) {
+    if (found(at, rare_bytes(at))) return true;
   }
   if (at < past && past >= 16) {  // the rest, in the sixteen bytes before `past`
     const std::size_t from = past - 16;
@@ -119,42 +105,6 @@ std::string_view plain_form(std::string_view l) {
   return cut(l, p + 2, q - p - 3);
 }
 
-// True when a byte of `text` is below 32, eight bytes at a time (the last
-// eight read again).
-[[gnu::always_inline]] inline bool holds_control_byte(std::string_view text) {
-  if (text.size() < 8) {
-    for (char c : text) {
-      if (static_cast<unsigned char>(c) < 32) return true;
-    }
-    return false;
-  }
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  auto below_32 = [](const char* p) {
-    const std::uint64_t x = word_at(p);
-    return ((x - kOnes * 32) & ~x & (kOnes * 0x80)) != 0;
-  };
-  for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
-    if (below_32(text.data() + i)) return true;
-  }
-  return below_32(text.data() + text.size() - 8);
-}
-
-// The rule for a name that holds a byte below 32.
-[[gnu::noinline]] bool storable_with_control_bytes(std::string_view name) {
-  if (!name.empty() && name.back() == '\n') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c == '\0' || c == 26) return false;
-    if (c == '\r' && (i == 0 || name[i - 1] != '\n')) return false;
-  }
-  return true;
-}
-
-[[gnu::always_inline]] inline bool storable(std::string_view name) {
-  return !holds_control_byte(name) ||
-         storable_with_control_bytes(name);  // nearly every name: the first
-}
-
 // Writes `text` with every a-z turned into its capital to the text.size()
 // bytes at `out` (not within `text`); true when the text holds a byte below
 // 32. With SSE2 one pass does both, sixteen bytes at a time.
@@ -176,12 +126,21 @@ bool write_cleaned(char* out, std::string_view text) {
   }
 #endif
   write_capitals(out, text);
-  return holds_control_byte(text);
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 32; });
 }
 
 }  // namespace
 
-bool storable_name(std::string_view name) { return storable(name); }
+bool storable_name(std::string_view name) {
+  if (!name.empty() && name.back() == '\n') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '\0' || c == 26) return false;
+    if (c == '\r' && (i == 0 || name[i - 1] != '\n')) return false;
+  }
+  return true;
+}
 
 namespace {
 
@@ -192,7 +151,7 @@ LineEvent classify_cleaned_line(std::string_view l, bool control, std::string& j
                                 std::string_view& name) {
   if (holds<kJoined>(l)) {
     name = cut(l, 1, position_of(l, ')'));
-    if (control && !storable(name)) name = {};
+    if (control && !storable_name(name)) name = {};
     return LineEvent::kJoin;
   }
   name = {};
@@ -204,7 +163,7 @@ LineEvent classify_cleaned_line(std::string_view l, bool control, std::string& j
   } else {
     name = plain_form(l);
   }
-  if (control && !storable(name)) name = {};
+  if (control && !storable_name(name)) name = {};
   return LineEvent::kMessage;
 }
 
