@@ -55,7 +55,7 @@ struct ThreadTable {
   ThreadTable() { index.reserve(64); }  // a look-up needs no test for an empty table
 
   NameIndex index;
-  bool names_wait = false;  // the table holds kWaitFrom names or more
+  bool names_wait = false;              // the table holds kWaitFrom names or more
   std::array<Waiting, kDepth> waiting;  // name k cut at waiting[k % kDepth]
   std::size_t cut = 0;                  // the names cut to wait
   std::size_t counted = 0;              // of them, those counted
@@ -431,7 +431,11 @@ unsigned scan_threads(const FastScanOptions& options) {
 
 void fast_scan(const std::string& path, int fd, std::int64_t begin, std::int64_t end,
                const FastScanOptions& options, const std::string& shown_name, LogTallies& tallies) {
-  Plan plan{.path = path, .fd = fd, .options = options, .shown_name = shown_name, .begin = begin,
+  Plan plan{.path = path,
+            .fd = fd,
+            .options = options,
+            .shown_name = shown_name,
+            .begin = begin,
             .end = std::max(begin, end)};
   const std::int64_t size = plan.end - begin;
   // Pieces of a fixed size, several per thread, small enough that the last

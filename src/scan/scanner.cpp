@@ -43,7 +43,7 @@ bool holds(std::string_view l) {
   if (l.size() < t.text.size()) return false;
   const char* const begin = l.data();
   constexpr char rare = t.text[t.rare];
-  std::size_t at = t.rare;                                   // where a rare byte may stand
+  std::size_t at = t.rare;                                         // where a rare byte may stand
   const std::size_t past = l.size() - t.text.size() + t.rare + 1;  // and no further
 #ifdef __SSE2__
   auto rare_bytes = [&](std::size_t from) {
