@@ -82,11 +82,8 @@ Outcome fast_from_file(const testing::TempDir& dir, const FastScanOptions& optio
   return o;
 }
 
-Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& options) {
+Outcome fast_from_source(const ScanSource& source, const FastScanOptions& options) {
   Outcome o;
-  ScanSource source;
-  source.memory = bytes.data();
-  source.memory_size = static_cast<std::int64_t>(bytes.size());
   LogTallies tallies;
   try {
     fast_scan(source, options, "LOG", tallies);
@@ -95,6 +92,13 @@ Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& option
   }
   o.entries = tallies.entries;
   return o;
+}
+
+Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& options) {
+  ScanSource source;
+  source.memory = bytes.data();
+  source.memory_size = static_cast<std::int64_t>(bytes.size());
+  return fast_from_source(source, options);
 }
 
 FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = EventKernel::kBest) {
@@ -274,14 +278,7 @@ TEST(FastScan, AStretchOfAFileCountsAsItsBytesAlone) {
       source.seekable = true;
       source.begin = static_cast<std::int64_t>(begin);
       source.end = static_cast<std::int64_t>(end);
-      Outcome got;
-      LogTallies tallies;
-      try {
-        fast_scan(source, o, "LOG", tallies);
-      } catch (const RunStop& stop) {
-        got.status = stop.status;
-      }
-      got.entries = tallies.entries;
+      const Outcome got = fast_from_source(source, o);
       ASSERT_TRUE(same(got, want))
           << "[" << begin << ", " << end << "), threads " << o.threads << ", block " << o.block_size
           << "\nwant " << shown(want) << "\ngot  " << shown(got);
