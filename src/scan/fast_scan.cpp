@@ -138,6 +138,15 @@ void drop_pieces_after(Plan& plan, std::vector<Worker>& workers, std::size_t ctr
   }
 }
 
+// The bytes the scan covers; -1 when they are not known beforehand (a pipe).
+std::int64_t scanned_size(const ScanSource& source) {
+  if (source.memory != nullptr) return source.memory_size;
+  if (!source.seekable) return -1;
+  if (source.end >= 0) return source.end - source.begin;
+  const std::int64_t size = block_file_size(source.fd);
+  return size < 0 ? -1 : std::max<std::int64_t>(size - source.begin, 0);
+}
+
 }  // namespace
 
 unsigned scan_threads(const FastScanOptions& options) {
@@ -148,13 +157,7 @@ unsigned scan_threads(const FastScanOptions& options) {
 void fast_scan(const ScanSource& source, const FastScanOptions& options,
                const std::string& shown_name, LogTallies& tallies) {
   Plan plan(source, options);
-  plan.size = source.memory != nullptr ? source.memory_size
-              : !source.seekable       ? -1
-              : source.end >= 0        ? source.end - source.begin
-                                       : block_file_size(source.fd);
-  if (source.memory == nullptr && source.seekable && source.end < 0 && plan.size >= 0) {
-    plan.size = std::max<std::int64_t>(plan.size - source.begin, 0);
-  }
+  plan.size = scanned_size(source);
   unsigned threads = 1;
   if (plan.size > 0) {
     // Pieces of a fixed size, handed out in order to whichever thread is
