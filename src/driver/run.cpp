@@ -49,20 +49,18 @@ void print_stop(Console& c, const RunStop& stop) {
 }
 
 // The stop for the exception being handled: a RunStop as it is; running out
-// of memory or anything else unexpected as an internal error that says what
-// became of the totals.
-RunStop stop_of_current_exception(const RunState& run) {
+// of memory or anything else unexpected as an internal error.
+RunStop stop_of_current_exception() {
   try {
     throw;
   } catch (const RunStop& stop) {
     return stop;
   } catch (const std::bad_alloc&) {
-    return RunStop{kExitInternal, {"Out of memory.", files_outcome(run)}};
+    return RunStop{kExitInternal, {"Out of memory."}};
   } catch (const std::exception& failure) {
-    return RunStop{kExitInternal,
-                   {"Internal error: " + std::string(failure.what()) + ".", files_outcome(run)}};
+    return RunStop{kExitInternal, {"Internal error: " + std::string(failure.what()) + "."}};
   } catch (...) {
-    return RunStop{kExitInternal, {"Internal error of an unknown kind.", files_outcome(run)}};
+    return RunStop{kExitInternal, {"Internal error of an unknown kind."}};
   }
 }
 
@@ -216,7 +214,7 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
     run.new_only = command_line.new_only;
     toolkit_init(run.toolkit);
   } catch (...) {
-    RunStop stop = stop_of_current_exception(run);
+    RunStop stop = stop_of_current_exception();
     for (const std::string& line : stop.lines) std::cerr << line << '\n';
     std::cerr.flush();
     return stop.status;
@@ -243,8 +241,8 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
       step5_advice(run);
     }
   } catch (...) {
-    RunStop stop = stop_of_current_exception(run);
-    if (counting) end_with_store_state(stop, files_outcome(run));
+    RunStop stop = stop_of_current_exception();
+    if (counting) stop.lines.emplace_back(files_outcome(run));
     print_stop(run.console, stop);
     return stop.status;
   }

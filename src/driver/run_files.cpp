@@ -199,9 +199,7 @@ void commit_run_files(RunState& run) {
   if (!committed.ok()) {
     const std::string shown =
         replaced < run.pending_files.size() ? run.pending_files[replaced].shown : "";
-    RunStop stop = new_file_stop(committed, shown);
-    stop.lines.push_back(files_outcome(run));
-    throw stop;
+    throw new_file_stop(committed, shown);
   }
   run.pending_files.clear();
   run.new_store_path.clear();

@@ -78,7 +78,9 @@ void keep_run_file(RunState& run, const PendingFile& done);
 void read_new_store_rows(RunState& run, ReportRowTable& table);
 
 // Puts the new files in place: the reports, then QUILLBOX.MRK, then
-// QUILLBOX.DAT.
+// QUILLBOX.DAT. When one cannot be, throws its stop (74), having set
+// run.store_replaced to whether QUILLBOX.DAT went in before it; the driver
+// ends the stop's message with files_outcome().
 void commit_run_files(RunState& run);
 
 void release_run_files(RunState& run);

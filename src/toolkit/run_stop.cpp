@@ -8,14 +8,6 @@ const char kStoreNotChanged[] = "QUILLBOX.DAT was not changed: this callers log 
 const char kStoreChanged[] =
     "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
 
-void end_with_store_state(RunStop& stop, const char* store_state) {
-  if (!stop.lines.empty() &&
-      (stop.lines.back() == kStoreNotChanged || stop.lines.back() == kStoreChanged)) {
-    return;
-  }
-  stop.lines.emplace_back(store_state);
-}
-
 RunStop cannot_open(const std::string& file, int error) {
   return RunStop{kExitIoError, {"Cannot open (" + file + "): " + std::strerror(error) + "."}};
 }

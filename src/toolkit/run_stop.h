@@ -38,10 +38,6 @@ extern const char kStoreNotChanged[];
 // ...and once it is, the log is counted in it.
 extern const char kStoreChanged[];
 
-// Ends `stop` with `store_state` (one of the two above) unless its last line
-// already says what became of QUILLBOX.DAT.
-void end_with_store_state(RunStop& stop, const char* store_state);
-
 // The stops for a file that exists but cannot be opened, or read, for the
 // system's reason `error` (74): "Cannot open (NAME): reason." and "Cannot
 // read (NAME): reason.".

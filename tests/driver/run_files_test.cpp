@@ -34,9 +34,11 @@ TEST(RunFiles, StoreIsPutInPlaceLastWhateverOrderItWasWrittenIn) {
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.status, kExitIoError);
     EXPECT_EQ(stop.lines.front().rfind("Cannot replace (QUILLBOX.DAT): ", 0), 0u);
-    EXPECT_EQ(stop.lines.back(),
-              "QUILLBOX.DAT was not changed: this callers log may be run again.");
+    EXPECT_EQ(stop.lines.size(), 1u);  // what became of the totals is the driver's to say
   }
+  EXPECT_FALSE(run.store_replaced);
+  EXPECT_STREQ(files_outcome(run),
+               "QUILLBOX.DAT was not changed: this callers log may be run again.");
   release_run_files(run);
   EXPECT_EQ(dir.read("QUILLBOX.TXT"), "new report");
   EXPECT_EQ(dir.read("QUILLBOX.DAT"), "old store");
