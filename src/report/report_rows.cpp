@@ -46,10 +46,6 @@ void add_report_row(ReportRowTable& table, std::string_view name, std::string_vi
   table.row_count = number;
 }
 
-void add_report_row(ReportRowTable& table, const StoreTriple& triple) {
-  add_report_row(table, triple.name, triple.joins, triple.messages);
-}
-
 std::int16_t sort_report_rows(ReportRowTable& table, ToolkitSettings& settings) {
   settings.first_row = 1;
   settings.last_row = static_cast<std::int16_t>(table.row_count);

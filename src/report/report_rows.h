@@ -24,7 +24,6 @@
 #include <string_view>
 #include <vector>
 
-#include "store/store_triple.h"
 #include "toolkit/row_sort.h"
 #include "toolkit/toolkit_settings.h"
 
@@ -62,7 +61,6 @@ void reserve_report_rows(ReportRowTable& table, std::size_t rows, std::size_t te
 // pass the limit of the tally tables.
 void add_report_row(ReportRowTable& table, std::string_view name, std::string_view joins,
                     std::string_view messages);
-void add_report_row(ReportRowTable& table, const StoreTriple& triple);
 
 // Sets the settings the report sorts with (rows 1 to the row count, key
 // columns 1 to 25, ascending, automatic work size) and has the row sort put

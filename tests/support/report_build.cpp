@@ -9,7 +9,9 @@ ReportRowTable build_report_rows(const std::vector<StoreTriple>& triples) {
     bytes += triple.name.size() + triple.joins.size() + triple.messages.size();
   }
   reserve_report_rows(table, triples.size(), bytes);
-  for (const StoreTriple& triple : triples) add_report_row(table, triple);
+  for (const StoreTriple& triple : triples) {
+    add_report_row(table, triple.name, triple.joins, triple.messages);
+  }
   return table;
 }
 
