@@ -46,9 +46,10 @@ namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
 // One scratch directory per process, on a RAM disk where there is one so
-// that the run's flushes cost nothing; removed at exit.
-const fs::path& scratch() {
-  static const fs::path root = [] {
+// that the run's flushes cost nothing; removed when the process ends.
+struct ScratchDirectory {
+  fs::path path;
+  ScratchDirectory() {
     std::error_code ec;
     fs::path base =
         fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -57,13 +58,17 @@ const fs::path& scratch() {
       pattern = (fs::temp_directory_path() / "quillbox-fuzz-run-XXXXXX").string();
       FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
     }
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(scratch(), ignored);
-    });
-    return fs::path(pattern);
-  }();
-  return root;
+    path = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& scratch() {
+  static const ScratchDirectory directory;
+  return directory.path;
 }
 
 void write_file(const fs::path& path, const std::string& bytes) {
