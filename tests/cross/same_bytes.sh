@@ -22,6 +22,15 @@ if ! command -v faketime >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1
   echo "same_bytes: needs faketime and python3 (Debian packages faketime, python3)" >&2
   exit 1
 fi
+# faketime keeps a named semaphore and a shared memory object for each run
+# in /dev/shm and removes them when the run ends; a run that is killed, or a
+# process that execs with libfaketime preloaded (as the emulated builds' tests
+# do), leaves them behind, and a later faketime that gets the same process
+# number then fails ("sem_open: File exists") before it runs anything. Those
+# of processes that are gone are removed first.
+for leftover in /dev/shm/faketime_shm_* /dev/shm/sem.faketime_sem_*; do
+  [ -e "$leftover" ] && [ ! -d "/proc/${leftover##*_}" ] && rm -f "$leftover"
+done
 absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 reference=$(absolute "$1")
 shift
