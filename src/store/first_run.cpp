@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "platform/file_lookup.h"
-#include "scan/line_ends.h"
 #include "store/date_text.h"
 #include "store/store_file.h"
 #include "toolkit/run_stop.h"
@@ -123,24 +122,12 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
   stored.entries.clear();
   std::string line;
   auto skip = [&](long count, long record_line) {
-    for (long i = 0; i < count; ++i) {
-      if (!read_line(reader, line)) {
-        refuse_failed_read(reader);
-        throw with_line_end_hint(input_past_end(shown_name, record_line), reader.file.fd,
-                                 shown_name);
-      }
-    }
+    for (long i = 0; i < count; ++i) read_record_line(reader, line, record_line, shown_name);
   };
   skip(kCnamesRecordLines, 1);
   long number = 0;
-  // A line cut into pieces would shift every record after it.
-  auto refuse_cut_lines = [&] {
-    if (reader.cut_lines != 0) {
-      throw with_line_end_hint(line_too_long(shown_name), reader.file.fd, shown_name);
-    }
-  };
   while (!reader_at_end(reader)) {
-    refuse_cut_lines();
+    refuse_cut_lines(reader, shown_name);
     long record_line = reader.lines_read + 1;
     read_line(reader, line);
     ++number;
@@ -158,7 +145,7 @@ void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallie
     skip(kCnamesRecordLines - 1, record_line);
   }
   refuse_failed_read(reader);
-  refuse_cut_lines();
+  refuse_cut_lines(reader, shown_name);
 }
 
 void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_date,

@@ -13,26 +13,19 @@ namespace quillbox {
 
 const char kStoreFileName[] = "QUILLBOX.DAT";
 
-namespace {
-
-// Reads one line of a record that began at `record_line`; a missing line is
-// the end of the file inside the record.
-void read_record_line(TextReader& reader, std::string& line, long record_line) {
+void read_record_line(TextReader& reader, std::string& line, long record_line,
+                      const std::string& file_name) {
   if (!read_line(reader, line)) {
     refuse_failed_read(reader);
-    throw with_line_end_hint(input_past_end(kStoreFileName, record_line), reader.file.fd,
-                             kStoreFileName);
+    throw with_line_end_hint(input_past_end(file_name, record_line), reader.file.fd, file_name);
   }
 }
 
-// A line cut into pieces would shift every triple after it.
-void refuse_cut_lines(const TextReader& reader) {
+void refuse_cut_lines(const TextReader& reader, const std::string& file_name) {
   if (reader.cut_lines != 0) {
-    throw with_line_end_hint(line_too_long(kStoreFileName), reader.file.fd, kStoreFileName);
+    throw with_line_end_hint(line_too_long(file_name), reader.file.fd, file_name);
   }
 }
-
-}  // namespace
 
 void refuse_failed_read(const TextReader& reader) {
   if (!reader.status.ok()) throw cannot_read(reader.shown_name, reader.status.error);
@@ -142,23 +135,23 @@ std::int32_t count_value(std::string_view line) {
 
 void read_store(TextReader& reader, std::string& bbs_name, std::string& start_date,
                 StoredTallies& stored) {
-  read_record_line(reader, bbs_name, 1);
-  read_record_line(reader, start_date, 1);
+  read_record_line(reader, bbs_name, 1, kStoreFileName);
+  read_record_line(reader, start_date, 1, kStoreFileName);
   std::string line;
   while (!reader_at_end(reader)) {
-    refuse_cut_lines(reader);
+    refuse_cut_lines(reader, kStoreFileName);
     long record_line = reader.lines_read + 1;
     check_table_room(stored.entries.size() + 1, kStoreFileName);
     ConferenceTally entry;
-    read_record_line(reader, entry.name, record_line);
-    read_record_line(reader, line, record_line);
+    read_record_line(reader, entry.name, record_line, kStoreFileName);
+    read_record_line(reader, line, record_line, kStoreFileName);
     entry.joins = count_value(line);
-    read_record_line(reader, line, record_line);
+    read_record_line(reader, line, record_line, kStoreFileName);
     entry.messages = count_value(line);
     stored.entries.push_back(std::move(entry));
   }
   refuse_failed_read(reader);
-  refuse_cut_lines(reader);
+  refuse_cut_lines(reader, kStoreFileName);
 }
 
 std::string store_content(const std::string& bbs_name, const std::string& start_date,
@@ -209,8 +202,8 @@ std::string store_content(const std::string& bbs_name, const std::string& start_
 
 void skip_store_header(TextReader& reader) {
   std::string line;
-  read_record_line(reader, line, 1);
-  read_record_line(reader, line, 1);
+  read_record_line(reader, line, 1, kStoreFileName);
+  read_record_line(reader, line, 1, kStoreFileName);
 }
 
 bool read_store_triple_lines(TextReader& reader, StoreTriple& lines) {
@@ -219,9 +212,9 @@ bool read_store_triple_lines(TextReader& reader, StoreTriple& lines) {
     return false;
   }
   long record_line = reader.lines_read + 1;
-  read_record_line(reader, lines.name, record_line);
-  read_record_line(reader, lines.joins, record_line);
-  read_record_line(reader, lines.messages, record_line);
+  read_record_line(reader, lines.name, record_line, kStoreFileName);
+  read_record_line(reader, lines.joins, record_line, kStoreFileName);
+  read_record_line(reader, lines.messages, record_line, kStoreFileName);
   return true;
 }
 

@@ -62,6 +62,17 @@ bool fits_store_line(std::string_view line);
 // shown name.
 void refuse_failed_read(const TextReader& reader);
 
+// The record files' (QUILLBOX.DAT's, CNAMES') line reading, `file_name`
+// naming the file in messages. read_record_line() reads one line of a record
+// that began at `record_line`: a missing line is the end of the file inside
+// the record, the "Input past end of file" stop (65, with the line-end hint),
+// unless the read failed (refuse_failed_read()). refuse_cut_lines() throws
+// the "too long" stop (65) once the reader has cut a line into pieces, which
+// would shift every record after it.
+void read_record_line(TextReader& reader, std::string& line, long record_line,
+                      const std::string& file_name);
+void refuse_cut_lines(const TextReader& reader, const std::string& file_name);
+
 // Reads and discards the two header lines of a store written by this run.
 void skip_store_header(TextReader& reader);
 // Reads the next triple, its count lines as they are, blanks and all; false
