@@ -55,13 +55,14 @@ std::string shown(const Outcome& o) {
   return s;
 }
 
-Outcome reference(const std::string& bytes) {
+// Runs `scan` on fresh tallies: the entries it left, and the status of the
+// stop it threw (0 for none).
+template <typename Scan>
+Outcome outcome_of(Scan scan) {
   Outcome o;
-  TextReader reader;
-  open_reader_memory(reader, bytes, "LOG");
   LogTallies tallies;
   try {
-    scan_reader(reader, tallies);
+    scan(tallies);
   } catch (const RunStop& stop) {
     o.status = stop.status;
   }
@@ -69,16 +70,16 @@ Outcome reference(const std::string& bytes) {
   return o;
 }
 
+Outcome reference(const std::string& bytes) {
+  TextReader reader;
+  open_reader_memory(reader, bytes, "LOG");
+  return outcome_of([&](LogTallies& tallies) { scan_reader(reader, tallies); });
+}
+
 Outcome fast_from_file(const testing::TempDir& dir, const FastScanOptions& options) {
-  Outcome o;
-  LogTallies tallies;
-  try {
+  return outcome_of([&](LogTallies& tallies) {
     scan_callers_log(dir.file("CALLER1"), "CALLER1", tallies, options);
-  } catch (const RunStop& stop) {
-    o.status = stop.status;
-  }
-  o.entries = tallies.entries;
-  return o;
+  });
 }
 
 FastScanOptions opts(unsigned threads, std::size_t block, MarkKernel kernel = MarkKernel::kBest,
