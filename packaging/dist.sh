@@ -26,10 +26,32 @@ obj=$out/obj
 
 die() { echo "dist: $*" >&2; exit 1; }
 
-for tool in cmake ninja dpkg-deb zip gzip tar readelf; do
-  command -v "$tool" >/dev/null ||
-    die "$tool is missing (Debian: apt-get install cmake ninja-build dpkg zip gzip tar binutils)"
+# Everything the builds below need, checked before any of them starts: each
+# missing tool or cross compiler is named, all in one line, with the Debian
+# packages that hold them. Each entry: a command (or a file, from /), then
+# its package.
+needs=(
+  cmake:cmake ninja:ninja-build g++:g++ /usr/include/xxhash.h:libxxhash-dev
+  dpkg-deb:dpkg zip:zip gzip:gzip tar:tar readelf:binutils strip:binutils
+  md5sum:coreutils
+  aarch64-linux-gnu-g++:g++-aarch64-linux-gnu arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf
+  x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 i686-w64-mingw32-g++:g++-mingw-w64-i686
+)
+missing=() packages=()
+for need in "${needs[@]}"; do
+  what=${need%%:*} package=${need##*:}
+  case $what in
+    /*) [ -e "$what" ] && continue ;;
+    *) command -v "$what" >/dev/null && continue ;;
+  esac
+  missing+=("$what")
+  case " ${packages[*]} " in
+    *" $package "*) ;;
+    *) packages+=("$package") ;;
+  esac
 done
+[ ${#missing[@]} -eq 0 ] ||
+  die "missing ${missing[*]} (Debian, as root: apt-get install ${packages[*]})"
 
 # The version is set once, in CMakeLists.txt; the Debian changelog must
 # open with the same one.
