@@ -90,6 +90,7 @@ struct FirstRunCase {
 };
 
 class FirstRun : public ::testing::TestWithParam<FirstRunCase> {};
+void PrintTo(const FirstRunCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(FirstRun, AsksSeedsAndWritesTheStore) {
   const FirstRunCase& c = GetParam();
@@ -180,6 +181,7 @@ struct StopCase {
 };
 
 class FirstRunStop : public ::testing::TestWithParam<StopCase> {};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(FirstRunStop, EndsWithItsMessageAndWritesNothing) {
   const StopCase& c = GetParam();
@@ -233,6 +235,7 @@ struct MalformedCase {
 };
 
 class Malformed : public ::testing::TestWithParam<MalformedCase> {};
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(Malformed, StopsWithInputPastEndAndChangesNothing) {
   const MalformedCase& c = GetParam();
