@@ -16,6 +16,11 @@ bool is_help_word(std::string_view word) {
   return word == "--HELP" || word == "-H" || word == "-?" || word == "/?";
 }
 
+// One of the words the command line knows as options, in capitals.
+bool is_option_word(std::string_view word) {
+  return is_help_word(word) || word == "--VERSION" || word == kNewOnly;
+}
+
 // The arguments joined by one blank, blanks at the start skipped.
 std::string joined_arguments(const std::vector<std::string>& arguments) {
   std::string line;
@@ -76,7 +81,7 @@ std::vector<std::string> misused_option_lines(const CommandLine& line) {
     for (std::size_t at = name.find(' '); at != std::string_view::npos;
          at = name.find(' ', at + 1)) {
       const std::string_view later = first_word(name.substr(at + 1));
-      if (later != kNewOnly && later != "--VERSION" && !is_help_word(later)) continue;
+      if (!is_option_word(later)) continue;
       const std::string option(line.typed.substr(at + 1, later.size()));
       lines.push_back("Options go before the log name: (" + option + ") came after (" +
                       std::string(name.substr(0, at)) + ").");
