@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "driver/run.h"
+#include "platform/os.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
 
@@ -24,6 +25,8 @@ const std::string kUsage =
 
 // Stands for the run's directory in an expected transcript.
 const std::string kHere = "<the BBS directory>";
+// What joins a directory and a name in the paths the program shows.
+const std::string kSeparator(1, os_separator());
 
 std::string with_directory(std::string text, const TempDir& dir) {
   for (auto at = text.find(kHere); at != std::string::npos; at = text.find(kHere, at)) {
@@ -62,12 +65,12 @@ TEST(RunChecks, RefusalsBeforeStepOne) {
        {"Sub/caller9"},
        kExitNoInput,
        "\aFile (SUB/CALLER9) not found!\nIt was looked for in the directory (" + kHere +
-           "/sub).\n\a"},
+           kSeparator + "sub).\n\a"},
       {"a directory that is not there is said to be missing",
        {"bbs3/caller1"},
        kExitNoInput,
        "\aFile (BBS3/CALLER1) not found!\nIt was looked for in the directory (" + kHere +
-           "/BBS3), which does not exist.\n\a"},
+           kSeparator + "BBS3), which does not exist.\n\a"},
       {"an unknown option", {"-v"}, kExitUsage, "\aUnknown option (-v).\n" + kUsageLines + "\a"},
       {"an unknown option after --new-only, named as typed",
        {"--new-only", "--Verbose", "CALLER1"},

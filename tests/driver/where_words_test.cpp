@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/os.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
 
@@ -50,8 +51,9 @@ TEST(WhereWords, AFirstRunSaysWhereTheStoreGoesAndHintsAtTheBbsDirectory) {
     EXPECT_EQ(run.status, kExitNoInput) << run.console;
     const std::string created =
         "creating new one!\n\a     It will be created in the directory (" + dir.path + ").\n";
-    const std::string hint = "     The log's directory (" + dir.path + "/bbs3) holds a " +
-                             "QUILLBOX.DAT: " + kHint + "     What is the name of your BBS? ";
+    const std::string hint = "     The log's directory (" + dir.path + os_separator() +
+                             "bbs3) holds a " + "QUILLBOX.DAT: " + kHint +
+                             "     What is the name of your BBS? ";
     EXPECT_NE(run.console.find(created + (c.hint ? hint : "     What is the name")),
               std::string::npos)
         << run.console;
@@ -71,8 +73,8 @@ TEST(WhereWords, StepFiveNamesTheLogAsItIsOnTheDisk) {
   EXPECT_NE(run.console.find("  1. Scanning (LOGS\\CALLER1) for conference activity."),
             std::string::npos)
       << run.console;
-  EXPECT_NE(run.console.find("  5. You should now delete (Logs/caller1) to prevent this "
-                             "information\n"),
+  EXPECT_NE(run.console.find("  5. You should now delete (Logs" + std::string(1, os_separator()) +
+                             "caller1) to prevent this information\n"),
             std::string::npos)
       << run.console;
 }
