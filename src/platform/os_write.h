@@ -25,6 +25,10 @@ int os_unlink(const std::string& path);
 // Flushes a directory's entries (the names just renamed) to the disk.
 int os_sync_directory(const std::string& directory);
 long os_process_id();
+// Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with
+// EFBIG, as a full disk fails one, instead of killing the process with
+// SIGXFSZ before it can remove its temporary files. Nothing on Windows.
+void os_ignore_file_size_signal();
 // Ends this process at once, with no clean-up of any kind (tests only).
 [[noreturn]] void os_kill_self();
 

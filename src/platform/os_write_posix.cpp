@@ -76,6 +76,8 @@ int os_sync_directory(const std::string& directory) {
 
 long os_process_id() { return static_cast<long>(::getpid()); }
 
+void os_ignore_file_size_signal() { (void)::signal(SIGXFSZ, SIG_IGN); }
+
 void os_kill_self() {
   ::kill(::getpid(), SIGKILL);
   ::_exit(137);  // not reached

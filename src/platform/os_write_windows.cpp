@@ -67,6 +67,8 @@ int os_sync_directory(const std::string&) { return 0; }
 
 long os_process_id() { return static_cast<long>(::_getpid()); }
 
+void os_ignore_file_size_signal() {}  // no such signal
+
 void os_kill_self() {
   ::TerminateProcess(::GetCurrentProcess(), 137);
   ::_exit(137);  // not reached
