@@ -49,9 +49,9 @@ std::optional<std::string> find_run_file(const RunState& run, const std::string&
 std::string find_log_file(const RunState& run);
 
 // Writes `content` as the new file `name` of the BBS directory (found
-// without case, as the probe finds it) and returns the temporary file that
-// holds it until the commit.
-std::string write_run_file(RunState& run, const std::string& name, std::string_view content);
+// without case, as the probe finds it), in a temporary file that holds it
+// until the commit.
+void write_run_file(RunState& run, const std::string& name, std::string_view content);
 
 // The same for a content made a part at a time: begin_run_file() creates the
 // temporary file; the caller adds to `pending` and calls write_run_file_part()
@@ -72,9 +72,9 @@ void write_run_file_part(RunFileWriter& file);
 PendingFile end_run_file(RunFileWriter& file);
 void keep_run_file(RunState& run, const PendingFile& done);
 
-// The report rows of the new QUILLBOX.DAT that step 3 wrote, one per triple
-// in file order, added to `table`; its header lines are skipped. Throws
-// RunStop (74) when the new file cannot be read back.
+// The report rows of the new QUILLBOX.DAT that step 3 wrote (run.new_store,
+// the bytes written), one per triple in file order, added to `table`; its
+// header lines are skipped.
 void read_new_store_rows(RunState& run, ReportRowTable& table);
 
 // Puts the new files in place: the reports, then QUILLBOX.MRK, then
