@@ -9,6 +9,7 @@
 
 #include "driver/command_line.h"
 #include "driver/run_files.h"
+#include "driver/run_identity.h"
 #include "driver/run_marks.h"
 #include "driver/run_state.h"
 #include "platform/file_lookup.h"
@@ -264,6 +265,7 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
   bool counting = false;
   try {
     banner(run.console);
+    take_run_identity(run);
     check_arguments(run);
     counting = true;
     if (run.new_only) {

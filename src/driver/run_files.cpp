@@ -13,6 +13,9 @@
 
 namespace quillbox {
 
+const char* const kRunFileNames[4] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS",
+                                      kMarkFileName};
+
 namespace {
 
 // How long a run waits for the lock before it says that it is waiting.
@@ -22,10 +25,6 @@ std::string wait_text(int wait_ms) {
   if (wait_ms >= 1000 && wait_ms % 1000 == 0) return std::to_string(wait_ms / 1000) + " seconds";
   return std::to_string(wait_ms) + " milliseconds";
 }
-
-// The files a run may replace, the store first (QUILLBOX.MRK only where it
-// keeps marks).
-const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS", kMarkFileName};
 
 // The file that `name` of the BBS directory is written to, followed through
 // a symbolic link; a link that cannot be followed stops the run.

@@ -38,6 +38,10 @@
 
 namespace quillbox {
 
+// The files a run may replace, the store first (QUILLBOX.MRK only where it
+// keeps marks).
+extern const char* const kRunFileNames[4];
+
 void lock_run_files(RunState& run);
 
 // The file that `name` finds in the BBS directory (find_file()), or

@@ -16,14 +16,15 @@ namespace quillbox {
 // Exit statuses of a run.
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitUsage = 64,       // no callers log named
-  kExitDataError = 65,   // malformed input, a refused answer, too many conferences
-  kExitNoInput = 66,     // callers log or CNAMES not found, no answer readable at a prompt
-  kExitInternal = 70,    // an internal error: no memory left mid-run, an unexpected failure
-  kExitToolkit = 71,     // the toolkit could not be made ready
-  kExitCantCreate = 73,  // a file could not be created
-  kExitIoError = 74,     // a file that exists could not be read or written
-  kExitLocked = 75,      // another run holds the store
+  kExitUsage = 64,         // no callers log named
+  kExitDataError = 65,     // malformed input, a refused answer, too many conferences
+  kExitNoInput = 66,       // callers log or CNAMES not found, no answer readable at a prompt
+  kExitInternal = 70,      // an internal error: no memory left mid-run, an unexpected failure
+  kExitToolkit = 71,       // the toolkit could not be made ready
+  kExitCantCreate = 73,    // a file could not be created
+  kExitIoError = 74,       // a file that exists could not be read or written
+  kExitLocked = 75,        // another run holds the store
+  kExitNoPermission = 77,  // root in a directory it must not trust
 };
 
 struct RunStop {
