@@ -93,7 +93,7 @@ void step1_scan(RunState& run) {
 void read_store_file(RunState& run, const std::string& path) {
   TextReader reader;
   const Status opened = open_reader(reader, path, kStoreFileName);
-  if (!opened.ok()) throw cannot_open(kStoreFileName, opened.error);
+  if (!opened.ok()) throw cannot_use(kStoreFileName, opened);
   read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
+#include "platform/file_type.h"
 #include "platform/text_reader.h"
 #include "store/mark_file.h"
 #include "store/store_file.h"
@@ -41,6 +42,12 @@ std::string run_file_target(const RunState& run, const std::string& name) {
     throw RunStop{kExitIoError,
                   {"Cannot follow the symbolic link (" + name +
                    "): " + std::string(std::strerror(target.error)) + "."}};
+  }
+  // A program file is a regular file: a pipe or a device in its place would
+  // hold the run, or feed it, for ever.
+  const FileType type = os_path_type(target.path);
+  if (type != FileType::kMissing && type != FileType::kRegular) {
+    throw cannot_use(name, not_regular(target.path, type));
   }
   return target.path;
 }

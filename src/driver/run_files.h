@@ -3,8 +3,9 @@
 // together at the end of the run.
 //
 // A program file that is a symbolic link is written through it, to the file
-// the link finally names; a link that leads to nothing stops the run (74)
-// before anything is asked or written.
+// the link finally names; a link that leads to nothing, or a program file
+// that is not a regular file (a pipe, a device, a directory), stops the run
+// (74) before anything is asked or written.
 //
 // lock_run_files() takes the lock of the directory that holds the store
 // itself (the BBS directory, unless QUILLBOX.DAT is a link that leads

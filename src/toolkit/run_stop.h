@@ -44,6 +44,11 @@ extern const char kStoreChanged[];
 // read (NAME): reason.".
 RunStop cannot_open(const std::string& file, int error);
 RunStop cannot_read(const std::string& file, int error);
+// The stop for a file that could not be opened or read as the platform's
+// `status` says (74): cannot_open() or cannot_read(), or, for a file that is
+// not of a kind the run reads, "(NAME) is a named pipe, not a regular file,
+// so it is refused." naming what it is.
+RunStop cannot_use(const std::string& file, const Status& status);
 // The stop for a directory that is there but cannot be read to its end (74):
 // "Cannot read the directory (PATH): reason.".
 RunStop cannot_read_directory(const std::string& directory, int error);
