@@ -39,11 +39,12 @@ void set_errno_from_last_error() {
 
 }  // namespace
 
-int os_create_new(const std::string& path, const std::string& like) {
-  (void)like;  // Windows files carry no permission bits to copy
+int os_create_new(const std::string& path) {
   return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                  _S_IREAD | _S_IWRITE);
 }
+
+void os_give_mode(int, const std::string&) {}  // Windows files carry no permission bits to copy
 
 long os_write(int fd, const void* data, std::size_t size) {
   unsigned int chunk = size > 0x40000000UL ? 0x40000000U : static_cast<unsigned int>(size);
@@ -66,6 +67,8 @@ int os_unlink(const std::string& path) { return ::_unlink(path.c_str()); }
 int os_sync_directory(const std::string&) { return 0; }
 
 long os_process_id() { return static_cast<long>(::_getpid()); }
+
+void os_ignore_file_size_signal() {}  // no such signal
 
 void os_kill_self() {
   ::TerminateProcess(::GetCurrentProcess(), 137);
