@@ -19,6 +19,7 @@ std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
 
 CommandLine read_command_line(const std::vector<std::string>& arguments) {
   static constexpr std::string_view kNewOnly = "--NEW-ONLY";
+  static constexpr std::string_view kStoreAsIs = "--STORE-AS-IS";
   CommandLine line;
   line.log_name = log_name_from_arguments(arguments);
   std::string_view name = line.log_name;
@@ -28,10 +29,24 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
   } else if (name == "--VERSION") {
     line.request = Request::kVersion;
     line.log_name.clear();
-  } else if (name.substr(0, kNewOnly.size()) == kNewOnly &&
-             (name.size() == kNewOnly.size() || name[kNewOnly.size()] == ' ')) {
-    line.new_only = true;
-    line.log_name = std::string(trim_leading_blanks(name.substr(kNewOnly.size())));
+  } else {
+    // The options --NEW-ONLY and --STORE-AS-IS, each once, in either order;
+    // the second means the first too.
+    for (bool taken = true; taken;) {
+      taken = false;
+      for (std::string_view option : {kNewOnly, kStoreAsIs}) {
+        if (name.substr(0, option.size()) == option &&
+            (name.size() == option.size() || name[option.size()] == ' ')) {
+          bool& flag = option == kNewOnly ? line.new_only : line.store_as_is;
+          if (flag) continue;
+          flag = true;
+          taken = true;
+          name = trim_leading_blanks(name.substr(option.size()));
+        }
+      }
+    }
+    if (line.store_as_is) line.new_only = true;
+    line.log_name = std::string(name);
   }
   return line;
 }
@@ -39,12 +54,14 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
 std::string_view program_version() { return QUILLBOX_VERSION; }
 
 std::string help_text() {
-  return "usage: quillbox [--new-only] callers-log\n"
+  return "usage: quillbox [--new-only] [--store-as-is] callers-log\n"
          "Counts the conference joins and messages left in a BBS callers log, adds\n"
          "them to the running totals in QUILLBOX.DAT (made from CNAMES on the first\n"
          "run) and writes the conference activity report to QUILLBOX.TXT and\n"
          "QUILLBOX.ANS, all in the current directory. With --new-only, only what\n"
-         "was added to the log since it was last counted is counted.\n"
+         "was added to the log since it was last counted is counted; with\n"
+         "--store-as-is too, QUILLBOX.DAT is taken as right as it is after an edit\n"
+         "or a restore, every log counted up to its marks in QUILLBOX.MRK.\n"
          "Exit statuses, files and the log lines that count: man quillbox\n";
 }
 

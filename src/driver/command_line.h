@@ -7,7 +7,9 @@
 // the version. When it begins with the option --NEW-ONLY (in any letter
 // case) followed by a blank or by nothing, the run counts only what is new
 // in the log, and the rest, blanks at its start skipped, is the log name.
-// Otherwise the whole of it is the log name.
+// The option --STORE-AS-IS may come there too (before or after --NEW-ONLY,
+// and meaning it): QUILLBOX.DAT is right as it is, every log counted up to
+// its marks (driver/run_marks.h). Otherwise the whole of it is the log name.
 #pragma once
 
 #include <string>
@@ -25,7 +27,8 @@ enum class Request {
 struct CommandLine {
   Request request = Request::kRun;
   bool new_only = false;
-  std::string log_name;  // for kRun: in capitals, blanks at its start skipped
+  bool store_as_is = false;  // the marks belong to QUILLBOX.DAT as it is
+  std::string log_name;      // for kRun: in capitals, blanks at its start skipped
 };
 
 CommandLine read_command_line(const std::vector<std::string>& arguments);

@@ -84,9 +84,7 @@ void check_arguments(RunState& run) {
 
 void step1_scan(RunState& run) {
   console_write(run.console, "  1. Scanning (" + run.log_name + ") for conference activity.");
-  const std::string path = find_log_file(run);
-  scan_whole_log(run, path);
-  refuse_lf_alone_log(path, run.log_name);
+  scan_whole_log(run, find_log_file(run));
 }
 
 void read_store_file(RunState& run, const std::string& path) {
@@ -250,6 +248,7 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
     }
     run.log_name = command_line.log_name;
     run.new_only = command_line.new_only;
+    run.store_as_is = command_line.store_as_is;
     toolkit_init(run.toolkit);
   } catch (...) {
     RunStop stop = stop_of_current_exception();

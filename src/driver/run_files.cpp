@@ -24,15 +24,15 @@ std::string wait_text(int wait_ms) {
   return std::to_string(wait_ms) + " milliseconds";
 }
 
-// The files a run may replace, the store first (QUILLBOX.MRK only where it
-// keeps marks).
-const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS", kMarkFileName};
+// The files of the BBS directory a run may replace, the store first.
+// QUILLBOX.MRK lies beside the store's own file.
+const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS"};
 
-// The file that `name` of the BBS directory is written to, followed through
-// a symbolic link; a link that cannot be followed stops the run.
-std::string run_file_target(const RunState& run, const std::string& name) {
+// The file that `name` of `directory` is written to, followed through a
+// symbolic link; a link that cannot be followed stops the run.
+std::string file_target(const std::string& directory, const std::string& name) {
   Status listing;
-  WriteTarget target = write_target(run.env->directory, name, listing);
+  WriteTarget target = write_target(directory, name, listing);
   stop_unless_listed(listing);
   if (target.error == ENOENT) {
     throw RunStop{
@@ -45,6 +45,10 @@ std::string run_file_target(const RunState& run, const std::string& name) {
                    "): " + std::string(std::strerror(target.error)) + "."}};
   }
   return target.path;
+}
+
+std::string run_file_target(const RunState& run, const std::string& name) {
+  return file_target(run.env->directory, name);
 }
 
 // The stop for a new file `shown` that could not be written or put in
@@ -101,7 +105,8 @@ void lock_run_files(RunState& run) {
   // or written. The lock is that of the directory that holds the store
   // itself, so that runs reaching one store through links take turns too.
   for (const char* name : kRunFileNames) run_file_target(run, name);
-  const std::string directory = directory_of(run_file_target(run, kStoreFileName));
+  const std::string directory = store_directory(run);
+  file_target(directory, kMarkFileName);
   const int wait_ms = run.env->lock_wait_ms;
   Status locked = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
   if (locked.code == StatusCode::kBusy && wait_ms > kLockNoticeAfterMs) {
@@ -128,9 +133,18 @@ void lock_run_files(RunState& run) {
     stop_unless_listed(remove_stale_temp_files(run.env->directory));
 }
 
+std::string store_directory(const RunState& run) {
+  return directory_of(run_file_target(run, kStoreFileName));
+}
+
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content) {
+  return write_run_file_in(run, run.env->directory, name, content);
+}
+
+std::string write_run_file_in(RunState& run, const std::string& directory, const std::string& name,
+                              std::string_view content) {
   PendingFile done;
-  std::string target = run_file_target(run, name);
+  std::string target = file_target(directory, name);
   const Status written = write_pending_file(target, name, content, run.env->faults, done);
   if (!written.ok()) throw new_file_stop(written, name);
   run.pending_files.push_back(done);

@@ -48,10 +48,19 @@ std::optional<std::string> find_run_file(const RunState& run, const std::string&
 // the run began stops the run (74).
 std::string find_log_file(const RunState& run);
 
+// The directory that holds the store itself: the BBS directory, unless
+// QUILLBOX.DAT is a link that leads elsewhere. Its lock is the run's lock,
+// and QUILLBOX.MRK lies there.
+std::string store_directory(const RunState& run);
+
 // Writes `content` as the new file `name` of the BBS directory (found
 // without case, as the probe finds it) and returns the temporary file that
 // holds it until the commit.
 std::string write_run_file(RunState& run, const std::string& name, std::string_view content);
+
+// The same in `directory` (store_directory(), for QUILLBOX.MRK).
+std::string write_run_file_in(RunState& run, const std::string& directory, const std::string& name,
+                              std::string_view content);
 
 // The same for a content made a part at a time: begin_run_file() creates the
 // temporary file; the caller adds to `pending` and calls write_run_file_part()

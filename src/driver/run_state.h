@@ -30,7 +30,8 @@ struct RunState {
   RunEnv* env = nullptr;
   Console console;
   std::string log_name;
-  bool new_only = false;  // count only what is new in the log
+  bool new_only = false;     // count only what is new in the log
+  bool store_as_is = false;  // the marks belong to QUILLBOX.DAT as it is
   RunMarks marks;
   LogTallies log_tallies;
   StoredTallies stored_tallies;

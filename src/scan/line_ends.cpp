@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/block_file.h"
 #include "platform/os.h"
 #include "platform/read_file.h"
+#include "toolkit/text.h"
 
 namespace quillbox {
 
@@ -35,22 +37,65 @@ std::vector<std::string> lf_alone_lines(const std::string& shown_name) {
           "Convert it to CR LF line ends, for example with unix2dos."};
 }
 
-void refuse_lf_alone_log(const std::string& path, const std::string& shown_name) {
-  // Opening a pipe whose writer has gone would wait for the next one.
-  if (os_entry_kind(path) != EntryKind::kFile) return;
-  ReadFile log;
-  const Status opened = open_read_file(log, path);
-  if (!opened.ok()) throw cannot_open(shown_name, opened.error);
-  const LineEnds ends = line_ends_of(log.fd);
-  if (ends == LineEnds::kLfAlone) throw RunStop{kExitDataError, lf_alone_lines(shown_name)};
-  if (ends == LineEnds::kUnreadable) throw cannot_read(shown_name, errno);
-}
-
 RunStop with_line_end_hint(RunStop stop, int fd, const std::string& shown_name) {
   if (line_ends_of(fd) == LineEnds::kLfAlone) {
     for (std::string& line : lf_alone_lines(shown_name)) stop.lines.push_back(std::move(line));
   }
   return stop;
+}
+
+LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t begin,
+                          std::uint64_t end) {
+  LogLineEnds ends;
+  ends.text_end = end;
+  std::vector<char> block(1 << 20);
+  bool after_cr = false;  // the last byte not a NUL was a CR
+  std::uint64_t line = 1;
+  for (std::uint64_t at = begin; at < end;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - at));
+    const long n = block_file_read(fd, block.data(), want, static_cast<std::int64_t>(at));
+    if (n < 0) throw cannot_read(shown_name, errno);
+    if (n == 0) throw cannot_read(shown_name, EIO);  // the log shrank under the run
+    const char* bytes = block.data();
+    const auto size = static_cast<std::size_t>(n);
+    const char* stop = static_cast<const char*>(std::memchr(bytes, '\x1a', size));
+    const std::size_t text = stop != nullptr ? static_cast<std::size_t>(stop - bytes) : size;
+    for (std::size_t i = 0; i < text; ++i) {
+      const char c = bytes[i];
+      if (c == '\0') continue;
+      if (c == '\n') {
+        if (!after_cr) {
+          ends.stray_lf = true;
+          ends.lf_offset = at + i;
+          ends.lf_line = line;
+          return ends;
+        }
+        ++line;
+      }
+      after_cr = c == '\r';
+    }
+    if (stop != nullptr) {
+      ends.ctrl_z = true;
+      ends.text_end = at + text + 1;
+      return ends;
+    }
+    at += size;
+  }
+  return ends;
+}
+
+void refuse_stray_lf(const LogLineEnds& ends, const std::string& shown_name, bool new_part) {
+  if (!ends.stray_lf) return;
+  const std::string where = "line " + grouped_number(ends.lf_line) +
+                            (new_part ? " of the part added since the last run" : "") +
+                            " (byte offset " + grouped_number(ends.lf_offset) + ")";
+  throw RunStop{
+      kExitDataError,
+      {"The callers log (" + shown_name + ") holds a line that ends in LF alone, without CR,",
+       "first at " + where + ": by the DOS line rule it runs into the next line.",
+       "Convert such lines to CR LF, for example with unix2dos (in the dos2unix package),",
+       "which leaves CR LF lines as they are, and run QUILLBOX again."}};
 }
 
 }  // namespace quillbox
