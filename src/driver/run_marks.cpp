@@ -40,10 +40,10 @@ void renew_older_marks(const RunState& run, MarkSet& set) {
 }
 
 // Reads the mark file beside the store, if there is one, and takes into
-// run.marks.older the marks that belong to the store there: with no store,
-// the newest marks (a new period); with --store-as-is and none that
-// belong, the newest too. kDamaged and kStrange give the lines that say so
-// in `why`.
+// run.marks.older the marks that belong to the store there: with no store
+// and none made for no store, the newest marks (a new period); with
+// --store-as-is and none that belong, the newest too. kDamaged and kStrange give the lines that say
+// so in `why`.
 MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   run.marks.older = MarkSet{};
   std::string store_bytes;
@@ -65,8 +65,12 @@ MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
     return MarksFound::kDamaged;
   }
   if (store) adopt_older_store_form(marks, store_bytes);
-  const MarkSet* set = store ? marks_for_store(marks, run.marks.older.store) : &marks.sets[0];
-  if (set == nullptr && run.store_as_is) set = &marks.sets[0];
+  // With no store, a set made for no store is that of a first run that did
+  // not get its store in place (it failed or was killed between the two);
+  // else the store was deleted: a new period, which goes on from the
+  // newest marks.
+  const MarkSet* set = marks_for_store(marks, run.marks.older.store);
+  if (set == nullptr && (!store || run.store_as_is)) set = &marks.sets[0];
   if (set == nullptr) {
     why = {"The marks in (QUILLBOX.MRK) do not belong to this QUILLBOX.DAT: its conference",
            "totals were edited, restored from a copy or written by another program since.",
@@ -143,8 +147,10 @@ void count_new_part(RunState& run) {
 
 void scan_whole_log(RunState& run, const std::string& path) {
   OpenLog log = open_callers_log(path, run.log_name);
-  if (log.size < 0) {
-    // A pipe: read once, as it comes.
+  if (log.size <= 0) {
+    // A pipe: read once, as it comes. So is a file that says it is empty
+    // (as the system's own files of process data do): there is nothing to
+    // mark, and what it gives is all there is.
     scan_open_callers_log(log.file.fd, run.log_name, -1, -1, run.log_tallies);
     return;
   }
@@ -158,11 +164,12 @@ void scan_whole_log(RunState& run, const std::string& path) {
 void keep_marks_after_whole_count(RunState& run) {
   if (!run.marks.whole) return;
   std::vector<std::string> why;
+  // Marks that cannot be trusted or belong to no store found are of no use
+  // to anyone: the new file starts again from this log's mark.
   const MarksFound found = find_marks(run, why);
-  if (found == MarksFound::kDamaged) return;
-  // Marks that belong to no store found are of no use to anyone: the new
-  // file starts again from this log's mark.
-  if (found == MarksFound::kStrange) run.marks.older.logs.clear();
+  if (found == MarksFound::kDamaged || found == MarksFound::kStrange) {
+    run.marks.older.logs.clear();
+  }
   run.marks.kept = true;
   run.marks.newest = run.marks.older;
   set_log_mark(run.marks.newest, run.log_name, *run.marks.whole);

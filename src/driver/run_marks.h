@@ -27,9 +27,9 @@
 // counts the log as it was when opened and takes its mark at the end of
 // what was counted, and keep_marks_after_whole_count(), once the lock is
 // held, puts it among the marks that belong to the QUILLBOX.DAT there (or
-// alone, when there are none or none belong). A damaged mark file is left
-// as it is, for --new-only to report. A log that is not a regular file (a
-// pipe) is counted whole and not marked.
+// alone, when there are none, none belong, or the file is damaged: such
+// marks are of no use to anyone). A log that is not a regular file (a pipe)
+// is counted whole and not marked.
 //
 // write_marks() in step 3 writes the new mark file: the marks now, with the
 // new store content's fingerprint, then the marks they were made from. The

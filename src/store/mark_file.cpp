@@ -102,7 +102,7 @@ bool read_mark_file(std::string_view bytes, MarkFile& marks, std::string& why) {
   MarkFile read;
   bool older = false;
   bool ended = false;
-  std::unordered_set<std::string_view> older_names;  // of the newest set read
+  std::unordered_set<std::string> older_names;  // of the newest set read
   const std::string_view all = bytes;
   long number = 0;
   auto damaged = [&] {

@@ -70,7 +70,8 @@ TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
     auto result = run_in(dir, c.arguments, colour);
     EXPECT_EQ(result.status, kExitOk) << c.arguments[0];
     if (c.help) {
-      EXPECT_EQ(result.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u)
+      EXPECT_EQ(
+          result.console.rfind("usage: quillbox [--new-only] [--store-as-is] callers-log\n", 0), 0u)
           << result.console;
       for (const char* named : {"QUILLBOX.DAT", "QUILLBOX.TXT", "QUILLBOX.ANS", "man quillbox"}) {
         EXPECT_NE(result.console.find(named), std::string::npos) << named;

@@ -18,6 +18,11 @@ Files snapshot(const TempDir& dir);
 // in `after` is neither its old content (or absence) nor its new content.
 void check_old_or_new(const Files& after, const Files& old_files, const Files& new_files);
 
+// `files` with the file each mark in QUILLBOX.MRK names, and the check line
+// that covers them, blanked: what runs over the same bytes in two
+// directories leave alike.
+Files marks_without_files(Files files);
+
 // The names in the directory that the file writer gives its temporary files.
 std::vector<std::string> temp_files(const TempDir& dir);
 
