@@ -49,7 +49,9 @@ LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t b
   LogLineEnds ends;
   ends.text_end = end;
   std::vector<char> block(1 << 20);
-  bool after_cr = false;  // the last byte not a NUL was a CR
+  // The last byte before the block that is not a NUL; none at `begin`,
+  // where a line starts.
+  char last = '\0';
   std::uint64_t line = 1;
   for (std::uint64_t at = begin; at < end;) {
     const std::size_t want =
@@ -61,19 +63,28 @@ LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t b
     const auto size = static_cast<std::size_t>(n);
     const char* stop = static_cast<const char*>(std::memchr(bytes, '\x1a', size));
     const std::size_t text = stop != nullptr ? static_cast<std::size_t>(stop - bytes) : size;
-    for (std::size_t i = 0; i < text; ++i) {
-      const char c = bytes[i];
-      if (c == '\0') continue;
-      if (c == '\n') {
-        if (!after_cr) {
-          ends.stray_lf = true;
-          ends.lf_offset = at + i;
-          ends.lf_line = line;
-          return ends;
-        }
-        ++line;
+    // Each LF, and the byte before it that is not a NUL.
+    for (std::size_t from = 0; from < text;) {
+      const char* lf = static_cast<const char*>(std::memchr(bytes + from, '\n', text - from));
+      if (lf == nullptr) break;
+      const std::size_t i = static_cast<std::size_t>(lf - bytes);
+      std::size_t k = i;
+      while (k > 0 && bytes[k - 1] == '\0') --k;
+      const char before = k > 0 ? bytes[k - 1] : last;
+      if (before != '\r') {
+        ends.stray_lf = true;
+        ends.lf_offset = at + i;
+        ends.lf_line = line;
+        return ends;
       }
-      after_cr = c == '\r';
+      ++line;
+      from = i + 1;
+    }
+    for (std::size_t k = text; k > 0; --k) {
+      if (bytes[k - 1] != '\0') {
+        last = bytes[k - 1];
+        break;
+      }
     }
     if (stop != nullptr) {
       ends.ctrl_z = true;
