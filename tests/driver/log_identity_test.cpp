@@ -18,6 +18,7 @@
 #include "platform/store_lock.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
+#include "toolkit/fingerprint.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
@@ -336,6 +337,36 @@ TEST(LogIdentity, NodesSharingAStoreShareItsMarks) {
   EXPECT_TRUE(shared.exists("QUILLBOX.MRK"));
   EXPECT_FALSE(node1.exists("QUILLBOX.MRK"));
   EXPECT_FALSE(node2.exists("QUILLBOX.MRK"));
+}
+
+// Marks of the older form, by name with a fingerprint of all the counted
+// bytes and of the whole store, go on being followed and are written anew
+// in the new form, other logs' marks too.
+TEST(LogIdentity, MarksOfTheOlderFormAreReadAndWrittenAnew) {
+  TempDir dir;
+  dir.write("QUILLBOX.DAT", kHeader);
+  dir.write("CALLER1", kA);
+  dir.write("CALLER2", kB);
+  // The store as the runs that made these marks left it.
+  dir.write("LOG", kA + kB);
+  ASSERT_EQ(run_in(dir, {"LOG"}).status, 0);
+  ASSERT_EQ(::remove(dir.file("LOG").c_str()), 0);
+  const std::string store = dir.read("QUILLBOX.DAT");
+  auto older_line = [](const std::string& bytes, const std::string& name) {
+    return "LOG " + std::to_string(bytes.size()) + " " + fingerprint_text(fingerprint_of(bytes)) +
+           " " + name + "\r\n";
+  };
+  dir.write("QUILLBOX.MRK", "QUILLBOX MARKS 1\r\nSTORE " + fingerprint_text(fingerprint_of(store)) +
+                                "\r\n" + older_line(kA, "CALLER1") + older_line(kB, "CALLER2") +
+                                "STORE NONE\r\nEND\r\n");
+  append(dir, "CALLER1", kC);
+  new_only(dir, "CALLER1");
+  const std::string marks = dir.read("QUILLBOX.MRK");
+  EXPECT_TRUE(marks.starts_with("QUILLBOX MARKS 2\r\n")) << marks;
+  EXPECT_NE(marks.find(" CALLER2\r\n"), std::string::npos) << marks;
+  append(dir, "CALLER2", kD);
+  new_only(dir, "caller2");
+  EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), plain_totals({kA, kB, kC, kD}));
 }
 
 }  // namespace
