@@ -1,5 +1,9 @@
 #include "driver/run_marks.h"
 
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "driver/run_files.h"
 #include "platform/file_lookup.h"
 #include "platform/os.h"
@@ -154,11 +158,34 @@ void scan_whole_log(RunState& run, const std::string& path) {
     scan_open_callers_log(log.file.fd, run.log_name, -1, -1, run.log_tallies);
     return;
   }
-  const LogPart part = whole_log_part(log);
-  refuse_stray_lf(part.line_ends, run.log_name, false);
-  scan_open_callers_log(log.file.fd, run.log_name, 0, static_cast<std::int64_t>(part.end),
-                        run.log_tallies);
-  if (fits_mark_name(run.log_name)) run.marks.whole = part.mark;
+  // The line-end check reads the whole log as the scan does, so the two
+  // read it at once; the scan stops at a Ctrl-Z by itself. A refused log
+  // is refused whatever the scan met.
+  LogLineEnds ends;
+  std::exception_ptr check_failed, scan_failed;
+  auto check = [&] {
+    try {
+      ends = log_line_ends(log.file.fd, run.log_name, 0, static_cast<std::uint64_t>(log.size));
+    } catch (...) {
+      check_failed = std::current_exception();
+    }
+  };
+  std::thread checking;
+  try {
+    checking = std::thread(check);
+  } catch (const std::system_error&) {
+    check();  // no thread to be had: one after the other
+  }
+  try {
+    scan_open_callers_log(log.file.fd, run.log_name, 0, log.size, run.log_tallies);
+  } catch (...) {
+    scan_failed = std::current_exception();
+  }
+  if (checking.joinable()) checking.join();
+  if (check_failed) std::rethrow_exception(check_failed);
+  refuse_stray_lf(ends, run.log_name, false);
+  if (scan_failed) std::rethrow_exception(scan_failed);
+  if (fits_mark_name(run.log_name)) run.marks.whole = log_mark_at(log, ends.text_end);
 }
 
 void keep_marks_after_whole_count(RunState& run) {

@@ -158,13 +158,4 @@ LogPart new_log_part(OpenLog& log, const LogMark* before) {
   return part;
 }
 
-LogPart whole_log_part(OpenLog& log) {
-  const std::uint64_t size = size_of(log);
-  LogPart part;
-  part.line_ends = log_line_ends(log.file.fd, log.shown_name, 0, size);
-  part.end = part.line_ends.text_end;
-  part.mark = log_mark_at(log, part.end);
-  return part;
-}
-
 }  // namespace quillbox

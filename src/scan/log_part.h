@@ -84,8 +84,4 @@ struct LogPart {
 // else a mark the log fits) up to its last certain line end.
 LogPart new_log_part(OpenLog& log, const LogMark* before);
 
-// The whole log as a run without --new-only counts it: to its size when
-// opened, or directly after a Ctrl-Z before that.
-LogPart whole_log_part(OpenLog& log);
-
 }  // namespace quillbox

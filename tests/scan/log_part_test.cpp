@@ -169,17 +169,15 @@ TEST(NewLogPart, NothingFollowsAMarkThatEndsInCtrlZ) {
   EXPECT_EQ(next.begin, next.end);
 }
 
-TEST(WholeLogPart, EndsAtTheSizeOrAfterACtrlZ) {
+// The log as opened is the run's: bytes added after the open are not.
+TEST(OpenCallersLog, TakesTheSizeAtTheOpen) {
   TempDir dir;
   dir.write("LOG", "AB\r\nCD");
   OpenLog log = open_log(dir);
-  // Bytes added after the open are not the run's.
   dir.write("LOG", "AB\r\nCD\r\nEF\r\n");
-  EXPECT_EQ(whole_log_part(log).end, 6u);
-  EXPECT_EQ(whole_log_part(log).mark.head, fingerprint_of("AB\r\nCD"));
-  dir.write("LOG", "AB\x1a\r\n");
-  OpenLog stopped = open_log(dir);
-  EXPECT_EQ(whole_log_part(stopped).end, 3u);
+  EXPECT_EQ(log.size, 6);
+  EXPECT_EQ(log_mark_at(log, 6).head, fingerprint_of("AB\r\nCD"));
+  EXPECT_EQ(new_log_part(log, nullptr).end, 4u);
 }
 
 TEST(OpenCallersLog, AMissingLogIsAStop) {
