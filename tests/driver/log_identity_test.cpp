@@ -32,28 +32,14 @@ using testing::RunResult;
 using testing::snapshot;
 using testing::TempDir;
 
-using Totals = std::map<std::string, std::pair<std::string, std::string>>;
+using testing::Totals;
+using testing::totals_of;
 
 const std::string kHeader = crlf({"BBS", "MARCH 7, 1992"});
 const std::string kA = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHAT (5) TO ALL"});
 const std::string kB = crlf({"SALES (2) CONFERENCE JOINED", "GAMES (4) CONFERENCE JOINED"});
 const std::string kC = crlf({"MESSAGE LEFT: ROOM (7) TO ALL", "ART (9) CONFERENCE JOINED"});
 const std::string kD = crlf({"MESSAGE LEFT: GAMES (4) TO ALL"});
-
-Totals totals_of(const std::string& store) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < store.size();) {
-    std::size_t cr = store.find("\r\n", at);
-    if (cr == std::string::npos) cr = store.size();
-    lines.push_back(store.substr(at, cr - at));
-    at = cr + 2;
-  }
-  Totals totals;
-  for (std::size_t i = 2; i + 2 < lines.size(); i += 3) {
-    totals[lines[i]] = {lines[i + 1], lines[i + 2]};
-  }
-  return totals;
-}
 
 // The totals one plain run over all of `pieces` gives, from `store`.
 Totals plain_totals(const std::vector<std::string>& pieces, const std::string& store = kHeader) {

@@ -37,7 +37,8 @@ using testing::snapshot;
 using testing::temp_files;
 using testing::TempDir;
 
-using Totals = std::map<std::string, std::pair<std::string, std::string>>;
+using testing::Totals;
+using testing::totals_of;
 
 const std::string kStoreHeader = crlf({"BBS", "MARCH 7, 1992"});
 
@@ -54,22 +55,6 @@ const char kLogBytes[] =
     "SALES (2) CONFERENCE JOINED\r"
     "MESSAGE LEFT: CHAT (5) VIA QMAIL\r\n";
 const std::string kLog(kLogBytes, sizeof kLogBytes - 1);
-
-// The totals a store holds, by name; the order of the triples aside.
-Totals totals_of(const std::string& store) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < store.size();) {
-    std::size_t cr = store.find("\r\n", at);
-    if (cr == std::string::npos) cr = store.size();
-    lines.push_back(store.substr(at, cr - at));
-    at = cr + 2;
-  }
-  Totals totals;
-  for (std::size_t i = 2; i + 2 < lines.size(); i += 3) {
-    totals[lines[i]] = {lines[i + 1], lines[i + 2]};
-  }
-  return totals;
-}
 
 RunResult new_only(const TempDir& dir, const std::string& log, FaultPlan* faults = nullptr) {
   RunOptions options;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/harness.h"
@@ -13,6 +14,11 @@ namespace quillbox::testing {
 // Every file of the directory (not its subdirectories) with its content.
 using Files = std::map<std::string, std::string>;
 Files snapshot(const TempDir& dir);
+
+// The totals a store's bytes hold, by conference name: its join and
+// message count lines; the order of the triples aside.
+using Totals = std::map<std::string, std::pair<std::string, std::string>>;
+Totals totals_of(const std::string& store);
 
 // Fails the test for every file of `old_files` or `new_files` whose content
 // in `after` is neither its old content (or absence) nor its new content.
