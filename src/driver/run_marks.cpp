@@ -30,15 +30,20 @@ bool read_store_found(const RunState& run, std::string& bytes) {
 
 // Marks of the older form that name a log other than this run's are taken
 // again in the new form from the log they name, when it still fits them;
-// the others are of no use and are not written again.
+// the others are of no use and are not written again. This reads each such
+// log's counted part once, on the first run after the older form.
 void renew_older_marks(const RunState& run, MarkSet& set) {
   for (NamedMark& named : set.logs) {
     if (!named.mark.whole || named.log_name == run.log_name) continue;
     const std::optional<std::string> path = find_run_file(run, named.log_name);
     if (!path || os_entry_kind(*path) != EntryKind::kFile) continue;
-    OpenLog log = open_callers_log(*path, named.log_name);
-    if (log.size >= 0 && log_fits_mark(log, named.mark)) {
-      named.mark = log_mark_at(log, named.mark.bytes);
+    try {
+      OpenLog log = open_callers_log(*path, named.log_name);
+      if (log.size >= 0 && log_fits_mark(log, named.mark)) {
+        named.mark = log_mark_at(log, named.mark.bytes);
+      }
+    } catch (const RunStop&) {
+      // Another log that cannot be read now is no reason to stop this run.
     }
   }
 }
