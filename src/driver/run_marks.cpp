@@ -107,7 +107,9 @@ const LogMark* mark_to_go_on_from(const RunState& run, OpenLog& log, bool& own) 
     const bool older_form = mark.whole.has_value();
     if (older_form && named.log_name != run.log_name) continue;
     if (older_form || mark.file == log.identity) own = true;
-    if (mark.bytes == 0 || !log_fits_mark(log, mark)) continue;  // no bytes: fits any log
+    // A mark of no bytes fits any log: only the log's own file's counts.
+    if (mark.bytes == 0 && mark.file != log.identity) continue;
+    if (!log_fits_mark(log, mark)) continue;
     if (best == nullptr || mark.bytes > best->bytes ||
         (mark.bytes == best->bytes && mark.file == log.identity)) {
       best = &mark;
