@@ -51,7 +51,9 @@ RunStop with_line_end_hint(RunStop stop, int fd, const std::string& shown_name) 
 
 namespace {
 
-constexpr std::size_t kCheckBlock = 1 << 20;
+// Read in blocks that stay in the processor's cache: copying larger ones out
+// of the page cache costs several times as much here.
+constexpr std::size_t kCheckBlock = 1 << 16;
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
 // Stretches shorter than this are not worth a thread of their own.
 constexpr std::uint64_t kMinStretch = 16 << 20;
