@@ -144,6 +144,8 @@ void step3_write(RunState& run) {
       store_content(run.bbs_name, run.start_date, run.log_tallies, run.stored_tallies);
   write_run_file(run, kStoreFileName, content);
   write_marks(run, content);
+  close_reader(run.store_reader);
+  run.store_bytes.reset();
   run.new_store = std::move(content);
   run.new_store_triples = run.log_tallies.entries.size() + run.stored_tallies.entries.size();
   console_line(run.console);

@@ -101,10 +101,11 @@ bool open_found_store(RunState& run) {
     if (auto path = find_run_file(run, kStoreFileName)) {
       const Status opened = open_reader(run.store_reader, *path, kStoreFileName);
       if (!opened.ok()) throw cannot_use(kStoreFileName, opened);
+      run.store_there = true;
     }
     run.store_looked_for = true;
   }
-  return run.store_reader.file.fd >= 0;
+  return run.store_there;
 }
 
 const std::string* found_store_bytes(RunState& run) {

@@ -56,7 +56,9 @@ std::optional<std::string> find_run_file(const RunState& run, const std::string&
 bool open_found_store(RunState& run);
 
 // The bytes of that QUILLBOX.DAT, read once from run.store_reader's file
-// without moving its position, or nullptr when there is none.
+// without moving its position, or nullptr when there is none. Step 3 closes
+// the file once the new store and marks are written (Windows cannot put a
+// file in the place of one held open).
 const std::string* found_store_bytes(RunState& run);
 
 // The callers log's path, found again as step 1 reads it; a log gone since

@@ -35,8 +35,9 @@ struct RunState {
   bool new_only = false;     // count only what is new in the log
   bool store_as_is = false;  // the marks belong to QUILLBOX.DAT as it is
   RunMarks marks;
-  bool store_looked_for = false;           // QUILLBOX.DAT was looked for, and opened if there
-  TextReader store_reader;                 // QUILLBOX.DAT, opened once for the run
+  bool store_looked_for = false;           // QUILLBOX.DAT was looked for
+  bool store_there = false;                // and found, and opened as store_reader
+  TextReader store_reader;                 // QUILLBOX.DAT, opened once, closed after step 3
   std::optional<std::string> store_bytes;  // its bytes, once the marks needed them
   LogTallies log_tallies;
   StoredTallies stored_tallies;
