@@ -123,6 +123,18 @@ void count_piece(Scan& s) {
 
 enum class MachineStop { kNeedMore, kHandBack, kCtrlZ, kStopped };
 
+// The first byte at or after i (before n) that is not a NUL, else n: a log
+// padded with NULs passes through the machine a word at a time.
+std::size_t past_nuls(const unsigned char* b, std::size_t i, std::size_t n) {
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    if (w != 0) break;
+  }
+  while (i < n && b[i] == 0) ++i;
+  return i;
+}
+
 // Feeds the machine from `from` on. At kHandBack, `at` is a line start from
 // which the fast path may go on.
 MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
@@ -133,7 +145,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
     unsigned char c = b[i];
     if (!m.in_piece) {
       if (c == 0) {
-        ++i;
+        i = past_nuls(b, i, s.n);
         continue;
       }
       if (c == 26) return MachineStop::kCtrlZ;
@@ -181,7 +193,10 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
       m.in_piece = false;
       count_piece(s);
       return s.stopped ? MachineStop::kStopped : MachineStop::kCtrlZ;
-    } else if (c != 0) {
+    } else if (c == 0) {
+      i = past_nuls(b, i, s.n);
+      continue;
+    } else {
       m.piece.push_back(static_cast<char>(c));
       m.prev_lone_lf = (c == '\n');
     }
@@ -298,21 +313,32 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
   }
 }
 
-std::int64_t log_split_at(const ScanSource& source, std::int64_t at) {
-  constexpr std::size_t kWindow = 1 << 12;  // lines are short: nearly always one read
-  std::vector<unsigned char> window(kWindow);
-  std::int64_t offset = at - 1;  // the window starts one byte early: the CR's predecessor
+SplitPoint log_split_in(const ScanSource& source, std::int64_t from, std::int64_t before) {
+  // Lines are short: nearly always the first small read finds the CR. A long
+  // stretch without one is read in larger windows.
+  std::size_t window_size = 1 << 12;
+  std::vector<unsigned char> window;
+  std::int64_t offset = from - 1;  // each window starts one byte early: the CR's predecessor
   for (;;) {
-    long got = read_source(source, window.data(), kWindow, offset);
-    if (got < 0) return -2;
-    if (got < 2) return -1;
+    std::size_t want = window_size;
+    if (before >= 0) {
+      if (offset + 1 >= before) return {};
+      want = static_cast<std::size_t>(std::min<std::int64_t>(window_size, before - offset));
+    }
+    window.resize(want);
+    long got = read_source(source, window.data(), want, offset);
+    if (got < 0) return {failed(StatusCode::kRead, {}), -1};
+    if (got < 2) return {};
     std::size_t size = static_cast<std::size_t>(got);
+    const unsigned char* w = window.data();
     for (std::size_t k = 1; k < size; ++k) {
-      if (window[k] == '\r' && window[k - 1] != '\n' && window[k - 1] != 0) {
-        return offset + static_cast<std::int64_t>(k) + 1;
-      }
+      const void* cr = std::memchr(w + k, '\r', size - k);
+      if (cr == nullptr) break;
+      k = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - w);
+      if (w[k - 1] != '\n' && w[k - 1] != 0) return {{}, offset + static_cast<std::int64_t>(k) + 1};
     }
     offset += static_cast<std::int64_t>(size) - 1;
+    window_size = std::min<std::size_t>(window_size * 2, 1 << 20);
   }
 }
 

@@ -12,7 +12,7 @@
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
 // and ends at the end of the log or directly after such a CR. The caller
-// chooses stretches that way (see log_split_at()) and merges their tallies in
+// chooses stretches that way (see log_split_in()) and merges their tallies in
 // log order. No step allocates per line; memory is the block buffer, the
 // machine's line and the tallies.
 #pragma once
@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/status.h"
 #include "scan/chunk_tallies.h"
 #include "scan/fast_lines.h"
 
@@ -62,10 +63,17 @@ struct ChunkResult {
 // failures in `result` instead of throwing (bad_alloc aside).
 void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result);
 
-// The first place at or after `at` where a stretch may start: directly after
-// a CR at position at or beyond `at` whose preceding byte is neither an LF
-// nor a NUL (such a CR always ends a line). -1 when there is none before the
-// end of the source; -2 with errno set when a read fails. `at` must be >= 1.
-std::int64_t log_split_at(const ScanSource& source, std::int64_t at);
+// A place where a stretch may start: directly after a CR whose preceding
+// byte is neither an LF nor a NUL (such a CR always ends a line).
+struct SplitPoint {
+  Status status;         // a failed read (kRead), else ok
+  std::int64_t at = -1;  // the byte after the CR; -1: no such CR was found
+};
+
+// The first split point whose CR stands in [from, before) (before -1: up to
+// the end of the source). Reads only those bytes and the one before
+// `from`, so the time it takes grows with before - from, never with what
+// lies beyond. `from` must be >= 1.
+SplitPoint log_split_in(const ScanSource& source, std::int64_t from, std::int64_t before);
 
 }  // namespace quillbox

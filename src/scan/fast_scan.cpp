@@ -24,7 +24,7 @@ constexpr std::int64_t kPiecesPerThread = 4;
 constexpr std::int64_t kMaxPieces = 1024;
 
 // One piece of the log, from one nominal offset to the next (each moved on
-// to a line end by log_split_at()).
+// to a line end by log_split_in()).
 struct Piece {
   int thread = -1;              // the thread that scanned it, -1: none
   std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
@@ -75,24 +75,29 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   auto before_last = [last](std::int64_t at) { return last < 0 || at < last; };
   job.start = plan.source.begin;
   job.end = last;  // -1: to the end of the log
+  // Piece k starts at the split point in its own span and ends at the first
+  // one in a later span; a span without one is an empty piece, which the
+  // piece before it runs on through. Each span is searched at most twice,
+  // whatever the log holds.
+  auto split_in_span = [&](std::size_t j, SplitPoint& point) {
+    std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : last;
+    point = log_split_in(plan.source, nominal_start(plan, j), before);
+    if (point.status.ok()) return true;
+    piece.error = point.status.error;
+    return false;
+  };
+  SplitPoint point;
   if (k > 0) {
-    std::int64_t start = log_split_at(plan.source, nominal_start(plan, k));
-    if (start == -2) {
-      piece.error = errno != 0 ? errno : EIO;
-      return false;
-    }
-    // No line end from here on before the last byte: the piece before takes it all.
-    if (start == -1 || !before_last(start)) return true;
-    job.start = start;
+    if (!split_in_span(k, point)) return false;
+    if (point.at < 0 || !before_last(point.at)) return true;
+    job.start = point.at;
     job.after_line_end = true;
   }
-  if (k + 1 < plan.piece_count) {
-    std::int64_t end = log_split_at(plan.source, nominal_start(plan, k + 1));
-    if (end == -2) {
-      piece.error = errno != 0 ? errno : EIO;
-      return false;
-    }
-    if (end >= 0 && before_last(end)) job.end = end;
+  for (std::size_t j = k + 1; j < plan.piece_count; ++j) {
+    if (!split_in_span(j, point)) return false;
+    if (point.at < 0) continue;
+    if (before_last(point.at)) job.end = point.at;
+    break;
   }
   ChunkResult result;
   result.tallies = std::move(w.tallies);

@@ -2,7 +2,7 @@
 // same result as the plain scanner (scan_reader) gives, entry for entry.
 //
 // A regular file of at least two stretches' worth (min_stretch) is cut
-// into pieces (see log_split_at()), several per thread, handed out in log
+// into pieces (see log_split_in()), several per thread, handed out in log
 // order to whichever thread is free, so that a thread slowed by other work
 // on the machine takes fewer of them. Each thread counts all its pieces into
 // one table of its own and notes which entries each piece added; the tables

@@ -280,6 +280,44 @@ TEST(FastScan, AStretchOfAFileCountsAsItsBytesAlone) {
   ::close(fd);
 }
 
+// A long stretch with no line end leaves the pieces that fall inside it
+// without a split point of their own: the piece before runs on through
+// them, and the counts are those of the whole log.
+TEST(FastScan, PiecesInsideAStretchWithoutLineEnds) {
+  std::mt19937 rng(28);
+  for (char filler : {'\0', 'A', '\n'}) {
+    const std::string log = session_log(rng, 40, 5) + std::string(70000, filler) +
+                            "x\r\n (7) CONFERENCE JOINED\r\n" + std::string(9000, filler) +
+                            session_log(rng, 40, 5);
+    expect_same_everywhere(log, "a stretch of byte " + std::to_string(filler));
+  }
+}
+
+// Where a piece may start: only after a CR that ends a line, and only one
+// whose CR stands within the bytes asked about.
+TEST(FastScan, SplitPointsStayWithinTheirSpan) {
+  const std::string bytes = std::string("AB\rC\n\rD\0\rE") + std::string(20000, 'F') + "\rG";
+  ScanSource source;
+  source.memory = bytes.data();
+  source.memory_size = static_cast<std::int64_t>(bytes.size());
+  const std::int64_t far_cr = static_cast<std::int64_t>(bytes.size()) - 2;
+  struct Case {
+    std::int64_t from, before, at;
+  };
+  for (const Case& c : std::vector<Case>{{1, -1, 3},
+                                         {2, 3, 3},
+                                         {3, 5, -1},
+                                         {2, 4, 3},
+                                         {3, -1, far_cr + 1},  // CRs after LF or NUL end no line
+                                         {4, far_cr, -1},
+                                         {4, far_cr + 1, far_cr + 1},
+                                         {far_cr + 1, -1, -1}}) {
+    const SplitPoint point = log_split_in(source, c.from, c.before);
+    EXPECT_TRUE(point.status.ok());
+    EXPECT_EQ(point.at, c.at) << "[" << c.from << ", " << c.before << ")";
+  }
+}
+
 TEST(FastScan, RandomBytesFromASmallAlphabet) {
   // Few distinct bytes, so that CR, LF, NUL, E, blank, J and L meet often.
   const std::string alphabet = std::string("\r\n\0 EeJjLl)(#:A", 15);
