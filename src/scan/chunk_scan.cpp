@@ -54,7 +54,6 @@ struct Scan {
   bool source_done = false;       // no more bytes belong to the stretch
   bool stopped = false;           // a read failed, the table is full, or the stretch is abandoned
   std::size_t carried_plain = 0;  // the line carried to the buffer's start holds no CR before this
-  std::string cleaned{};
   std::string name{};
   std::vector<char> name_room{};  // a name cut by the fast path, with slack after it
   LineMachine machine{};
@@ -104,21 +103,10 @@ void count_event(Scan& s, LineEvent event, const char* name, std::size_t size) {
 }
 
 void count_piece(Scan& s) {
-  LineMachine& m = s.machine;
-  std::string_view trimmed = std::string_view(m.piece);
-  std::size_t start = 0;
-  std::size_t end = trimmed.size();
-  while (start < end && trimmed[start] == ' ') ++start;
-  while (end > start && trimmed[end - 1] == ' ') --end;
-  s.cleaned.assign(trimmed.substr(start, end - start));
-  char* text = s.cleaned.data();
-  for (std::size_t k = 0, n = s.cleaned.size(); k < n; ++k) {
-    if (text[k] >= 'a' && text[k] <= 'z') text[k] = static_cast<char>(text[k] - ('a' - 'A'));
-  }
-  LineEvent event = classify_cleaned_line(s.cleaned, s.name);
+  LineEvent event = classify_line(s.machine.piece, s.name);
   std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
   count_event(s, event, s.name_room.data(), s.name.size());
-  m.emitted = true;
+  s.machine.emitted = true;
 }
 
 enum class MachineStop { kNeedMore, kHandBack, kCtrlZ, kStopped };

@@ -7,7 +7,7 @@
 // or a lone LF in it, or more than kMaxLineLength characters) is read
 // instead by a byte-at-a-time machine that follows the line rules exactly,
 // from the start of that line until the next plain line start, and
-// classified by classify_cleaned_line() as the plain scanner does.
+// classified by classify_line() as the plain scanner does.
 //
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
