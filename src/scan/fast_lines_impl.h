@@ -112,20 +112,11 @@ inline bool text_start_at(const unsigned char* raw, const TextForm& f, std::size
 
 // ---- Cutting the name -----------------------------------------------------
 
-// Writes the bytes [from, to) of the line in capitals, eight at a time; may
-// write up to seven bytes more, and read up to seven bytes past `to`.
+// Writes the bytes [from, to) of the line in capitals, 64 at a time; may
+// write up to 63 bytes more, and read up to 63 bytes past `to`.
 inline char* put_capitals(char* out, const unsigned char* line, std::size_t from, std::size_t to) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  for (std::size_t k = from; k < to; k += 8) {
-    std::uint64_t x = word_at(line + k);
-    // Bytes a-z (and no byte of 128 or more) get bit 5 cleared.
-    std::uint64_t low = x & kLow7;
-    std::uint64_t at_least_a = low + kOnes * (0x80 - 'a');
-    std::uint64_t above_z = low + kOnes * (0x80 - 'z' - 1);
-    std::uint64_t small = at_least_a & ~above_z & ~x & (kOnes * 0x80);
-    x ^= small >> 2;
-    std::memcpy(out + (k - from), &x, 8);
+  for (std::size_t k = from; k < to; k += 64) {
+    Lanes::store(out + (k - from), Lanes::capitals(Lanes::load(line + k)));
   }
   return out + (to - from);
 }
