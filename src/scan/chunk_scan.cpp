@@ -1,7 +1,6 @@
 #include "scan/chunk_scan.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -81,7 +80,7 @@ void refill(Scan& s, std::size_t keep_from) {
   }
   long got = want == 0 ? 0 : read_source(s.src, s.read_at, want, s.next_read);
   if (got < 0) {
-    s.out.read_error = errno != 0 ? errno : EIO;
+    s.out.read = failed(StatusCode::kRead, s.src.path);
     s.stopped = true;
     return;
   }
@@ -315,7 +314,7 @@ SplitPoint log_split_in(const ScanSource& source, std::int64_t from, std::int64_
     }
     window.resize(want);
     long got = read_source(source, window.data(), want, offset);
-    if (got < 0) return {failed(StatusCode::kRead, {}), -1};
+    if (got < 0) return {failed(StatusCode::kRead, source.path), -1};
     if (got < 2) return {};
     std::size_t size = static_cast<std::size_t>(got);
     const unsigned char* w = window.data();

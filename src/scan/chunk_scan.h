@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/status.h"
 #include "scan/chunk_tallies.h"
@@ -38,6 +39,7 @@ struct ScanSource {
   std::int64_t memory_size = 0;
   std::int64_t begin = 0;
   std::int64_t end = -1;
+  std::string path;  // the file's, for the Status of a failed read
 };
 
 struct ChunkJob {
@@ -55,12 +57,13 @@ struct ChunkResult {
   bool ctrl_z = false;     // a Ctrl-Z ended the log within this stretch
   bool full = false;       // more distinct names than kMaxTallies: the scan stopped
   bool abandoned = false;  // an earlier stretch met Ctrl-Z: this one does not count
-  int read_error = 0;      // errno of a failed read, 0 when none failed
+  Status read;             // kRead when a read failed, else ok
 };
 
 // Scans the stretch `job` of `source` into `result`, counting into the
 // tallies it already holds (a new name is appended to them). Reports
-// failures in `result` instead of throwing (bad_alloc aside).
+// failures in `result` instead of throwing (bad_alloc aside): RunStop is
+// made by the scan's caller.
 void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result);
 
 // A place where a stretch may start: directly after a CR whose preceding

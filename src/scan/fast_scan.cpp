@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <new>
 #include <system_error>
@@ -30,7 +29,7 @@ struct Piece {
   std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
   std::size_t end_entry = 0;
   bool ctrl_z = false;  // a Ctrl-Z ended the log within it
-  int error = 0;        // errno of a failed read, 0 when none failed
+  Status read;          // kRead when a read failed, else ok
 };
 
 // One thread: all the pieces it scans count into one table, in log order
@@ -83,7 +82,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
     std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : last;
     point = log_split_in(plan.source, nominal_start(plan, j), before);
     if (point.status.ok()) return true;
-    piece.error = point.status.error;
+    piece.read = point.status;
     return false;
   };
   SplitPoint point;
@@ -105,9 +104,9 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   w.tallies = std::move(result.tallies);
   piece.end_entry = w.tallies.entries.size();
   piece.ctrl_z = result.ctrl_z;
-  piece.error = result.read_error;
+  piece.read = result.read;
   w.full = result.full;
-  return !result.full && result.read_error == 0 && !result.ctrl_z;
+  return !result.full && result.read.ok() && !result.ctrl_z;
 }
 
 // Takes pieces in log order until none is left, one after a Ctrl-Z is all
@@ -202,7 +201,7 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
   // The pieces that count: up to the first that met a Ctrl-Z.
   std::size_t counted = plan.piece_count;
   for (std::size_t k = 0; k < plan.piece_count; ++k) {
-    if (plan.pieces[k].error != 0) throw cannot_read(shown_name, plan.pieces[k].error);
+    if (!plan.pieces[k].read.ok()) throw cannot_read(shown_name, plan.pieces[k].read.error);
     if (plan.pieces[k].ctrl_z) {
       counted = k + 1;
       drop_pieces_after(plan, workers, k);
@@ -213,7 +212,7 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     }
   }
   for (std::size_t k = 0; k < counted; ++k) {
-    if (plan.pieces[k].error != 0) throw cannot_read(shown_name, plan.pieces[k].error);
+    if (!plan.pieces[k].read.ok()) throw cannot_read(shown_name, plan.pieces[k].read.error);
   }
   for (const Worker& w : workers) {
     if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
