@@ -244,19 +244,7 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     merge_chunk(merged, tallies);
     return;
   }
-  tallies.entries.reserve(merged.entries.size());
-  tallies.index.reserve(merged.entries.size());
-  std::size_t name_bytes = 0;
-  for (const ChunkTally& entry : merged.entries) name_bytes += entry.name_size;
-  tallies.index.names.reserve(name_bytes);
-  for (std::size_t k = 0; k < merged.entries.size(); ++k) {
-    ConferenceTally entry;
-    entry.name = std::string(chunk_name(merged, k));
-    entry.joins = count_of(merged.entries[k], TallyKind::kJoin);
-    entry.messages = count_of(merged.entries[k], TallyKind::kMessage);
-    tallies.index.emplace(entry.name, k);
-    tallies.entries.push_back(std::move(entry));
-  }
+  take_chunk(std::move(merged), tallies);
 }
 
 }  // namespace quillbox
