@@ -24,39 +24,35 @@ namespace {
 // A line of random pieces: the texts in any letter case and near misses,
 // the marks, blanks, names, and bytes the line rules treat specially.
 std::string random_line(std::mt19937& rng) {
-  static const std::vector<std::string> pieces = {"Conference Joined",
-                                                  "conference joined",
-                                                  "CONFERENCE  JOINED",
-                                                  "Message Left",
-                                                  "MESSAGE LEFT",
-                                                  "message left:",
-                                                  "via qmail",
-                                                  "VIA QMAIL",
-                                                  "Via Qmail (",
-                                                  "Q",
-                                                  "q",
-                                                  "(",
-                                                  ")",
-                                                  "#",
-                                                  ":",
-                                                  " ",
-                                                  "   ",
-                                                  "Games",
-                                                  "(7)",
-                                                  "#12",
-                                                  "E J",
-                                                  "E L",
-                                                  "CELL",
-                                                  "\t",
-                                                  "\xe9",
-                                                  "x",
-                                                  std::string(1, '\0'),
-                                                  "\n",
-                                                  "\x1a",
-                                                  "ESSAGE LEFT"};
+  static const std::vector<std::string> texts = {"Conference Joined",
+                                                 "conference joined",
+                                                 "CONFERENCE  JOINED",
+                                                 "Message Left",
+                                                 "MESSAGE LEFT",
+                                                 "message left:",
+                                                 "via qmail",
+                                                 "VIA QMAIL",
+                                                 "Via Qmail (",
+                                                 "   ",
+                                                 "Games",
+                                                 "(7)",
+                                                 "#12",
+                                                 "E J",
+                                                 "E L",
+                                                 "CELL",
+                                                 "ESSAGE LEFT"};
+  // Single bytes: the marks, letters, a tab, a byte above 127, and the
+  // bytes that end or spoil a line.
+  static const std::string bytes("qQ()#: \t\xe9x\0\n\x1a", 13);
   std::string line;
   const std::size_t count = 1 + rng() % 9;
-  for (std::size_t k = 0; k < count; ++k) line += pieces[rng() % pieces.size()];
+  for (std::size_t k = 0; k < count; ++k) {
+    if (rng() % 2 == 0) {
+      line += texts[rng() % texts.size()];
+    } else {
+      line += bytes[rng() % bytes.size()];
+    }
+  }
   return line;
 }
 
