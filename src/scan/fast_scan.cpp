@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -49,6 +50,11 @@ struct Plan {
   std::int64_t piece_size = 0;
   std::size_t piece_count = 1;
   std::vector<Piece> pieces;
+  // The split point found in each piece's span (-1: none), kUnknown until
+  // it is looked for: one piece looks for its start there, the one before it
+  // for its end.
+  static constexpr std::int64_t kUnknown = INT64_MIN;
+  std::unique_ptr<std::atomic<std::int64_t>[]> splits;
   std::atomic<std::size_t> next_piece{0};
   std::atomic<int> first_ctrl_z{INT_MAX};  // the lowest piece that met a Ctrl-Z
 };
@@ -76,14 +82,19 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   job.end = last;  // -1: to the end of the log
   // Piece k starts at the split point in its own span and ends at the first
   // one in a later span; a span without one is an empty piece, which the
-  // piece before it runs on through. Each span is searched at most twice,
-  // whatever the log holds.
+  // piece before it runs on through. Each span is searched once (twice only
+  // when two threads ask at the same moment), whatever the log holds.
   auto split_in_span = [&](std::size_t j, SplitPoint& point) {
+    point.at = plan.splits[j].load(std::memory_order_relaxed);
+    if (point.at != Plan::kUnknown) return true;
     std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : last;
     point = log_split_in(plan.source, nominal_start(plan, j), before);
-    if (point.status.ok()) return true;
-    piece.read = point.status;
-    return false;
+    if (!point.status.ok()) {
+      piece.read = point.status;
+      return false;
+    }
+    plan.splits[j].store(point.at, std::memory_order_relaxed);
+    return true;
   };
   SplitPoint point;
   if (k > 0) {
@@ -182,6 +193,8 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     }
   }
   plan.pieces.resize(plan.piece_count);
+  plan.splits = std::make_unique<std::atomic<std::int64_t>[]>(plan.piece_count);
+  for (std::size_t k = 0; k < plan.piece_count; ++k) plan.splits[k] = Plan::kUnknown;
   std::vector<Worker> workers(threads);
   std::vector<std::thread> started;
   started.reserve(threads - 1);
