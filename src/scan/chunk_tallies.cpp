@@ -136,7 +136,7 @@ void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size) {
   const std::size_t mask = size - 1;
   for (std::uint64_t slot : old) {
     if (slot == 0) continue;
-    std::size_t at = (slot >> 32) & mask;
+    std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
     while (slots[at] != 0) at = (at + 1) & mask;
     slots[at] = slot;
   }
