@@ -393,6 +393,9 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
     return {FastStop::kCarry, floor, std::max(floor, undecided_tail(b, floor, n)), skip};
   };
   if (p >= n) return carry_tail();
+  // No CR lies in [floor, no_cr_below): a long line's start was looked for
+  // back to floor from there.
+  std::size_t no_cr_below = 0;
   RangeMarks r;
   r.cr[0] = 0;
   // At the start the byte before p counts as not a CR: it may be a CR that
@@ -411,7 +414,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         // The lines before the one holding i hold no event: they count
         // nothing. Its start follows the last CR before i, in i's window or
         // the one before; further back only for a long line.
-        std::size_t lo = std::max(floor, block.plain);
+        std::size_t lo = std::max({floor, block.plain, no_cr_below});
         std::uint64_t here = r.cr[k + 1] & below(bit);
         std::uint64_t before = r.cr[k];
         std::size_t c;
@@ -420,8 +423,10 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
           c = window + 63 - t - when_none(t, high_zeros(before));
           if (c < lo) c = kNone;
         } else {
-          // A long line: back from i's window.
+          // A long line: back from i's window, as far as no earlier look
+          // went, so that a long line full of events is looked through once.
           c = window > lo ? last_cr_before(b, lo, window) : kNone;
+          if (c == kNone) no_cr_below = std::max(no_cr_below, window);
         }
         if (c != kNone) floor = after_cr(c);
       }

@@ -293,6 +293,15 @@ TEST(FastScan, PiecesInsideAStretchWithoutLineEnds) {
   }
 }
 
+// A line far longer than kMaxLineLength, full of bytes that look like the
+// middle of a text, read in pieces as the line rules cut it.
+TEST(FastScan, ALongLineFullOfNearMisses) {
+  std::string line;
+  while (line.size() < 100000) line += "CELL E L message left: ROOM #1 ";
+  const std::string log = "(1) Conference Joined\r\n" + line + "\r\n(2) Conference Joined\r\n";
+  expect_same_everywhere(log, "a long line of near misses");
+}
+
 // Where a piece may start: only after a CR that ends a line, and only one
 // whose CR stands within the bytes asked about.
 TEST(FastScan, SplitPointsStayWithinTheirSpan) {
