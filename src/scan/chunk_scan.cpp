@@ -34,8 +34,16 @@ struct LineMachine {
   bool prev_lone_lf = false;  // the last character taken was a lone LF
   bool in_piece = false;      // a line (or a piece of a long one) is being read
   bool emitted = false;       // it has handed out a line since the fast path left
+  bool ended_at_cr = false;   // the last line it handed out ended at a CR, not at the piece limit
+  std::size_t fed = 0;        // bytes it took since the fast path left, up to the current feed
   std::string piece;
 };
+
+// The machine reads at least job.machine_stretch bytes before it hands back,
+// and hands back only after a line that a CR ended: going back and forth
+// costs the fast path a stretch of marks each time, which a log with a
+// special byte on every line would pay per line, and a long line per piece
+// of it.
 
 struct Scan {
   const ScanSource& src;
@@ -143,7 +151,8 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
           continue;
         }
       }
-      if (m.emitted && !m.prev_lone_lf) {
+      if (m.emitted && m.ended_at_cr && !m.prev_lone_lf &&
+          m.fed + (i - from) >= s.job.machine_stretch) {
         at = i;
         return MachineStop::kHandBack;
       }
@@ -160,6 +169,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
       i = j;
       if (m.piece.size() == kMaxLineLength) {
         m.in_piece = false;
+        m.ended_at_cr = false;
         count_piece(s);
         if (s.stopped) return MachineStop::kStopped;
       }
@@ -169,6 +179,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
       if (!m.prev_lone_lf) {
         m.in_piece = false;
         m.skip_lf = true;
+        m.ended_at_cr = true;
         count_piece(s);
         if (s.stopped) return MachineStop::kStopped;
         ++i;
@@ -190,10 +201,12 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
     ++i;
     if (m.piece.size() == kMaxLineLength) {
       m.in_piece = false;
+      m.ended_at_cr = false;
       count_piece(s);
       if (s.stopped) return MachineStop::kStopped;
     }
   }
+  m.fed += s.n - from;
   return MachineStop::kNeedMore;
 }
 
@@ -208,7 +221,9 @@ void start_machine(Scan& s, bool skip_lf) {
   s.machine.skip_lf = skip_lf;
   s.machine.prev_lone_lf = false;
   s.machine.in_piece = false;
-  // Entered only to settle an LF after a CR, it may hand back at once.
+  s.machine.fed = 0;
+  s.machine.ended_at_cr = skip_lf;
+  // Entered only to settle an LF after a CR, it has no line of its own to finish.
   s.machine.emitted = skip_lf;
 }
 

@@ -47,6 +47,7 @@ struct ChunkJob {
   std::int64_t end = -1;        // the byte after it; -1: to the end of the log
   bool after_line_end = false;  // false only for the stretch at the start of the log
   std::size_t block_size = 1 << 18;
+  std::size_t machine_stretch = 4096;  // see FastScanOptions
   EventKernel kernel = EventKernel::kBest;
   int index = 0;                             // this stretch's place in log order
   std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z

@@ -72,6 +72,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   w.pieces.push_back(k);
   ChunkJob job;
   job.block_size = plan.options.block_size;
+  job.machine_stretch = plan.options.machine_stretch;
   job.kernel = plan.options.kernel;
   job.index = static_cast<int>(k);
   job.first_ctrl_z = &plan.first_ctrl_z;

@@ -94,26 +94,26 @@ Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& option
   return fast_from_source(source, options);
 }
 
-FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = EventKernel::kBest) {
+FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = EventKernel::kBest,
+                     std::size_t machine_stretch = 1) {
   FastScanOptions o;
   o.threads = threads;
   o.block_size = block;
   o.min_stretch = 1;
   o.kernel = kernel;
+  o.machine_stretch = machine_stretch;
   return o;
 }
 
 // Block sizes and thread counts that put boundaries inside lines, inside
-// CR LF pairs and inside the two texts.
+// CR LF pairs and inside the two texts; the exact machine hands back to the
+// fast path as soon as it may, or after its usual stretch.
 const std::vector<FastScanOptions>& option_grid() {
   static const std::vector<FastScanOptions> grid = {
-      opts(1, 1 << 18),
-      opts(1, 1),
-      opts(1, 7, EventKernel::kPortable),
-      opts(2, 13),
-      opts(3, 64, EventKernel::kPortable),
-      opts(7, 100),
-      opts(16, 4096),
+      opts(1, 1 << 18, EventKernel::kBest, 4096), opts(1, 1),
+      opts(1, 7, EventKernel::kPortable),         opts(2, 13),
+      opts(3, 64, EventKernel::kPortable, 4096),  opts(7, 100),
+      opts(16, 4096, EventKernel::kBest, 4096),
   };
   return grid;
 }
