@@ -6,8 +6,9 @@
 // plain lines that hold one. A line it cannot read plainly (a NUL, a Ctrl-Z
 // or a lone LF in it, or more than kMaxLineLength characters) is read
 // instead by a byte-at-a-time machine that follows the line rules exactly,
-// from the start of that line until the next plain line start, and
-// classified by classify_line() as the plain scanner does.
+// from the start of that line to a line start after a CR line end at least
+// machine_stretch bytes on, each line classified by classify_line() as the
+// plain scanner does.
 //
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
