@@ -29,6 +29,16 @@ long read_source(const ScanSource& src, unsigned char* into, std::size_t size,
 
 // The exact line rules, one byte at a time, for the lines the fast path
 // leaves alone. Mirrors the plain text reader state for state.
+// The machine hands back only after a line that a CR ended, and, when the
+// fast path gave up again less than kQuickReturn bytes after the last hand
+// back, only after a stretch of bytes that doubles each time (up to
+// job.machine_stretch): going back and forth costs the fast path a stretch
+// of marks each time, which a log with a special byte on every line would
+// pay per line, and a long line per piece of it. A log with a special byte
+// now and then goes back to the fast path at once.
+constexpr std::int64_t kQuickReturn = 256;
+constexpr std::size_t kFirstStretch = 256;
+
 struct LineMachine {
   bool skip_lf = false;       // the last line ended at CR: an LF next belongs to it
   bool prev_lone_lf = false;  // the last character taken was a lone LF
@@ -36,14 +46,10 @@ struct LineMachine {
   bool emitted = false;       // it has handed out a line since the fast path left
   bool ended_at_cr = false;   // the last line it handed out ended at a CR, not at the piece limit
   std::size_t fed = 0;        // bytes it took since the fast path left, up to the current feed
+  std::size_t stretch = 0;    // bytes it takes at least before it hands back
+  std::int64_t handed_back_at = -kQuickReturn;  // the log offset where it last handed back
   std::string piece;
 };
-
-// The machine reads at least job.machine_stretch bytes before it hands back,
-// and hands back only after a line that a CR ended: going back and forth
-// costs the fast path a stretch of marks each time, which a log with a
-// special byte on every line would pay per line, and a long line per piece
-// of it.
 
 struct Scan {
   const ScanSource& src;
@@ -151,8 +157,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
           continue;
         }
       }
-      if (m.emitted && m.ended_at_cr && !m.prev_lone_lf &&
-          m.fed + (i - from) >= s.job.machine_stretch) {
+      if (m.emitted && m.ended_at_cr && !m.prev_lone_lf && m.fed + (i - from) >= m.stretch) {
         at = i;
         return MachineStop::kHandBack;
       }
@@ -217,7 +222,16 @@ void publish_ctrl_z(const ChunkJob& job) {
   }
 }
 
-void start_machine(Scan& s, bool skip_lf) {
+// Where byte `pos` of the buffer stands in the log.
+std::int64_t log_offset(const Scan& s, std::size_t pos) {
+  return s.next_read - static_cast<std::int64_t>(s.n) + static_cast<std::int64_t>(pos);
+}
+
+void start_machine(Scan& s, bool skip_lf, std::size_t pos) {
+  LineMachine& m = s.machine;
+  const bool quick_return = log_offset(s, pos) - m.handed_back_at < kQuickReturn;
+  m.stretch =
+      quick_return ? std::min(std::max(2 * m.stretch, kFirstStretch), s.job.machine_stretch) : 0;
   s.machine.skip_lf = skip_lf;
   s.machine.prev_lone_lf = false;
   s.machine.in_piece = false;
@@ -261,6 +275,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
         return;
       }
       if (stop == MachineStop::kHandBack) {
+        s.machine.handed_back_at = log_offset(s, at);
         in_machine = false;
         pos = resume = at;
         skip_lf = false;
@@ -283,7 +298,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       }
       unsigned char c = s.data[pos];
       if (c == 0) {
-        start_machine(s, true);
+        start_machine(s, true, pos);
         in_machine = true;
         continue;
       }
@@ -300,7 +315,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       return;
     }
     if (stop.kind == FastStop::kMachine) {
-      start_machine(s, stop.skip_lf);
+      start_machine(s, stop.skip_lf, stop.at);
       in_machine = true;
       pos = stop.at;
       continue;

@@ -6,9 +6,9 @@
 // plain lines that hold one. A line it cannot read plainly (a NUL, a Ctrl-Z
 // or a lone LF in it, or more than kMaxLineLength characters) is read
 // instead by a byte-at-a-time machine that follows the line rules exactly,
-// from the start of that line to a line start after a CR line end at least
-// machine_stretch bytes on, each line classified by classify_line() as the
-// plain scanner does.
+// from the start of that line to a line start after a CR line end (further
+// when the fast path keeps giving lines back), each line classified by
+// classify_line() as the plain scanner does.
 //
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
@@ -48,7 +48,7 @@ struct ChunkJob {
   std::int64_t end = -1;        // the byte after it; -1: to the end of the log
   bool after_line_end = false;  // false only for the stretch at the start of the log
   std::size_t block_size = 1 << 18;
-  std::size_t machine_stretch = 4096;  // see FastScanOptions
+  std::size_t machine_stretch = 1 << 16;  // see FastScanOptions
   EventKernel kernel = EventKernel::kBest;
   int index = 0;                             // this stretch's place in log order
   std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z

@@ -32,9 +32,10 @@ struct FastScanOptions {
   unsigned threads = 0;                // 0: the default above
   std::size_t block_size = 1 << 18;    // bytes read at a time per thread
   std::int64_t min_stretch = 4 << 20;  // no piece is cut shorter than this
-  // Bytes the exact machine reads at least, once it takes over from the fast
-  // path at a line the fast path cannot read plainly, before it hands back.
-  std::size_t machine_stretch = 4096;
+  // The most bytes the exact machine reads on before it hands back, when the
+  // fast path keeps giving up soon after each hand-back (1: it always hands
+  // back as soon as it may).
+  std::size_t machine_stretch = 1 << 16;
   EventKernel kernel = EventKernel::kBest;
 };
 

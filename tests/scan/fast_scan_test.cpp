@@ -110,10 +110,13 @@ FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = E
 // fast path as soon as it may, or after its usual stretch.
 const std::vector<FastScanOptions>& option_grid() {
   static const std::vector<FastScanOptions> grid = {
-      opts(1, 1 << 18, EventKernel::kBest, 4096), opts(1, 1),
-      opts(1, 7, EventKernel::kPortable),         opts(2, 13),
-      opts(3, 64, EventKernel::kPortable, 4096),  opts(7, 100),
-      opts(16, 4096, EventKernel::kBest, 4096),
+      opts(1, 1 << 18, EventKernel::kBest, 1 << 16),
+      opts(1, 1),
+      opts(1, 7, EventKernel::kPortable),
+      opts(2, 13),
+      opts(3, 64, EventKernel::kPortable, 1 << 16),
+      opts(7, 100),
+      opts(16, 4096, EventKernel::kBest, 1 << 16),
   };
   return grid;
 }
