@@ -9,8 +9,10 @@
 # with 40 conferences and once on the one with 30,000 (then once more on
 # the store that run wrote, which holds the 30,000 rows: the peak memory
 # counts it too), a --new-only run on that log grown by 1 MB since it was
-# counted against a plain run over that 1 MB alone, `grep -c -i` for the two texts, and the awk peer
-# (bench/scan.awk) on a slice of the log. It prints one table of the
+# counted against a plain run over that 1 MB alone, `grep -c -i` for the
+# two texts, and the awk peer (bench/scan.awk) on a slice of the log, and
+# the run on a log of NULs with one line at its end, whole and a quarter of
+# it. It prints one table of the
 # medians, their ratios against the goals, and the peak resident memory.
 # This is done with the default thread count on every processor, and with
 # QUILLBOX_THREADS=2 with every command bound to two processors; both for
@@ -72,12 +74,24 @@ for conferences in 40 30000; do
   fi
   mkdir -p "$data/bbs$conferences"
 done
+# A log with no line end but the one of its last line (a file of NULs, as a
+# crashed BBS can leave), whole and a quarter of it: its cost must grow with
+# its size alone.
+for part in 1 4; do
+  nul="$data/NUL-$((bytes / part)).LOG"
+  if [ ! -s "$nul" ]; then
+    { head -c "$((bytes / part))" /dev/zero; printf '\r\n(1) CONFERENCE JOINED\r\n'; } > "$nul.part" && mv "$nul.part" "$nul"
+  fi
+  mkdir -p "$data/bbsnul$part"
+done
 slice="$data/C40-$bytes-head$awk_bytes.LOG"
 [ -s "$slice" ] || head -c "$awk_bytes" "$(log_for 40)" > "$slice"
 store="$data/QUILLBOX.DAT.start"
 printf 'QUILLBOX BENCH BBS\r\nMARCH 14, 1992\r\n' > "$store"
 log40=$(log_for 40)
 log30000=$(log_for 30000)
+nul1="$data/NUL-$bytes.LOG"
+nul4="$data/NUL-$((bytes / 4)).LOG"
 slice_bytes=$(stat -c %s "$slice")
 log_bytes=$(stat -c %s "$log40")
 
@@ -116,7 +130,7 @@ grow_new_only_log() {
 #   third faster), while the scan's own work stays the same.
 set_cache_state() {
   local f
-  for f in "$log40" "$log30000" "$slice"; do
+  for f in "$log40" "$log30000" "$slice" "$nul1" "$nul4"; do
     if [ "$1" = written ]; then
       dd if="$f" of="$f.part" bs=4096 status=none && mv "$f.part" "$f"
     else
@@ -126,8 +140,10 @@ set_cache_state() {
   sync
   ln -f "$log40" "$data/bbs40/CALLER1"
   ln -f "$log30000" "$data/bbs30000/CALLER1"
-  cat "$log40" "$log30000" "$slice" > /dev/null
-  cat "$log40" "$log30000" "$slice" > /dev/null
+  ln -f "$nul1" "$data/bbsnul1/CALLER1"
+  ln -f "$nul4" "$data/bbsnul4/CALLER1"
+  cat "$log40" "$log30000" "$slice" "$nul1" "$nul4" > /dev/null
+  cat "$log40" "$log30000" "$slice" "$nul1" "$nul4" > /dev/null
 }
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -137,7 +153,7 @@ run_set() {
   local label=$1 cpus=$2 threads=$3
   local bind=()
   [ -n "$cpus" ] && bind=(-c "$cpus")
-  local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() t_q30b=() m_q40=() m_q30=() t_new=() t_plain1=()
+  local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() t_q30b=() t_nul1=() t_nul4=() m_q40=() m_q30=() t_new=() t_plain1=()
   local r out
   # Within a round, each ratio's two runs follow one another: `wc -l` and
   # the run on 40 conferences, that run and the one on 30,000.
@@ -159,6 +175,11 @@ run_set() {
     t_new+=("${out%% *}")
     out=$("$measure" "${bind[@]}" -d "$data/bbsplain" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
     t_plain1+=("${out%% *}")
+    for part in 1 4; do
+      cp "$store" "$data/bbsnul$part/QUILLBOX.DAT"
+      out=$("$measure" "${bind[@]}" -d "$data/bbsnul$part" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
+      if [ "$part" = 1 ]; then t_nul1+=("${out%% *}"); else t_nul4+=("${out%% *}"); fi
+    done
     out=$("$measure" "${bind[@]}" env LC_ALL=C grep -c -i -e "conference joined" -e "message left" "$log40")
     t_grep+=("${out%% *}")
     out=$("$measure" "${bind[@]}" env LC_ALL=C awk -f "$root/bench/scan.awk" "$slice"); t_awk+=("${out%% *}")
@@ -172,9 +193,12 @@ run_set() {
   q30b=$(printf '%s\n' "${t_q30b[@]}" | median)
   qnew=$(printf '%s\n' "${t_new[@]}" | median)
   qplain1=$(printf '%s\n' "${t_plain1[@]}" | median)
+  local n1 n4
+  n1=$(printf '%s\n' "${t_nul1[@]}" | median)
+  n4=$(printf '%s\n' "${t_nul4[@]}" | median)
   rss40=$(printf '%s\n' "${m_q40[@]}" | sort -n | tail -1)
   rss30=$(printf '%s\n' "${m_q30[@]}" | sort -n | tail -1)
-  awk -v label="$label" -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" -v q30b="$q30b" -v qnew="$qnew" -v qplain1="$qplain1" \
+  awk -v label="$label" -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" -v q30b="$q30b" -v qnew="$qnew" -v qplain1="$qplain1" -v nul1="$n1" -v nul4="$n4" \
       -v rss40="$rss40" -v rss30="$rss30" -v sb="$slice_bytes" -v lb="$log_bytes" -v rounds="$rounds" '
     function row(what, value, goal, unit, ok) {
       printf "| %-52s | %10s | %8s | %-4s |\n", what, value, goal, ok ? "met" : "MISSED"
@@ -192,11 +216,13 @@ run_set() {
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences, store holding them", q30b, "", ""
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox --new-only, 1 MB new after 1 GiB counted", qnew, "", ""
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, plain run over that 1 MB", qplain1, "", ""
+      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, no line end before the last line", nul1, "", ""
       row("full run / wc -l", sprintf("%.2f", q40 / wc), "<= 1.5", "", q40 / wc <= 1.5)
       row("--new-only run / plain run over its new part", sprintf("%.2f", qnew / qplain1), "<= 2", "", qnew / qplain1 <= 2)
       row("full run / grep -c -i", sprintf("%.3f", q40 / grep), "<= 0.25", "", q40 / grep <= 0.25)
       row("full run / awk peer", sprintf("%.4f", q40 / awk_full), "<= 0.02", "", q40 / awk_full <= 0.02)
       row("30,000 conferences / 40", sprintf("%.2f", q30 / q40), "<= 1.5", "", q30 / q40 <= 1.5)
+      row("no line end: whole log / its first quarter", sprintf("%.2f", nul1 / nul4), "<= 5", "", nul1 / nul4 <= 5)
       rss = rss40 > rss30 ? rss40 : rss30
       row("peak resident memory (largest of all runs)", sprintf("%.1f MiB", rss / 1024), "<= 16 MiB", "", rss <= 16384)
     }'

@@ -4,7 +4,8 @@
 // The first byte picks the fast scan's tuning: blocks from 16 bytes up, one
 // to four threads, stretches from 1 byte up, the portable or the best kernel,
 // so that block and stretch boundaries fall everywhere; the rest is the log,
-// scanned from memory and from a file read at offsets.
+// scanned from memory and from a file read at offsets (the second time with
+// the exact machine handing back to the fast path as soon as it may).
 #include <unistd.h>
 
 #include <cstdint>
@@ -91,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillbox::ScanSource file;
   file.fd = fd;
   file.seekable = true;
+  // From the file, the exact machine hands back to the fast path as soon as
+  // it may.
+  options.machine_stretch = 1;
   const Outcome from_file = fast(file, options);
   close(fd);
   unlink(path);

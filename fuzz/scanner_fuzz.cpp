@@ -145,8 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(got.name == expected[i].name);
     FUZZ_CHECK(got.joins == expected[i].joins);
     FUZZ_CHECK(got.messages == expected[i].messages);
-    FUZZ_CHECK(tallies.index.find(got.name) != tallies.index.end() &&
-               tallies.index.find(got.name)->second == i);
+    FUZZ_CHECK(tallies.index.find(got.name) == i);
   }
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "scan/chunk_scan.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,11 +29,25 @@ long read_source(const ScanSource& src, unsigned char* into, std::size_t size,
 
 // The exact line rules, one byte at a time, for the lines the fast path
 // leaves alone. Mirrors the plain text reader state for state.
+// The machine hands back only after a line that a CR ended, and, when the
+// fast path gave up again less than kQuickReturn bytes after the last hand
+// back, only after a stretch of bytes that doubles each time (up to
+// job.machine_stretch): going back and forth costs the fast path a stretch
+// of marks each time, which a log with a special byte on every line would
+// pay per line, and a long line per piece of it. A log with a special byte
+// now and then goes back to the fast path at once.
+constexpr std::int64_t kQuickReturn = 256;
+constexpr std::size_t kFirstStretch = 256;
+
 struct LineMachine {
   bool skip_lf = false;       // the last line ended at CR: an LF next belongs to it
   bool prev_lone_lf = false;  // the last character taken was a lone LF
   bool in_piece = false;      // a line (or a piece of a long one) is being read
   bool emitted = false;       // it has handed out a line since the fast path left
+  bool ended_at_cr = false;   // the last line it handed out ended at a CR, not at the piece limit
+  std::size_t fed = 0;        // bytes it took since the fast path left, up to the current feed
+  std::size_t stretch = 0;    // bytes it takes at least before it hands back
+  std::int64_t handed_back_at = -kQuickReturn;  // the log offset where it last handed back
   std::string piece;
 };
 
@@ -54,7 +67,6 @@ struct Scan {
   bool source_done = false;       // no more bytes belong to the stretch
   bool stopped = false;           // a read failed, the table is full, or the stretch is abandoned
   std::size_t carried_plain = 0;  // the line carried to the buffer's start holds no CR before this
-  std::string cleaned{};
   std::string name{};
   std::vector<char> name_room{};  // a name cut by the fast path, with slack after it
   LineMachine machine{};
@@ -82,7 +94,7 @@ void refill(Scan& s, std::size_t keep_from) {
   }
   long got = want == 0 ? 0 : read_source(s.src, s.read_at, want, s.next_read);
   if (got < 0) {
-    s.out.read_error = errno != 0 ? errno : EIO;
+    s.out.read = failed(StatusCode::kRead, s.src.path);
     s.stopped = true;
     return;
   }
@@ -104,24 +116,25 @@ void count_event(Scan& s, LineEvent event, const char* name, std::size_t size) {
 }
 
 void count_piece(Scan& s) {
-  LineMachine& m = s.machine;
-  std::string_view trimmed = std::string_view(m.piece);
-  std::size_t start = 0;
-  std::size_t end = trimmed.size();
-  while (start < end && trimmed[start] == ' ') ++start;
-  while (end > start && trimmed[end - 1] == ' ') --end;
-  s.cleaned.assign(trimmed.substr(start, end - start));
-  char* text = s.cleaned.data();
-  for (std::size_t k = 0, n = s.cleaned.size(); k < n; ++k) {
-    if (text[k] >= 'a' && text[k] <= 'z') text[k] = static_cast<char>(text[k] - ('a' - 'A'));
-  }
-  LineEvent event = classify_cleaned_line(s.cleaned, s.name);
+  LineEvent event = classify_line(s.machine.piece, s.name);
   std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
   count_event(s, event, s.name_room.data(), s.name.size());
-  m.emitted = true;
+  s.machine.emitted = true;
 }
 
 enum class MachineStop { kNeedMore, kHandBack, kCtrlZ, kStopped };
+
+// The first byte at or after i (before n) that is not a NUL, else n: a log
+// padded with NULs passes through the machine a word at a time.
+std::size_t past_nuls(const unsigned char* b, std::size_t i, std::size_t n) {
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    if (w != 0) break;
+  }
+  while (i < n && b[i] == 0) ++i;
+  return i;
+}
 
 // Feeds the machine from `from` on. At kHandBack, `at` is a line start from
 // which the fast path may go on.
@@ -133,7 +146,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
     unsigned char c = b[i];
     if (!m.in_piece) {
       if (c == 0) {
-        ++i;
+        i = past_nuls(b, i, s.n);
         continue;
       }
       if (c == 26) return MachineStop::kCtrlZ;
@@ -144,7 +157,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
           continue;
         }
       }
-      if (m.emitted && !m.prev_lone_lf) {
+      if (m.emitted && m.ended_at_cr && !m.prev_lone_lf && m.fed + (i - from) >= m.stretch) {
         at = i;
         return MachineStop::kHandBack;
       }
@@ -161,6 +174,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
       i = j;
       if (m.piece.size() == kMaxLineLength) {
         m.in_piece = false;
+        m.ended_at_cr = false;
         count_piece(s);
         if (s.stopped) return MachineStop::kStopped;
       }
@@ -170,6 +184,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
       if (!m.prev_lone_lf) {
         m.in_piece = false;
         m.skip_lf = true;
+        m.ended_at_cr = true;
         count_piece(s);
         if (s.stopped) return MachineStop::kStopped;
         ++i;
@@ -181,17 +196,22 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
       m.in_piece = false;
       count_piece(s);
       return s.stopped ? MachineStop::kStopped : MachineStop::kCtrlZ;
-    } else if (c != 0) {
+    } else if (c == 0) {
+      i = past_nuls(b, i, s.n);
+      continue;
+    } else {
       m.piece.push_back(static_cast<char>(c));
       m.prev_lone_lf = (c == '\n');
     }
     ++i;
     if (m.piece.size() == kMaxLineLength) {
       m.in_piece = false;
+      m.ended_at_cr = false;
       count_piece(s);
       if (s.stopped) return MachineStop::kStopped;
     }
   }
+  m.fed += s.n - from;
   return MachineStop::kNeedMore;
 }
 
@@ -202,11 +222,22 @@ void publish_ctrl_z(const ChunkJob& job) {
   }
 }
 
-void start_machine(Scan& s, bool skip_lf) {
+// Where byte `pos` of the buffer stands in the log.
+std::int64_t log_offset(const Scan& s, std::size_t pos) {
+  return s.next_read - static_cast<std::int64_t>(s.n) + static_cast<std::int64_t>(pos);
+}
+
+void start_machine(Scan& s, bool skip_lf, std::size_t pos) {
+  LineMachine& m = s.machine;
+  const bool quick_return = log_offset(s, pos) - m.handed_back_at < kQuickReturn;
+  m.stretch =
+      quick_return ? std::min(std::max(2 * m.stretch, kFirstStretch), s.job.machine_stretch) : 0;
   s.machine.skip_lf = skip_lf;
   s.machine.prev_lone_lf = false;
   s.machine.in_piece = false;
-  // Entered only to settle an LF after a CR, it may hand back at once.
+  s.machine.fed = 0;
+  s.machine.ended_at_cr = skip_lf;
+  // Entered only to settle an LF after a CR, it has no line of its own to finish.
   s.machine.emitted = skip_lf;
 }
 
@@ -244,6 +275,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
         return;
       }
       if (stop == MachineStop::kHandBack) {
+        s.machine.handed_back_at = log_offset(s, at);
         in_machine = false;
         pos = resume = at;
         skip_lf = false;
@@ -266,7 +298,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       }
       unsigned char c = s.data[pos];
       if (c == 0) {
-        start_machine(s, true);
+        start_machine(s, true, pos);
         in_machine = true;
         continue;
       }
@@ -283,7 +315,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       return;
     }
     if (stop.kind == FastStop::kMachine) {
-      start_machine(s, stop.skip_lf);
+      start_machine(s, stop.skip_lf, stop.at);
       in_machine = true;
       pos = stop.at;
       continue;
@@ -298,21 +330,32 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
   }
 }
 
-std::int64_t log_split_at(const ScanSource& source, std::int64_t at) {
-  constexpr std::size_t kWindow = 1 << 12;  // lines are short: nearly always one read
-  std::vector<unsigned char> window(kWindow);
-  std::int64_t offset = at - 1;  // the window starts one byte early: the CR's predecessor
+SplitPoint log_split_in(const ScanSource& source, std::int64_t from, std::int64_t before) {
+  // Lines are short: nearly always the first small read finds the CR. A long
+  // stretch without one is read in larger windows.
+  std::size_t window_size = 1 << 12;
+  std::vector<unsigned char> window;
+  std::int64_t offset = from - 1;  // each window starts one byte early: the CR's predecessor
   for (;;) {
-    long got = read_source(source, window.data(), kWindow, offset);
-    if (got < 0) return -2;
-    if (got < 2) return -1;
+    std::size_t want = window_size;
+    if (before >= 0) {
+      if (offset + 1 >= before) return {};
+      want = static_cast<std::size_t>(std::min<std::int64_t>(window_size, before - offset));
+    }
+    window.resize(want);
+    long got = read_source(source, window.data(), want, offset);
+    if (got < 0) return {failed(StatusCode::kRead, source.path), -1};
+    if (got < 2) return {};
     std::size_t size = static_cast<std::size_t>(got);
+    const unsigned char* w = window.data();
     for (std::size_t k = 1; k < size; ++k) {
-      if (window[k] == '\r' && window[k - 1] != '\n' && window[k - 1] != 0) {
-        return offset + static_cast<std::int64_t>(k) + 1;
-      }
+      const void* cr = std::memchr(w + k, '\r', size - k);
+      if (cr == nullptr) break;
+      k = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - w);
+      if (w[k - 1] != '\n' && w[k - 1] != 0) return {{}, offset + static_cast<std::int64_t>(k) + 1};
     }
     offset += static_cast<std::int64_t>(size) - 1;
+    window_size = std::min<std::size_t>(window_size * 2, 1 << 20);
   }
 }
 

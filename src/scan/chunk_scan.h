@@ -6,13 +6,14 @@
 // plain lines that hold one. A line it cannot read plainly (a NUL, a Ctrl-Z
 // or a lone LF in it, or more than kMaxLineLength characters) is read
 // instead by a byte-at-a-time machine that follows the line rules exactly,
-// from the start of that line until the next plain line start, and
-// classified by classify_cleaned_line() as the plain scanner does.
+// from the start of that line to a line start after a CR line end (further
+// when the fast path keeps giving lines back), each line classified by
+// classify_line() as the plain scanner does.
 //
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
 // and ends at the end of the log or directly after such a CR. The caller
-// chooses stretches that way (see log_split_at()) and merges their tallies in
+// chooses stretches that way (see log_split_in()) and merges their tallies in
 // log order. No step allocates per line; memory is the block buffer, the
 // machine's line and the tallies.
 #pragma once
@@ -20,7 +21,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "platform/status.h"
 #include "scan/chunk_tallies.h"
 #include "scan/fast_lines.h"
 
@@ -37,6 +40,7 @@ struct ScanSource {
   std::int64_t memory_size = 0;
   std::int64_t begin = 0;
   std::int64_t end = -1;
+  std::string path;  // the file's, for the Status of a failed read
 };
 
 struct ChunkJob {
@@ -44,6 +48,7 @@ struct ChunkJob {
   std::int64_t end = -1;        // the byte after it; -1: to the end of the log
   bool after_line_end = false;  // false only for the stretch at the start of the log
   std::size_t block_size = 1 << 18;
+  std::size_t machine_stretch = 1 << 16;  // see FastScanOptions
   EventKernel kernel = EventKernel::kBest;
   int index = 0;                             // this stretch's place in log order
   std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z
@@ -54,18 +59,26 @@ struct ChunkResult {
   bool ctrl_z = false;     // a Ctrl-Z ended the log within this stretch
   bool full = false;       // more distinct names than kMaxTallies: the scan stopped
   bool abandoned = false;  // an earlier stretch met Ctrl-Z: this one does not count
-  int read_error = 0;      // errno of a failed read, 0 when none failed
+  Status read;             // kRead when a read failed, else ok
 };
 
 // Scans the stretch `job` of `source` into `result`, counting into the
 // tallies it already holds (a new name is appended to them). Reports
-// failures in `result` instead of throwing (bad_alloc aside).
+// failures in `result` instead of throwing (bad_alloc aside): RunStop is
+// made by the scan's caller.
 void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result);
 
-// The first place at or after `at` where a stretch may start: directly after
-// a CR at position at or beyond `at` whose preceding byte is neither an LF
-// nor a NUL (such a CR always ends a line). -1 when there is none before the
-// end of the source; -2 with errno set when a read fails. `at` must be >= 1.
-std::int64_t log_split_at(const ScanSource& source, std::int64_t at);
+// A place where a stretch may start: directly after a CR whose preceding
+// byte is neither an LF nor a NUL (such a CR always ends a line).
+struct SplitPoint {
+  Status status;         // a failed read (kRead), else ok
+  std::int64_t at = -1;  // the byte after the CR; -1: no such CR was found
+};
+
+// The first split point whose CR stands in [from, before) (before -1: up to
+// the end of the source). Reads only those bytes and the one before
+// `from`, so the time it takes grows with before - from, never with what
+// lies beyond. `from` must be >= 1.
+SplitPoint log_split_in(const ScanSource& source, std::int64_t from, std::int64_t before);
 
 }  // namespace quillbox

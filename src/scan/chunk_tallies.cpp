@@ -51,32 +51,33 @@ void grow(ChunkTallies& t) {
   resize_slots(t.slots, t.slots.empty() ? 64 : t.slots.size() * 2);
 }
 
-// The entry holding the `size` bytes at `name` (kNameSpare readable past
-// them), or the free slot where it would go: {entry, slot}, entry null when
-// there is none.
+// Where a name is or would go: the number of its entry (-1: none yet) or
+// the free slot where it would go, with its hash and, when it is short, its
+// words.
 struct Place {
-  ChunkTally* entry;
+  std::ptrdiff_t entry;
   std::size_t slot;
   std::uint32_t hash;
   NameWords words;
 };
 
-// `place` holds the name's hash, and its words when it is short.
-void find_place(ChunkTallies& t, const char* name, std::size_t size, Place& place) {
+// Looks up the `size` bytes at `name` (kNameSpare readable past them), whose
+// hash, and words when short, `place` holds. The table has slots.
+void probe(const ChunkTallies& t, const char* name, std::size_t size, Place& place) {
   bool is_short = size <= kShortName;
-  if (t.slots.empty()) grow(t);
   std::size_t mask = t.slots.size() - 1;
   std::size_t at = place.hash & mask;
   while (std::uint64_t slot = t.slots[at]) {
     if ((slot >> 32) == place.hash) {
-      ChunkTally& e = t.entries[static_cast<std::uint32_t>(slot) - 1];
+      const std::size_t k = static_cast<std::uint32_t>(slot) - 1;
+      const ChunkTally& e = t.entries[k];
       const NameWords& w = e.short_name;
       bool same = is_short ? ((w[0] ^ place.words[0]) | (w[1] ^ place.words[1]) |
                               (w[2] ^ place.words[2]) | (w[3] ^ place.words[3])) == 0
                            : e.name_size == size &&
                                  std::memcmp(t.long_names.data() + e.name_at, name, size) == 0;
       if (same) {
-        place.entry = &e;
+        place.entry = static_cast<std::ptrdiff_t>(k);
         return;
       }
     }
@@ -85,15 +86,19 @@ void find_place(ChunkTallies& t, const char* name, std::size_t size, Place& plac
   place.slot = at;
 }
 
-Place find_place(ChunkTallies& t, const char* name, std::size_t size) {
-  Place place{nullptr, 0, 0, {}};
+void find_place(ChunkTallies& t, const char* name, std::size_t size, Place& place) {
+  if (t.slots.empty()) grow(t);
+  probe(t, name, size, place);
+}
+
+Place place_of(const char* name, std::size_t size) {
+  Place place{-1, 0, 0, {}};
   if (size <= kShortName) {
     place.words = short_name_words(name, size);
     place.hash = hash_short_name(place.words);
   } else {
     place.hash = hash_long_name(name, size);
   }
-  find_place(t, name, size, place);
   return place;
 }
 
@@ -111,7 +116,31 @@ ChunkTally& add_entry(ChunkTallies& t, const Place& place, const char* name, std
   return t.entries.back();
 }
 
+ChunkTally& entry_at(ChunkTallies& t, const Place& place, const char* name, std::size_t size) {
+  return place.entry >= 0 ? t.entries[static_cast<std::size_t>(place.entry)]
+                          : add_entry(t, place, name, size);
+}
+
+// `name` with kNameSpare zero bytes after it, in `room`.
+const char* padded(std::string_view name, std::string& room) {
+  room.assign(name);
+  room.append(kNameSpare, '\0');
+  return room.data();
+}
+
 }  // namespace
+
+void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size) {
+  std::vector<std::uint64_t> old = std::move(slots);
+  slots.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = slot;
+  }
+}
 
 std::string_view chunk_name(const ChunkTallies& t, std::size_t entry) {
   const ChunkTally& e = t.entries[entry];
@@ -122,19 +151,34 @@ std::string_view chunk_name(const ChunkTallies& t, std::size_t entry) {
 
 void chunk_tally(ChunkTallies& t, const char* name, std::size_t size, TallyKind kind) {
   if (size == 0) return;
-  Place place = find_place(t, name, size);
-  ChunkTally& entry = place.entry != nullptr ? *place.entry : add_entry(t, place, name, size);
-  count_one(entry, kind);
+  Place place = place_of(name, size);
+  find_place(t, name, size, place);
+  count_one(entry_at(t, place, name, size), kind);
 }
 
 void chunk_tally_short(ChunkTallies& t, const NameWords& w, std::uint32_t hash, std::size_t size,
                        TallyKind kind) {
-  Place place{nullptr, 0, hash, w};
-  find_place(t, reinterpret_cast<const char*>(w.data()), size, place);
-  ChunkTally& entry = place.entry != nullptr
-                          ? *place.entry
-                          : add_entry(t, place, reinterpret_cast<const char*>(w.data()), size);
-  count_one(entry, kind);
+  Place place{-1, 0, hash, w};
+  const char* name = reinterpret_cast<const char*>(w.data());
+  find_place(t, name, size, place);
+  count_one(entry_at(t, place, name, size), kind);
+}
+
+std::ptrdiff_t chunk_entry_of(const ChunkTallies& t, std::string_view name) {
+  if (t.slots.empty()) return -1;
+  std::string room;
+  const char* bytes = padded(name, room);
+  Place place = place_of(bytes, name.size());
+  probe(t, bytes, name.size(), place);
+  return place.entry;
+}
+
+void chunk_add_name(ChunkTallies& t, std::string_view name) {
+  std::string room;
+  const char* bytes = padded(name, room);
+  Place place = place_of(bytes, name.size());
+  find_place(t, bytes, name.size(), place);
+  if (place.entry < 0) add_entry(t, place, bytes, name.size());
 }
 
 void reserve_chunk(ChunkTallies& t, std::size_t names) {
@@ -172,47 +216,22 @@ void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size
       }
     }
     const ChunkTally& from = chunk.entries[k];
-    Place place{nullptr, 0, 0, {}};
+    Place place{-1, 0, 0, {}};
     const char* bytes = nullptr;
     if (from.name_size <= kShortName) {
       place.words = from.short_name;
       place.hash = hash_short_name(from.short_name);
       bytes = reinterpret_cast<const char*>(from.short_name.data());
-      find_place(into, bytes, from.name_size, place);
     } else {
-      name.assign(chunk_name(chunk, k));
-      name.append(kNameSpare, '\0');
-      bytes = name.data();
-      place = find_place(into, bytes, from.name_size);
+      bytes = padded(chunk_name(chunk, k), name);
+      place = place_of(bytes, from.name_size);
     }
-    if (place.entry == nullptr) check_table_room(into.entries.size() + 1, "the callers log");
-    ChunkTally& entry =
-        place.entry != nullptr ? *place.entry : add_entry(into, place, bytes, from.name_size);
+    find_place(into, bytes, from.name_size, place);
+    if (place.entry < 0) check_table_room(into.entries.size() + 1, "the callers log");
+    ChunkTally& entry = entry_at(into, place, bytes, from.name_size);
     for (TallyKind kind : {TallyKind::kJoin, TallyKind::kMessage}) {
       count_of(entry, kind) = saturating_add(count_of(entry, kind), count_of(from, kind));
     }
-  }
-}
-
-void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies) {
-  std::string key;
-  for (std::size_t k = 0; k < chunk.entries.size(); ++k) {
-    const ChunkTally& entry = chunk.entries[k];
-    key.assign(chunk_name(chunk, k));
-    auto found = tallies.index.find(key);
-    if (found != tallies.index.end()) {
-      ConferenceTally& into = tallies.entries[found->second];
-      into.joins = saturating_add(into.joins, count_of(entry, TallyKind::kJoin));
-      into.messages = saturating_add(into.messages, count_of(entry, TallyKind::kMessage));
-      continue;
-    }
-    check_table_room(tallies.entries.size() + 1, "the callers log");
-    ConferenceTally added;
-    added.name = key;
-    added.joins = count_of(entry, TallyKind::kJoin);
-    added.messages = count_of(entry, TallyKind::kMessage);
-    tallies.index.emplace(key, tallies.entries.size());
-    tallies.entries.push_back(std::move(added));
   }
 }
 

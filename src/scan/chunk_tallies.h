@@ -1,28 +1,37 @@
 // The tallies of one stretch of a callers log, kept compactly while several
-// stretches are scanned at once.
+// stretches are scanned at once; also the index of the log tallies
+// (tallies.h): the scan's one table of names.
 //
 // Entries stay in the order in which their names first occurred in the
 // stretch; an open-address index of entry numbers finds them by name. A name
 // of up to kShortName bytes, nearly every name, is kept in its entry as four
 // words, zero past its end, beside the counts, so that finding and counting
 // it reads the index and one entry; longer names lie one after another in
-// one buffer. No name the scanner
-// cuts holds a NUL, so the zero padding cannot be mistaken for a name's own
-// bytes. The caller passes only names that the scanner cut; an empty name
-// counts nothing. Counts stop at the 32-bit limit instead of wrapping.
+// one buffer. No name the scanner cuts holds a NUL, so the zero padding
+// cannot be mistaken for a name's own bytes. The caller passes only names
+// that the scanner cut; an empty name counts nothing. Counts stop at the 32-bit limit instead of
+// wrapping.
 #pragma once
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/fetch_ahead.h"
-#include "scan/tallies.h"
+#include "toolkit/tally.h"
 
 namespace quillbox {
+
+enum class TallyKind { kJoin, kMessage };
+
+// Open-address slots of hash << 32 | entry number + 1, 0 for a free slot.
+// Moves every taken slot of `slots` into a table of `size` slots, a power
+// of two larger than the number taken.
+void resize_slots(std::vector<std::uint64_t>& slots, std::size_t size);
 
 constexpr std::size_t kShortName = 32;
 
@@ -161,6 +170,13 @@ void chunk_tally(ChunkTallies& tallies, const char* name, std::size_t size, Tall
 void chunk_tally_short(ChunkTallies& tallies, const NameWords& w, std::uint32_t hash,
                        std::size_t size, TallyKind kind);
 
+// The entry number of the name `name` (any bytes but NUL; nothing past them
+// is read), or -1 when it has none.
+std::ptrdiff_t chunk_entry_of(const ChunkTallies& tallies, std::string_view name);
+
+// Appends an entry with no counts for `name`, which it must not hold yet.
+void chunk_add_name(ChunkTallies& tallies, std::string_view name);
+
 // The name of entry number `entry`.
 std::string_view chunk_name(const ChunkTallies& tallies, std::size_t entry);
 
@@ -176,8 +192,5 @@ void reserve_chunk(ChunkTallies& t, std::size_t names);
 // The same for the entries [first, end) of `chunk` only.
 void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end,
                          ChunkTallies& into);
-
-// The same into the log tallies.
-void merge_chunk(const ChunkTallies& chunk, LogTallies& tallies);
 
 }  // namespace quillbox

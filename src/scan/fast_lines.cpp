@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/text_reader.h"
+#include "scan/line_shape.h"
 #include "scan/tally_queue.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -238,6 +239,10 @@ struct Lanes {
 
 #include "scan/fast_lines_impl.h"
 
+bool quick_shape_avx2(const unsigned char* line, std::size_t len, LineShape& shape) {
+  return quick_shape_of(line, len, shape);
+}
+
 FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
                    char* name_room) {
   return scan(block, floor, p, tallies, name_room);
@@ -272,6 +277,20 @@ bool vector_kernel_available() {
 #else
   return false;
 #endif
+}
+
+bool quick_line_shape(std::string_view line, EventKernel kernel, LineShape& shape) {
+  if (line.size() >= 64 || line.find('\r') != std::string_view::npos) return false;
+  unsigned char buffer[1 + 64 + kFastPadding] = {'\r'};
+  std::memcpy(buffer + 1, line.data(), line.size());
+  buffer[1 + line.size()] = '\r';
+#ifdef QUILLBOX_X86_VECTORS
+  if (kernel == EventKernel::kBest && kHaveAvx2)
+    return vector::quick_shape_avx2(buffer + 1, line.size(), shape);
+#else
+  (void)kernel;
+#endif
+  return portable::quick_shape_of(buffer + 1, line.size(), shape);
 }
 
 FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t p,

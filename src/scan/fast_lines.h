@@ -7,19 +7,20 @@
 // and two bytes before a J or L, in either case). Every occurrence of either
 // text, in any letter case, holds such an E at a fixed place, so a line without
 // events counts nothing. At a possible middle it checks the whole text in
-// place; a line that holds it is shaped in one pass (its end, its first
-// non-blank, its first ":", "(", ")" and "#", whether it holds "CONFERENCE
-// JOINED" or "VIA QMAIL") and the name is cut, in capitals, straight from the
-// buffer by the scanner's rules, as classify_line() would cut it from the
-// cleaned line. The fast path gives up, naming the line start, at every line it
-// cannot read plainly (a NUL, Ctrl-Z or lone LF in it, or more than
-// kMaxLineLength characters), and at a line the buffer does not hold to its
-// end; the caller goes on from there.
+// place; a line that holds it is shaped (line_shape.h), from the masks of its
+// 64 bytes when it is short and holds no other event, else by
+// shape_of_line(), and its name is cut by cut_of_shape() straight from the
+// buffer and put in capitals. The fast path gives up, naming the line start,
+// at every line it cannot read plainly (a NUL, Ctrl-Z or lone LF in it, or
+// more than kMaxLineLength characters), and at a line the buffer does not
+// hold to its end; the caller goes on from there.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "scan/chunk_tallies.h"
+#include "scan/line_shape.h"
 
 namespace quillbox {
 
@@ -55,6 +56,13 @@ struct FastStop {
 // has room for kMaxLineLength + kFastPadding bytes.
 FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t p,
                          EventKernel kernel, ChunkTallies& tallies, char* name_room);
+
+// The shape the quick path gives `line` (as a line start sees it: after a
+// CR, and ending at a CR) when it takes the line: less than 64 bytes, no CR,
+// one of the two texts and no other event. False when it leaves the line to
+// the general path (or the line counts nothing). For the tests and the fuzz
+// target, which check that it agrees with shape_of_line().
+bool quick_line_shape(std::string_view line, EventKernel kernel, LineShape& shape);
 
 // True when the vector kernel runs on this processor.
 bool vector_kernel_available();

@@ -110,252 +110,110 @@ inline bool text_start_at(const unsigned char* raw, const TextForm& f, std::size
   return true;
 }
 
-// An occurrence with its stop character at `at`, within `size` bytes.
-inline bool occurs(const unsigned char* line, std::size_t size, std::size_t at, const TextForm& f) {
-  if (at < f.stop_at) return false;
-  std::size_t start = at - f.stop_at;
-  return start + f.size <= size && text_at(line + start, f);
-}
-
-// ---- Shaping a line -----------------------------------------------------
-
-struct Shape {
-  std::size_t end = kNone;  // where the CR stands, kNone: none within the bytes looked at
-  bool special = false;     // a NUL, LF or Ctrl-Z before the end
-  std::size_t first = 0;    // the first byte that is not a blank (the end if none)
-  std::size_t colon = kNone, open = kNone, close = kNone, hash = kNone;
-  bool joined = false;  // holds "CONFERENCE JOINED"
-  bool qmail = false;   // holds "VIA QMAIL"
-};
-
-inline std::size_t first_of(std::uint64_t m) { return m == 0 ? kNone : low_bit(m); }
-
-// A line whose CR stands within its first 64 bytes, as nearly all do. False
-// when it does not. `joined`: the caller found "CONFERENCE JOINED", so only
-// the join rule's ")" matters; else it found "MESSAGE LEFT".
-inline bool shape_short(const unsigned char* line, std::size_t size, bool joined, Shape& s) {
-  Lanes::V v = Lanes::load(line);
-  std::uint64_t cr = Lanes::bits(Lanes::eq(v, '\r')) & below(size);
-  if (cr == 0) return false;
-  s.end = low_bit(cr);
-  std::uint64_t before = below(s.end);
-  s.special = (Lanes::bits(Lanes::either(Lanes::either(Lanes::eq(v, 0), Lanes::eq(v, '\n')),
-                                         Lanes::eq(v, 26))) &
-               before) != 0;
-  std::uint64_t solid = ~Lanes::bits(Lanes::eq(v, ' ')) & before;
-  s.first = solid == 0 ? s.end : low_bit(solid);
-  s.close = first_of(Lanes::bits(Lanes::eq(v, ')')) & before);
-  s.joined = joined;
-  if (joined) return true;
-  s.colon = first_of(Lanes::bits(Lanes::eq(v, ':')) & before);
-  s.open = first_of(Lanes::bits(Lanes::eq(v, '(')) & before);
-  s.hash = first_of(Lanes::bits(Lanes::eq(v, '#')) & before);
-  Lanes::V folded = Lanes::fold(v);
-  std::uint64_t j = Lanes::bits(Lanes::both(
-                        Lanes::both(Lanes::eq(folded, 'e'), Lanes::eq(Lanes::load(line + 1), ' ')),
-                        Lanes::eq(Lanes::fold(Lanes::load(line + 2)), 'j'))) &
-                    before;
-  for (; j != 0 && !s.joined; j &= j - 1) s.joined = occurs(line, s.end, low_bit(j), kJoinedText);
-  s.qmail = false;
-  for (std::uint64_t q = Lanes::bits(Lanes::eq(folded, 'q')) & before; q != 0 && !s.qmail;
-       q &= q - 1) {
-    s.qmail = occurs(line, s.end, low_bit(q), kQmailText);
-  }
-  return true;
-}
-
-inline void note(std::size_t& slot, std::size_t at) {
-  if (slot == kNone) slot = at;
-}
-
-// Any line, a byte at a time.
-inline void shape_long(const unsigned char* line, std::size_t size, bool joined, Shape& s) {
-  s = Shape{};
-  bool any = false;
-  std::size_t i = 0;
-  for (; i < size; ++i) {
-    unsigned char c = line[i];
-    if (c == '\r') break;
-    if (c == 0 || c == '\n' || c == 26) s.special = true;
-    if (c != ' ' && !any) {
-      s.first = i;
-      any = true;
-    }
-    if (c == ':') note(s.colon, i);
-    if (c == '(') note(s.open, i);
-    if (c == ')') note(s.close, i);
-    if (c == '#') note(s.hash, i);
-    if (!s.joined && (c | 0x20) == 'e' && line[i + 1] == ' ' && (line[i + 2] | 0x20) == 'j') {
-      s.joined = occurs(line, size, i, kJoinedText);
-    }
-    if (!s.qmail && (c | 0x20) == 'q') s.qmail = occurs(line, size, i, kQmailText);
-  }
-  if (i < size) s.end = i;
-  if (!any) s.first = i;
-  if (joined) s.joined = true;
-}
-
 // ---- Cutting the name -----------------------------------------------------
 
-// Writes the bytes [from, to) of the line in capitals, eight at a time; may
-// write up to seven bytes more, and read up to seven bytes past `to`.
+// Writes the bytes [from, to) of the line in capitals, 64 at a time; may
+// write up to 63 bytes more, and read up to 63 bytes past `to`.
 inline char* put_capitals(char* out, const unsigned char* line, std::size_t from, std::size_t to) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  for (std::size_t k = from; k < to; k += 8) {
-    std::uint64_t x = word_at(line + k);
-    // Bytes a-z (and no byte of 128 or more) get bit 5 cleared.
-    std::uint64_t low = x & kLow7;
-    std::uint64_t at_least_a = low + kOnes * (0x80 - 'a');
-    std::uint64_t above_z = low + kOnes * (0x80 - 'z' - 1);
-    std::uint64_t small = at_least_a & ~above_z & ~x & (kOnes * 0x80);
-    x ^= small >> 2;
-    std::memcpy(out + (k - from), &x, 8);
+  for (std::size_t k = from; k < to; k += 64) {
+    Lanes::store(out + (k - from), Lanes::capitals(Lanes::load(line + k)));
   }
   return out + (to - from);
 }
 
-// The rules of classify_cleaned_line() with every position taken in the raw
-// line: the cleaned line is the bytes from `first` on in capitals (to its
-// last non-blank), so its 1-based position p is the raw offset
-// first + p - 1, and the first ":", "(", ")" and "#" of the raw line are
-// those of the cleaned line (blanks are none of them). Every cut ends at or
-// before one of those, so the blanks at the line's end never matter. The
-// line holds no NUL, LF, CR or Ctrl-Z, so every name it gives is storable.
-inline std::size_t cut_name(const unsigned char* line, const Shape& s, char* name, bool& join) {
-  join = s.joined;
-  if (s.joined) {
-    if (s.close == kNone) return 0;
-    return static_cast<std::size_t>(put_capitals(name, line, s.first, s.close + 1) - name);
-  }
-  auto position = [&](std::size_t at) -> std::size_t { return at == kNone ? 0 : at - s.first + 1; };
-  if (s.qmail) {
-    // From the "(" up to the second character before the "#", then its
-    // first word moved behind the rest.
-    if (s.open == kNone || s.hash == kNone || s.hash <= s.open) return 0;
-    std::size_t stop = s.hash - 1;
-    const void* blank = std::memchr(line + s.open, ' ', stop - s.open);
-    if (blank == nullptr) return 0;
-    std::size_t b = static_cast<std::size_t>(static_cast<const unsigned char*>(blank) - line);
-    char* out = put_capitals(name, line, b + 1, stop);
+// The name `cut` gives in `line`, in capitals, into `name`; its size.
+inline std::size_t put_name(char* name, const unsigned char* line, const NameCut& cut) {
+  char* out = put_capitals(name, line, cut.from, cut.to);
+  if (cut.word_to != 0) {
     *out++ = ' ';
-    out = put_capitals(out, line, s.open, b);
-    return static_cast<std::size_t>(out - name);
+    out = put_capitals(out, line, cut.word_from, cut.word_to);
   }
-  std::size_t p = position(s.colon);
-  if (s.close != kNone) {
-    // From the second character after the ":" up to and including the ")".
-    if (p > position(s.close)) return 0;
-    return static_cast<std::size_t>(put_capitals(name, line, s.first + p + 1, s.close + 1) - name);
-  }
-  // From the second character after the ":" up to the second before the "#".
-  std::size_t q = position(s.hash);
-  if (q < p + 3) return 0;
-  return static_cast<std::size_t>(put_capitals(name, line, s.first + p + 1, s.first + q - 2) -
-                                  name);
+  return static_cast<std::size_t>(out - name);
 }
 
 // ---- The common line ------------------------------------------------------
 
-// What the quick path makes of a line.
-enum class Quick { kCounted, kGeneral };
-
-// A line of at most 64 bytes that holds no event but the text found at its
-// stop character (so no special byte, and no second text that could start
-// before the one found), shaped and cut from masks of its 64 bytes. Returns
-// kGeneral, having written nothing that counts, for a line it leaves to the
-// general path. `joined`: the text found is "CONFERENCE JOINED"; then it is
-// the line's only one that matters, for the join rule comes first. Else the
-// text is "MESSAGE LEFT" and, with no other event in the line, the line
-// holds no "CONFERENCE JOINED".
-//
-// The name is handed back as its size and the 64 bytes from its start in
-// `name_lanes`, in any letter case: the caller puts them in capitals, only
-// as far as it needs them. `name` is scratch room of at least 128 bytes.
-__attribute__((always_inline)) inline Quick quick_line(const unsigned char* line, std::size_t len,
-                                                       bool joined, char* name,
-                                                       std::size_t& name_size,
-                                                       Lanes::V& name_lanes) {
-  Lanes::V v = Lanes::load(line);
-  std::uint64_t in_line = below(len);
-  std::uint64_t at_end = std::uint64_t{1} << len;  // len < 64
+// The shape of a line of `len` bytes (len < 64) that holds no event but the
+// text found at `text` (so no special byte, and no second text that could
+// start before the one found), from masks of its 64 bytes, as
+// shape_of_line() gives it. `joined`: the text found is "CONFERENCE
+// JOINED", and then the line holds no "MESSAGE LEFT"; else it is "MESSAGE
+// LEFT" and, with no other event in the line, the line holds no "CONFERENCE
+// JOINED". False for a line it leaves to the general path: one whose first
+// Q is not that of "VIA QMAIL" and that holds another.
+__attribute__((always_inline)) inline bool quick_shape(const unsigned char* line, std::size_t len,
+                                                       std::size_t text, bool joined, Lanes::V v,
+                                                       LineShape& s) {
+  const std::uint64_t in_line = below(len);
+  const std::uint64_t at_end = std::uint64_t{1} << len;
+  auto first_of = [&](std::uint64_t m) {
+    return static_cast<std::uint32_t>(low_bit((m & in_line) | at_end));
+  };
+  const auto n = static_cast<std::uint32_t>(len);
+  s = LineShape{n, 0, n, n, n, n, n, n, n, n};
   std::uint64_t blanks = 0;
-  std::size_t first = 0;
   if (line[0] == ' ') {
     blanks = Lanes::bits(Lanes::eq(v, ' '));
-    first = low_bit((~blanks & in_line) | at_end);
+    s.first = first_of(~blanks);
   }
-  std::size_t close = low_bit((Lanes::bits(Lanes::eq(v, ')')) & in_line) | at_end);
+  s.close = first_of(Lanes::bits(Lanes::eq(v, ')')));
   if (joined) {
-    // Up to and including the first ")".
-    if (close == len) {
-      name_size = 0;
-      return Quick::kCounted;
-    }
-    name_lanes = Lanes::load(line + first);
-    name_size = close + 1 - first;
-    return name_size <= 64 ? Quick::kCounted : Quick::kGeneral;
+    s.joined = static_cast<std::uint32_t>(text);
+    return true;
   }
-  std::size_t colon = low_bit((Lanes::bits(Lanes::eq(v, ':')) & in_line) | at_end);
-  std::size_t hash = low_bit((Lanes::bits(Lanes::eq(v, '#')) & in_line) | at_end);
-  std::uint64_t qs = Lanes::bits(Lanes::eq(Lanes::fold(v), 'q')) & in_line;
-  bool qmail = false;
-  if (qs != 0) {
-    // "VIA QMAIL" at the first Q; a line with more Qs takes the general path.
-    std::size_t q = low_bit(qs);
-    std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
-    qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
-            text_at(line + q_start, kQmailText);
-    if (!qmail && (qs & (qs - 1)) != 0) return Quick::kGeneral;
+  s.left = static_cast<std::uint32_t>(text);
+  s.colon = first_of(Lanes::bits(Lanes::eq(v, ':')));
+  s.hash = first_of(Lanes::bits(Lanes::eq(v, '#')));
+  const std::uint64_t qs = Lanes::bits(Lanes::eq(Lanes::fold(v), 'q')) & in_line;
+  if (qs == 0) return true;
+  // "VIA QMAIL" at the first Q; a line with more Qs takes the general path.
+  const std::size_t q = low_bit(qs);
+  const std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
+  const bool qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
+                     text_at(line + q_start, kQmailText);
+  if (!qmail) return (qs & (qs - 1)) == 0;
+  s.qmail = static_cast<std::uint32_t>(q_start);
+  s.open = first_of(Lanes::bits(Lanes::eq(v, '(')));
+  if (blanks == 0) blanks = Lanes::bits(Lanes::eq(v, ' '));
+  s.blank_after_open = first_of(blanks & ~below(s.open + 1));
+  return true;
+}
+
+// quick_line_shape() for `line`, `len` bytes with a CR before them and one
+// after, and kFastPadding bytes readable past that: the text is the first
+// one an event finds, as the scan finds it.
+inline bool quick_shape_of(const unsigned char* line, std::size_t len, LineShape& s) {
+  if (len >= 64) return false;
+  for (std::uint64_t events = Lanes::bits(event_lanes(line)) & below(len); events != 0;
+       events &= events - 1) {
+    const std::size_t i = low_bit(events);
+    if ((line[i] | 0x20) != 'e') return false;
+    const bool joined = (line[i + 2] | 0x20) == 'j';
+    const TextForm& text = joined ? kJoinedText : kLeftText;
+    if (i < text.stop_at || !text_at(line + i - text.stop_at, text)) continue;
+    if ((events & (events - 1)) != 0) return false;  // another event in the line
+    return quick_shape(line, len, i - text.stop_at, joined, Lanes::load(line), s);
   }
-  auto position = [&](std::size_t at) -> std::size_t { return at < len ? at - first + 1 : 0; };
-  std::size_t p = position(colon);
-  if (qmail) {
-    // From the "(" up to the second character before the "#", then its
-    // first word moved behind the rest.
-    std::size_t open = low_bit((Lanes::bits(Lanes::eq(v, '(')) & in_line) | at_end);
-    if (open == len || hash == len || hash <= open) {
-      name_size = 0;
-      return Quick::kCounted;
-    }
-    if (blanks == 0) blanks = Lanes::bits(Lanes::eq(v, ' '));
-    std::size_t stop = hash - 1;
-    std::uint64_t word_blanks = blanks & below(stop) & ~below(open);
-    if (word_blanks == 0) {
-      name_size = 0;
-      return Quick::kCounted;
-    }
-    std::size_t blank = low_bit(word_blanks);
-    std::size_t rest = stop - (blank + 1);
-    Lanes::store(name, Lanes::capitals(Lanes::load(line + blank + 1)));
-    name[rest] = ' ';
-    Lanes::store(name + rest + 1, Lanes::capitals(Lanes::load(line + open)));
-    name_lanes = Lanes::load(reinterpret_cast<const unsigned char*>(name));
-    name_size = rest + 1 + (blank - open);
-    return Quick::kCounted;
+  return false;
+}
+
+// The name of a quick line: its size, and the 64 bytes from its start in
+// `name_lanes`, in any letter case (the caller puts them in capitals, only
+// as far as it needs them). A name in two parts is put together in capitals
+// in `name`, scratch room of at least 128 bytes.
+__attribute__((always_inline)) inline std::size_t quick_name(const unsigned char* line,
+                                                             const NameCut& cut, char* name,
+                                                             Lanes::V& name_lanes) {
+  if (cut.word_to == 0) {
+    name_lanes = Lanes::load(line + cut.from);
+    return cut.to - cut.from;
   }
-  std::size_t from, to;
-  if (close < len) {
-    // From the second character after the ":" up to and including the ")".
-    if (p > position(close)) {
-      name_size = 0;
-      return Quick::kCounted;
-    }
-    from = first + p + 1;
-    to = close + 1;
-  } else {
-    // From the second character after the ":" up to the second before the "#".
-    std::size_t qh = position(hash);
-    if (qh < p + 3) {
-      name_size = 0;
-      return Quick::kCounted;
-    }
-    from = first + p + 1;
-    to = first + qh - 2;
-  }
-  name_lanes = Lanes::load(line + from);
-  name_size = to - from;
-  return Quick::kCounted;
+  const std::size_t rest = cut.to - cut.from;
+  Lanes::store(name, Lanes::capitals(Lanes::load(line + cut.from)));
+  name[rest] = ' ';
+  Lanes::store(name + rest + 1, Lanes::capitals(Lanes::load(line + cut.word_from)));
+  name_lanes = Lanes::load(reinterpret_cast<const unsigned char*>(name));
+  return rest + 1 + (cut.word_to - cut.word_from);
 }
 
 // ---- Counting a short name --------------------------------------------------
@@ -432,23 +290,27 @@ __attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block
       if (!block.at_eof) return stop({FastStop::kCarry, floor, i, false});
     }
   }
-  Shape shape;
-  std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
-  if (!shape_short(b + floor, avail, joined, shape)) shape_long(b + floor, avail, joined, shape);
-  if (shape.end == kNone) {
+  const unsigned char* line = b + floor;
+  const std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
+  const void* cr = std::memchr(line, '\r', avail);
+  std::size_t end = avail;  // the last line of the log needs no line end
+  if (cr != nullptr) {
+    end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - line);
+  } else {
     if (avail > kMaxLineLength) return stop(machine_at(b, floor));
     if (!block.at_eof) return stop({FastStop::kCarry, floor, i, false});
-    shape.end = avail;  // the last line of the log needs no line end
   }
-  if (shape.special) return stop(machine_at(b, floor));
-  bool join = false;
-  std::size_t size = cut_name(b + floor, shape, name_room, join);
-  if (size != 0) {
+  for (std::size_t k = 0; k < end; ++k) {
+    if (line[k] == 0 || line[k] == '\n' || line[k] == 26) return stop(machine_at(b, floor));
+  }
+  const NameCut cut = cut_of_shape(shape_of_line({reinterpret_cast<const char*>(line), end}));
+  if (cut.size() != 0) {
     if (flush_tallies(queue, tallies)) return stop({FastStop::kFull});
-    chunk_tally(tallies, name_room, size, join ? TallyKind::kJoin : TallyKind::kMessage);
+    chunk_tally(tallies, name_room, put_name(name_room, line, cut),
+                cut.event == LineEvent::kJoin ? TallyKind::kJoin : TallyKind::kMessage);
     if (tallies.entries.size() > kMaxTallies) return stop({FastStop::kFull});
   }
-  return {{FastStop::kCarry, kNone}, floor + shape.end};
+  return {{FastStop::kCarry, kNone}, floor + end};
 }
 
 // The CRs and events of a stretch of the buffer, taken a window at a time
@@ -531,6 +393,9 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
     return {FastStop::kCarry, floor, std::max(floor, undecided_tail(b, floor, n)), skip};
   };
   if (p >= n) return carry_tail();
+  // No CR lies in [floor, no_cr_below): a long line's start was looked for
+  // back to floor from there.
+  std::size_t no_cr_below = 0;
   RangeMarks r;
   r.cr[0] = 0;
   // At the start the byte before p counts as not a CR: it may be a CR that
@@ -549,7 +414,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         // The lines before the one holding i hold no event: they count
         // nothing. Its start follows the last CR before i, in i's window or
         // the one before; further back only for a long line.
-        std::size_t lo = std::max(floor, block.plain);
+        std::size_t lo = std::max({floor, block.plain, no_cr_below});
         std::uint64_t here = r.cr[k + 1] & below(bit);
         std::uint64_t before = r.cr[k];
         std::size_t c;
@@ -558,8 +423,10 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
           c = window + 63 - t - when_none(t, high_zeros(before));
           if (c < lo) c = kNone;
         } else {
-          // A long line: back from i's window.
+          // A long line: back from i's window, as far as no earlier look
+          // went, so that a long line full of events is looked through once.
           c = window > lo ? last_cr_before(b, lo, window) : kNone;
+          if (c == kNone) no_cr_below = std::max(no_cr_below, window);
         }
         if (c != kNone) floor = after_cr(c);
       }
@@ -600,11 +467,12 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       std::size_t e = window + t + when_none(t, low_bit(after));
       std::uint32_t next_event = r.events[at + 1];
       bool alone = next_event == kNoEvent || r.start + next_event > e;
-      std::size_t size = 0;
-      Lanes::V name_lanes;
+      LineShape shape;
       if (e < n && e - floor < 64 && alone &&
-          quick_line(b + floor, e - floor, joined, name_room, size, name_lanes) ==
-              Quick::kCounted) {
+          quick_shape(b + floor, e - floor, j - floor, joined, Lanes::load(b + floor), shape)) {
+        const NameCut cut = cut_of_shape(shape);
+        Lanes::V name_lanes;
+        const std::size_t size = quick_name(b + floor, cut, name_room, name_lanes);
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
           if (count_short_name(queue, tallies, Lanes::name_key(name_lanes, size), size, kind)) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -24,13 +24,13 @@ constexpr std::int64_t kPiecesPerThread = 4;
 constexpr std::int64_t kMaxPieces = 1024;
 
 // One piece of the log, from one nominal offset to the next (each moved on
-// to a line end by log_split_at()).
+// to a line end by log_split_in()).
 struct Piece {
   int thread = -1;              // the thread that scanned it, -1: none
   std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
   std::size_t end_entry = 0;
   bool ctrl_z = false;  // a Ctrl-Z ended the log within it
-  int error = 0;        // errno of a failed read, 0 when none failed
+  Status read;          // kRead when a read failed, else ok
 };
 
 // One thread: all the pieces it scans count into one table, in log order
@@ -50,6 +50,11 @@ struct Plan {
   std::int64_t piece_size = 0;
   std::size_t piece_count = 1;
   std::vector<Piece> pieces;
+  // The split point found in each piece's span (-1: none), kUnknown until
+  // it is looked for: one piece looks for its start there, the one before it
+  // for its end.
+  static constexpr std::int64_t kUnknown = INT64_MIN;
+  std::unique_ptr<std::atomic<std::int64_t>[]> splits;
   std::atomic<std::size_t> next_piece{0};
   std::atomic<int> first_ctrl_z{INT_MAX};  // the lowest piece that met a Ctrl-Z
 };
@@ -67,6 +72,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   w.pieces.push_back(k);
   ChunkJob job;
   job.block_size = plan.options.block_size;
+  job.machine_stretch = plan.options.machine_stretch;
   job.kernel = plan.options.kernel;
   job.index = static_cast<int>(k);
   job.first_ctrl_z = &plan.first_ctrl_z;
@@ -75,24 +81,34 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   auto before_last = [last](std::int64_t at) { return last < 0 || at < last; };
   job.start = plan.source.begin;
   job.end = last;  // -1: to the end of the log
-  if (k > 0) {
-    std::int64_t start = log_split_at(plan.source, nominal_start(plan, k));
-    if (start == -2) {
-      piece.error = errno != 0 ? errno : EIO;
+  // Piece k starts at the split point in its own span and ends at the first
+  // one in a later span; a span without one is an empty piece, which the
+  // piece before it runs on through. Each span is searched once (twice only
+  // when two threads ask at the same moment), whatever the log holds.
+  auto split_in_span = [&](std::size_t j, SplitPoint& point) {
+    point.at = plan.splits[j].load(std::memory_order_relaxed);
+    if (point.at != Plan::kUnknown) return true;
+    std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : last;
+    point = log_split_in(plan.source, nominal_start(plan, j), before);
+    if (!point.status.ok()) {
+      piece.read = point.status;
       return false;
     }
-    // No line end from here on before the last byte: the piece before takes it all.
-    if (start == -1 || !before_last(start)) return true;
-    job.start = start;
+    plan.splits[j].store(point.at, std::memory_order_relaxed);
+    return true;
+  };
+  SplitPoint point;
+  if (k > 0) {
+    if (!split_in_span(k, point)) return false;
+    if (point.at < 0 || !before_last(point.at)) return true;
+    job.start = point.at;
     job.after_line_end = true;
   }
-  if (k + 1 < plan.piece_count) {
-    std::int64_t end = log_split_at(plan.source, nominal_start(plan, k + 1));
-    if (end == -2) {
-      piece.error = errno != 0 ? errno : EIO;
-      return false;
-    }
-    if (end >= 0 && before_last(end)) job.end = end;
+  for (std::size_t j = k + 1; j < plan.piece_count; ++j) {
+    if (!split_in_span(j, point)) return false;
+    if (point.at < 0) continue;
+    if (before_last(point.at)) job.end = point.at;
+    break;
   }
   ChunkResult result;
   result.tallies = std::move(w.tallies);
@@ -100,9 +116,9 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   w.tallies = std::move(result.tallies);
   piece.end_entry = w.tallies.entries.size();
   piece.ctrl_z = result.ctrl_z;
-  piece.error = result.read_error;
+  piece.read = result.read;
   w.full = result.full;
-  return !result.full && result.read_error == 0 && !result.ctrl_z;
+  return !result.full && result.read.ok() && !result.ctrl_z;
 }
 
 // Takes pieces in log order until none is left, one after a Ctrl-Z is all
@@ -178,6 +194,8 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     }
   }
   plan.pieces.resize(plan.piece_count);
+  plan.splits = std::make_unique<std::atomic<std::int64_t>[]>(plan.piece_count);
+  for (std::size_t k = 0; k < plan.piece_count; ++k) plan.splits[k] = Plan::kUnknown;
   std::vector<Worker> workers(threads);
   std::vector<std::thread> started;
   started.reserve(threads - 1);
@@ -197,7 +215,7 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
   // The pieces that count: up to the first that met a Ctrl-Z.
   std::size_t counted = plan.piece_count;
   for (std::size_t k = 0; k < plan.piece_count; ++k) {
-    if (plan.pieces[k].error != 0) throw cannot_read(shown_name, plan.pieces[k].error);
+    if (!plan.pieces[k].read.ok()) throw cannot_read(shown_name, plan.pieces[k].read.error);
     if (plan.pieces[k].ctrl_z) {
       counted = k + 1;
       drop_pieces_after(plan, workers, k);
@@ -208,7 +226,7 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     }
   }
   for (std::size_t k = 0; k < counted; ++k) {
-    if (plan.pieces[k].error != 0) throw cannot_read(shown_name, plan.pieces[k].error);
+    if (!plan.pieces[k].read.ok()) throw cannot_read(shown_name, plan.pieces[k].read.error);
   }
   for (const Worker& w : workers) {
     if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
@@ -240,19 +258,7 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
     merge_chunk(merged, tallies);
     return;
   }
-  tallies.entries.reserve(merged.entries.size());
-  tallies.index.reserve(merged.entries.size());
-  std::size_t name_bytes = 0;
-  for (const ChunkTally& entry : merged.entries) name_bytes += entry.name_size;
-  tallies.index.names.reserve(name_bytes);
-  for (std::size_t k = 0; k < merged.entries.size(); ++k) {
-    ConferenceTally entry;
-    entry.name = std::string(chunk_name(merged, k));
-    entry.joins = count_of(merged.entries[k], TallyKind::kJoin);
-    entry.messages = count_of(merged.entries[k], TallyKind::kMessage);
-    tallies.index.emplace(entry.name, k);
-    tallies.entries.push_back(std::move(entry));
-  }
+  take_chunk(std::move(merged), tallies);
 }
 
 }  // namespace quillbox

@@ -2,7 +2,7 @@
 // same result as the plain scanner (scan_reader) gives, entry for entry.
 //
 // A regular file of at least two stretches' worth (min_stretch) is cut
-// into pieces (see log_split_at()), several per thread, handed out in log
+// into pieces (see log_split_in()), several per thread, handed out in log
 // order to whichever thread is free, so that a thread slowed by other work
 // on the machine takes fewer of them. Each thread counts all its pieces into
 // one table of its own and notes which entries each piece added; the tables
@@ -32,6 +32,10 @@ struct FastScanOptions {
   unsigned threads = 0;                // 0: the default above
   std::size_t block_size = 1 << 18;    // bytes read at a time per thread
   std::int64_t min_stretch = 4 << 20;  // no piece is cut shorter than this
+  // The most bytes the exact machine reads on before it hands back, when the
+  // fast path keeps giving up soon after each hand-back (1: it always hands
+  // back as soon as it may).
+  std::size_t machine_stretch = 1 << 16;
   EventKernel kernel = EventKernel::kBest;
 };
 

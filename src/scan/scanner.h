@@ -1,14 +1,9 @@
 // The caller-log scanner: counts, per conference, the lines of a callers log
 // that say a caller joined it and the lines that say a message was left in it.
 //
-// Each line is cleaned (a-z to capitals, blanks trimmed from both ends) and
-// then tested: a line holding "CONFERENCE JOINED" counts a join for the text
-// up to and including its first ")"; otherwise a line holding "MESSAGE LEFT"
-// counts a message for the name cut by one of three forms (QMAIL, parenthesis,
-// plain). A cut whose delimiters are missing or out of order gives the empty
-// name, and so does a name the store file could not hold faithfully (one that
-// ends in LF, or holds a CR not directly after an LF): such lines count
-// nothing.
+// What a line counts is the rules of line_shape.h over the line's shape. A
+// name the store file could not hold faithfully (one that ends in LF, or
+// holds a NUL, a Ctrl-Z or a CR not directly after an LF) counts nothing.
 //
 // This is the plain, line-at-a-time scanner; it defines the results that any
 // faster scanner must reproduce.
@@ -18,18 +13,15 @@
 #include <string_view>
 
 #include "platform/text_reader.h"
+#include "scan/line_shape.h"
 #include "scan/tallies.h"
 
 namespace quillbox {
 
-enum class LineEvent { kNone, kJoin, kMessage };
-
-// Classifies one raw line (as the reader gives it) and cuts its conference
-// name into `name`. kNone, or an empty name, means the line counts nothing.
+// Classifies one raw line (as the reader gives it) by cut_of_shape() and
+// cuts its conference name into `name`. kNone, or an empty name, means the
+// line counts nothing.
 LineEvent classify_line(std::string_view raw_line, std::string& name);
-
-// The same for a line already cleaned.
-LineEvent classify_cleaned_line(std::string_view cleaned, std::string& name);
 
 // True when a name can be written to the store and read back unchanged.
 bool storable_name(std::string_view name);

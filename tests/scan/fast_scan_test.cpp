@@ -94,26 +94,29 @@ Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& option
   return fast_from_source(source, options);
 }
 
-FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = EventKernel::kBest) {
+FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = EventKernel::kBest,
+                     std::size_t machine_stretch = 1) {
   FastScanOptions o;
   o.threads = threads;
   o.block_size = block;
   o.min_stretch = 1;
   o.kernel = kernel;
+  o.machine_stretch = machine_stretch;
   return o;
 }
 
 // Block sizes and thread counts that put boundaries inside lines, inside
-// CR LF pairs and inside the two texts.
+// CR LF pairs and inside the two texts; the exact machine hands back to the
+// fast path as soon as it may, or after its usual stretch.
 const std::vector<FastScanOptions>& option_grid() {
   static const std::vector<FastScanOptions> grid = {
-      opts(1, 1 << 18),
+      opts(1, 1 << 18, EventKernel::kBest, 1 << 16),
       opts(1, 1),
       opts(1, 7, EventKernel::kPortable),
       opts(2, 13),
-      opts(3, 64, EventKernel::kPortable),
+      opts(3, 64, EventKernel::kPortable, 1 << 16),
       opts(7, 100),
-      opts(16, 4096),
+      opts(16, 4096, EventKernel::kBest, 1 << 16),
   };
   return grid;
 }
@@ -278,6 +281,53 @@ TEST(FastScan, AStretchOfAFileCountsAsItsBytesAlone) {
     }
   }
   ::close(fd);
+}
+
+// A long stretch with no line end leaves the pieces that fall inside it
+// without a split point of their own: the piece before runs on through
+// them, and the counts are those of the whole log.
+TEST(FastScan, PiecesInsideAStretchWithoutLineEnds) {
+  std::mt19937 rng(28);
+  for (char filler : {'\0', 'A', '\n'}) {
+    const std::string log = session_log(rng, 40, 5) + std::string(70000, filler) +
+                            "x\r\n (7) CONFERENCE JOINED\r\n" + std::string(9000, filler) +
+                            session_log(rng, 40, 5);
+    expect_same_everywhere(log, "a stretch of byte " + std::to_string(filler));
+  }
+}
+
+// A line far longer than kMaxLineLength, full of bytes that look like the
+// middle of a text, read in pieces as the line rules cut it.
+TEST(FastScan, ALongLineFullOfNearMisses) {
+  std::string line;
+  while (line.size() < 100000) line += "CELL E L message left: ROOM #1 ";
+  const std::string log = "(1) Conference Joined\r\n" + line + "\r\n(2) Conference Joined\r\n";
+  expect_same_everywhere(log, "a long line of near misses");
+}
+
+// Where a piece may start: only after a CR that ends a line, and only one
+// whose CR stands within the bytes asked about.
+TEST(FastScan, SplitPointsStayWithinTheirSpan) {
+  const std::string bytes = std::string("AB\rC\n\rD\0\rE") + std::string(20000, 'F') + "\rG";
+  ScanSource source;
+  source.memory = bytes.data();
+  source.memory_size = static_cast<std::int64_t>(bytes.size());
+  const std::int64_t far_cr = static_cast<std::int64_t>(bytes.size()) - 2;
+  struct Case {
+    std::int64_t from, before, at;
+  };
+  for (const Case& c : std::vector<Case>{{1, -1, 3},
+                                         {2, 3, 3},
+                                         {3, 5, -1},
+                                         {2, 4, 3},
+                                         {3, -1, far_cr + 1},  // CRs after LF or NUL end no line
+                                         {4, far_cr, -1},
+                                         {4, far_cr + 1, far_cr + 1},
+                                         {far_cr + 1, -1, -1}}) {
+    const SplitPoint point = log_split_in(source, c.from, c.before);
+    EXPECT_TRUE(point.status.ok());
+    EXPECT_EQ(point.at, c.at) << "[" << c.from << ", " << c.before << ")";
+  }
 }
 
 TEST(FastScan, RandomBytesFromASmallAlphabet) {

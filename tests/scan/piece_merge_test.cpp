@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scan/chunk_tallies.h"
+#include "scan/tallies.h"
 
 namespace quillbox {
 namespace {

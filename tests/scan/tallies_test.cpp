@@ -17,23 +17,19 @@ TEST(NameIndex, FindsEveryNameItWasGivenAndKeepsTheFirstEntry) {
   names.push_back("");
   names.push_back(std::string(300, 'L'));
   for (std::size_t k = 0; k < names.size(); ++k) {
-    auto [item, added] = index.emplace(names[k], k);
-    ASSERT_TRUE(added) << names[k];
-    ASSERT_EQ(item->second, k);
+    ASSERT_TRUE(index.emplace(names[k], k)) << names[k];
+    ASSERT_EQ(index.find(names[k]), k);
   }
-  auto [again, added] = index.emplace(names[7], 999999);
-  EXPECT_FALSE(added);
-  EXPECT_EQ(again->second, 7u);
+  EXPECT_FALSE(index.emplace(names[7], index.size()));
+  EXPECT_EQ(index.find(names[7]), 7u);
   EXPECT_EQ(index.size(), names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    ASSERT_NE(index.find(names[k]), index.end()) << names[k];
-    ASSERT_EQ(index.find(names[k])->second, k);
-  }
-  EXPECT_EQ(index.find("ROOM (5000)"), index.end());
-  EXPECT_EQ(index.find("ROOM (1"), index.end());
-  EXPECT_EQ(index.find("ROOM (-1)"), index.end());
+  for (std::size_t k = 0; k < names.size(); ++k) ASSERT_EQ(index.find(names[k]), k) << names[k];
+  EXPECT_EQ(index.find("ROOM (5000)"), NameIndex::kAbsent);
+  EXPECT_EQ(index.find("ROOM (1"), NameIndex::kAbsent);
+  EXPECT_EQ(index.find("ROOM (-1)"), NameIndex::kAbsent);
+  EXPECT_EQ(index.find(std::string(299, 'L')), NameIndex::kAbsent);
   NameIndex empty;
-  EXPECT_EQ(empty.find("ROOM (1)"), empty.end());
+  EXPECT_EQ(empty.find("ROOM (1)"), NameIndex::kAbsent);
   EXPECT_EQ(empty.size(), 0u);
 }
 
