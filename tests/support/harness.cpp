@@ -118,7 +118,23 @@ void expect_no_temp_files(const TempDir& dir) {
 
 }  // namespace quillbox::testing
 
+#ifdef _WIN32
+#include <io.h>
+
+namespace quillbox::testing {
+
+bool descriptor_is_open(int fd) { return ::_get_osfhandle(fd) != -1; }
+
+}  // namespace quillbox::testing
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
+
+namespace quillbox::testing {
+
+bool descriptor_is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+}  // namespace quillbox::testing
 
 namespace quillbox::testing {
 namespace {
@@ -154,3 +170,4 @@ RunResult run_binary(const TempDir& dir, const std::vector<std::string>& argumen
 }
 
 }  // namespace quillbox::testing
+#endif

@@ -63,6 +63,9 @@ void expect_no_temp_files(const TempDir& dir);
 
 namespace quillbox::testing {
 
+// True while `fd` is an open descriptor of this process.
+bool descriptor_is_open(int fd);
+
 // Runs the built quillbox binary in `dir` with `arguments` (each passed as one
 // argument), standard input from `keyboard`, and returns its exit status and
 // standard output. Extra environment assignments ("NAME=value") may be given.

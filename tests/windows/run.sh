@@ -11,10 +11,9 @@
 # The cases that need today's date give it in QUILLBOX_TEST_DATE, which the
 # Windows build reads for today (faketime hangs the 32-bit wine).
 #
-# A 64-bit quillbox.exe runs under wine64 in a 64-bit prefix, a 32-bit one
-# under the 32-bit wine (Debian's wine32:i386) in a 32-bit prefix of its own
-# beside it. Each start of wine is bounded by QUILLBOX_WINE_SECONDS (default
-# 120), so that a wine that hangs fails its case instead of the whole run.
+# tests/windows/wine.sh picks the wine for the program's machine; each start
+# of wine is bounded by QUILLBOX_WINE_SECONDS (default 120), so that a wine
+# that hangs fails its case instead of the whole run.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -22,55 +21,9 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
   exit 2
 fi
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-build=$(dirname "$exe")
-
-# The machine field of the program's PE header: 8664 for x86-64, 014c for x86.
-pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ')
-# wine's own loaders where Debian puts them: `wine` would start even a 64-bit
-# program through the 32-bit loader once the 32-bit wine is installed.
-case $machine in
-  8664) export WINEARCH=win64; loader=/usr/lib/wine/wine64 ;;
-  014c) export WINEARCH=win32; loader=/usr/lib/wine/wine ;;
-  *) echo "$exe: not a Windows program for x86-64 or x86 (machine $machine)" >&2; exit 2 ;;
-esac
-[ -x "$loader" ] || loader=wine
-export WINELOADER=$loader
-export WINEPREFIX=${QUILLBOX_WINEPREFIX:-$build/wineprefix}
-wine_seconds=${QUILLBOX_WINE_SECONDS:-120}
-wine() { timeout -k 10 "$wine_seconds" "$loader" "$@"; }
-winepath() { wine winepath.exe "$@"; }
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine to install
-unset DISPLAY NO_COLOR
-
-# A missing tool is a failure that says what to install; 77 is kept for a
-# machine where wine is installed but cannot run Windows programs.
-missing=""
-if ! command -v "$loader" >/dev/null 2>&1; then
-  case $WINEARCH in
-    win32) missing="$missing wine32:i386" ;;
-    *) missing="$missing wine wine64" ;;
-  esac
-fi
-command -v script >/dev/null 2>&1 || missing="$missing bsdutils"
-command -v timeout >/dev/null 2>&1 || missing="$missing coreutils"
-if [ -n "$missing" ]; then
-  echo "The Windows cases need:$missing (apt-get install$missing)" >&2
-  exit 1
-fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "wine: creating the prefix $WINEPREFIX (once)"
-  wine wineboot.exe -i >/dev/null 2>&1
-fi
-# One server for all the cases; without it every run would start its own.
-wineserver -p >/dev/null 2>&1
-work=$(mktemp -d "$build/wine-cases.XXXXXX")
-trap 'wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
-if [ "$(wine cmd /c echo ready 2>/dev/null | tr -d '\r')" != "ready" ]; then
-  echo "wine: installed, but it cannot run Windows programs on this machine" >&2
-  exit 77
-fi
+wine_status=0
+source "$(dirname "$0")/wine.sh" || wine_status=$?
+[ "$wine_status" -eq 0 ] || exit "$wine_status"
 
 # --- helpers ---------------------------------------------------------------
 
