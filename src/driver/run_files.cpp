@@ -50,6 +50,7 @@ std::string run_file_target(const RunState& run, const std::string& name) {
 // The stop for a new file `shown` that could not be written or put in
 // place, as the file writer reported it.
 RunStop new_file_stop(const Status& status, const std::string& shown) {
+  if (status.error == EBUSY && status.code != StatusCode::kSyncDirectory) return in_use(shown);
   std::string what;
   int exit_status = kExitIoError;
   switch (status.code) {
@@ -104,7 +105,9 @@ void lock_run_files(RunState& run) {
   const std::string directory = directory_of(run_file_target(run, kStoreFileName));
   const int wait_ms = run.env->lock_wait_ms;
   Status locked = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
-  if (locked.code == StatusCode::kBusy && wait_ms > kLockNoticeAfterMs) {
+  // A lock file that another program holds (EBUSY) is waited for as well.
+  const auto waits = [](const Status& s) { return s.code == StatusCode::kBusy || s.error == EBUSY; };
+  if (waits(locked) && wait_ms > kLockNoticeAfterMs) {
     Console& c = run.console;
     if (c.column != 0) console_line(c);
     console_line(
@@ -116,10 +119,17 @@ void lock_run_files(RunState& run) {
                   {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
                    wait_text(run.env->lock_wait_ms) + ")."}};
   }
-  if (!locked.ok()) {
+  const std::string lock_file = kStoreLockFileName;
+  if (!locked.ok() && lock_file.empty()) {
     throw RunStop{kExitIoError,
                   {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
                    std::string(std::strerror(locked.error)) + "."}};
+  }
+  if (locked.error == EBUSY) throw in_use(lock_file);
+  if (!locked.ok()) {
+    throw RunStop{kExitIoError,
+                  {"Cannot lock the BBS directory with (" + lock_file +
+                   "): " + std::string(std::strerror(locked.error)) + "."}};
   }
   // Temporary files of a killed run lie beside the store or in the BBS
   // directory; only runs that hold this lock write there.

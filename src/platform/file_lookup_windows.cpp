@@ -10,6 +10,7 @@
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/quiet_errors_windows.h"
+#include "platform/windows_errors_windows.h"
 
 namespace quillbox {
 namespace {
@@ -40,6 +41,15 @@ bool is_device_name(const std::string& entry) {
          upper[3] <= '9';
 }
 
+// True for the errors of a search that say the name is not there: no such
+// file, no such directory on the way, a directory part that is a file, or a
+// name that no file can have. Every other error (a drive that is not ready,
+// a network that is gone, no right to list) says nothing about the name.
+bool means_not_there(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_NO_MORE_FILES || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME;
+}
+
 // Everything up to and including the last separator, or the drive ("D:").
 std::string directory_part(const std::string& path) {
   for (std::size_t i = path.size(); i > 0; --i) {
@@ -61,15 +71,26 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
   WIN32_FIND_DATAA entry;
   HANDLE search =
       FindFirstFileExA(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<std::string> found;
-  do {
-    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
-    if (is_device_name(entry.cFileName)) continue;
-    found = directory_part(path) + entry.cFileName;
-    break;
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
+  DWORD error = 0;
+  if (search == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+  } else {
+    do {
+      if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+      if (is_device_name(entry.cFileName)) continue;
+      found = directory_part(path) + entry.cFileName;
+      break;
+    } while (FindNextFileA(search, &entry));
+    if (!found) error = GetLastError();
+    FindClose(search);
+  }
+  if (!found && !means_not_there(error)) {
+    // The name may well be there: the search could not look.
+    errno = errno_from(error);
+    const std::string directory = directory_part(path);
+    listing = failed(StatusCode::kList, directory.empty() ? std::string(".") : directory);
+  }
   return found;
 }
 
@@ -80,6 +101,7 @@ std::int16_t file_probe(const std::string& directory, const std::string& name, S
 std::string path_for_writing(const std::string& directory, const std::string& name,
                              Status& listing) {
   if (auto found = find_file(directory, name, listing)) return *found;
+  if (!listing.ok()) return {};
   return full_name(directory, name);
 }
 

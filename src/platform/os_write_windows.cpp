@@ -1,5 +1,6 @@
 // Windows versions of the writing calls. Names are passed to the ANSI
-// functions byte for byte, as the rest of the program treats them.
+// functions byte for byte, as the rest of the program treats them; errors
+// keep their own meaning (windows_errors_windows.h).
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -8,41 +9,35 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/os_write.h"
+#include "platform/quiet_errors_windows.h"
+#include "platform/windows_errors_windows.h"
 
 namespace quillbox {
 namespace {
 
-void set_errno_from_last_error() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      errno = ENOENT;
-      break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      errno = EACCES;
-      break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      errno = ENOSPC;
-      break;
-    case ERROR_WRITE_PROTECT:
-      errno = EROFS;
-      break;
-    default:
-      errno = EIO;
-      break;
-  }
+int fail_with(DWORD error) {
+  errno = errno_from(error);
+  return -1;
 }
 
 }  // namespace
 
 int os_create_new(const std::string& path, const std::string& like) {
   (void)like;  // Windows files carry no permission bits to copy
-  return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                 _S_IREAD | _S_IWRITE);
+  QuietErrors quiet;
+  // Nobody else opens a temporary file while it is being written.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return fail_with(GetLastError());
+  int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
 }
 
 long os_write(int fd, const void* data, std::size_t size) {
@@ -52,15 +47,29 @@ long os_write(int fd, const void* data, std::size_t size) {
 
 int os_fsync(int fd) { return ::_commit(fd); }
 
+// A target that another program holds (a node showing the bulletin, a
+// scanner) is waited for a moment.
 int os_rename_replace(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return 0;
+  QuietErrors quiet;
+  InUseWait wait;
+  for (;;) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    if (!wait_while_in_use(wait, error)) return fail_with(error);
   }
-  set_errno_from_last_error();
-  return -1;
 }
 
-int os_unlink(const std::string& path) { return ::_unlink(path.c_str()); }
+int os_unlink(const std::string& path) {
+  QuietErrors quiet;
+  InUseWait wait;
+  for (;;) {
+    if (DeleteFileA(path.c_str())) return 0;
+    const DWORD error = GetLastError();
+    if (!wait_while_in_use(wait, error)) return fail_with(error);
+  }
+}
 
 // MOVEFILE_WRITE_THROUGH has already flushed the rename.
 int os_sync_directory(const std::string&) { return 0; }
