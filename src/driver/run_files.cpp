@@ -66,6 +66,9 @@ RunStop new_file_stop(const Status& status, const std::string& shown) {
       what = "Cannot flush the new (" + shown + ") to disk";
       break;
     case StatusCode::kReplace:
+      if (status.error == EROFS) {
+        return RunStop{exit_status, {"Cannot replace (" + shown + "): it is read-only."}};
+      }
       what = "Cannot replace (" + shown + ")";
       break;
     case StatusCode::kSyncDirectory:
@@ -106,7 +109,9 @@ void lock_run_files(RunState& run) {
   const int wait_ms = run.env->lock_wait_ms;
   Status locked = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
   // A lock file that another program holds (EBUSY) is waited for as well.
-  const auto waits = [](const Status& s) { return s.code == StatusCode::kBusy || s.error == EBUSY; };
+  const auto waits = [](const Status& s) {
+    return s.code == StatusCode::kBusy || s.error == EBUSY;
+  };
   if (waits(locked) && wait_ms > kLockNoticeAfterMs) {
     Console& c = run.console;
     if (c.column != 0) console_line(c);
@@ -199,6 +204,14 @@ void commit_run_files(RunState& run) {
   };
   std::stable_sort(run.pending_files.begin(), run.pending_files.end(),
                    [&](const PendingFile& a, const PendingFile& b) { return rank(a) < rank(b); });
+  // Every target must be one that can be replaced before the first is: a
+  // store that cannot take its new totals after the reports took theirs
+  // would leave the reports ahead of it. A read-only QUILLBOX.DAT is the
+  // operator's to release; read-only reports are replaced and stay so.
+  for (const PendingFile& file : run.pending_files) {
+    const Status can = check_replaceable(file, file.shown == kStoreFileName);
+    if (!can.ok()) throw new_file_stop(can, file.shown);
+  }
   std::size_t replaced = 0;
   const Status committed = commit_pending_files(run.pending_files, run.env->faults, replaced);
   bool store_replaced = false;
@@ -209,7 +222,18 @@ void commit_run_files(RunState& run) {
   if (!committed.ok()) {
     const std::string shown =
         replaced < run.pending_files.size() ? run.pending_files[replaced].shown : "";
-    throw new_file_stop(committed, shown);
+    RunStop stop = new_file_stop(committed, shown);
+    if (replaced > 0 && !store_replaced) {
+      // Some files went in, the store did not: it stays the truth.
+      std::string names;
+      for (std::size_t i = 0; i < replaced; ++i) {
+        if (i > 0) names += i + 1 == replaced ? " and " : ", ";
+        names += run.pending_files[i].shown;
+      }
+      stop.lines.push_back("Replaced before the stop: " + names +
+                           "; the next run brings the reports back in line with QUILLBOX.DAT.");
+    }
+    throw stop;
   }
   run.pending_files.clear();
   run.new_store_path.clear();

@@ -87,7 +87,7 @@ EntryKind os_entry_kind(const std::string& path) {
     const DWORD error = GetLastError();
     errno = errno_from(error);
     return errno == ENOENT || errno == ENOTDIR || errno == EINVAL ? EntryKind::kMissing
-                                                                 : EntryKind::kOther;
+                                                                  : EntryKind::kOther;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::kOther;

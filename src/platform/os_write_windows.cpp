@@ -23,14 +23,39 @@ int fail_with(DWORD error) {
   return -1;
 }
 
+// 0 when `path` could be opened for deleting, which a rename over it needs,
+// or the error that refused it. A program that holds the file without
+// sharing its deletion refuses it with a sharing violation.
+DWORD delete_probe(const std::string& path) {
+  HANDLE probe =
+      CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(probe);
+  return 0;
+}
+
+// A rename or delete of a file in use often fails only with "access
+// denied": the probe tells that case apart, so that it is waited for.
+DWORD replace_error(const std::string& path, DWORD error) {
+  if (error != ERROR_ACCESS_DENIED) return error;
+  const DWORD probed = delete_probe(path);
+  return is_in_use(probed) ? probed : error;
+}
+
+// The attributes a replaced file keeps; read-only is given at the rename,
+// once the new file is complete.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
 }  // namespace
 
 int os_create_new(const std::string& path, const std::string& like) {
-  (void)like;  // Windows files carry no permission bits to copy
   QuietErrors quiet;
+  DWORD attributes = like.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(like.c_str());
+  attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKeptAttributes;
   // Nobody else opens a temporary file while it is being written.
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail_with(GetLastError());
   int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
@@ -47,18 +72,62 @@ long os_write(int fd, const void* data, std::size_t size) {
 
 int os_fsync(int fd) { return ::_commit(fd); }
 
-// A target that another program holds (a node showing the bulletin, a
-// scanner) is waited for a moment.
+// A rename replaces a file only when no other program holds it open without
+// sharing its deletion: the probe asks the same of the file system without
+// changing anything.
+int os_can_replace(const std::string& path, bool read_only_refused) {
+  QuietErrors quiet;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return 0;  // a file made new
+    return fail_with(error);
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    errno = EISDIR;
+    return -1;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) && read_only_refused) {
+    errno = EROFS;
+    return -1;
+  }
+  InUseWait wait;
+  for (;;) {
+    const DWORD error = delete_probe(path);
+    if (error == 0) return 0;
+    if (!wait_while_in_use(wait, error)) return fail_with(error);
+  }
+}
+
+// Windows refuses to replace a read-only file: its attribute is cleared for
+// the rename and given to the new file, or put back when the rename fails. A
+// target that another program holds (a node showing the bulletin, a scanner)
+// is waited for a moment.
 int os_rename_replace(const std::string& from, const std::string& to) {
   QuietErrors quiet;
+  const DWORD old_attributes = GetFileAttributesA(to.c_str());
+  const bool read_only = old_attributes != INVALID_FILE_ATTRIBUTES &&
+                         (old_attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+                         (old_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (read_only && !SetFileAttributesA(to.c_str(), old_attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    return fail_with(GetLastError());
+  }
   InUseWait wait;
   for (;;) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return 0;
+      break;
     }
-    const DWORD error = GetLastError();
-    if (!wait_while_in_use(wait, error)) return fail_with(error);
+    const DWORD error = replace_error(to, GetLastError());
+    if (wait_while_in_use(wait, error)) continue;
+    if (read_only) SetFileAttributesA(to.c_str(), old_attributes);
+    return fail_with(error);
   }
+  if (read_only) {
+    const DWORD now = GetFileAttributesA(to.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES)
+      SetFileAttributesA(to.c_str(), now | FILE_ATTRIBUTE_READONLY);
+  }
+  return 0;
 }
 
 int os_unlink(const std::string& path) {
@@ -66,7 +135,7 @@ int os_unlink(const std::string& path) {
   InUseWait wait;
   for (;;) {
     if (DeleteFileA(path.c_str())) return 0;
-    const DWORD error = GetLastError();
+    const DWORD error = replace_error(path, GetLastError());
     if (!wait_while_in_use(wait, error)) return fail_with(error);
   }
 }

@@ -1,8 +1,7 @@
 // The Windows lock file: what another program can do to QUILLBOX.LCK while
 // a run holds it, and how the lock treats a program that holds the file.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <chrono>

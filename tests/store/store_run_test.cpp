@@ -196,11 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
     Stops, FirstRunStop,
     ::testing::Values(
         StopCase{"CnamesMissing", "My BBS\nnowhere\n", kExitNoInput,
-                 std::string(kPrompt2) +
-                     "nowhere\n\a     File (nowhere/CNAMES) not found, program aborting!\n" +
+                 std::string(kPrompt2) + "nowhere\n\a     File (" +
+                     testing::joined("nowhere", "CNAMES") + ") not found, program aborting!\n" +
                      kNoFile + "\a"},
         StopCase{"CnamesAnswerNamesTheFile", "My BBS\nbbs/CNAMES\n", kExitNoInput,
-                 "\a     File (bbs/CNAMES/CNAMES) not found, program aborting!\n" + kNoFile + "\a"},
+                 "\a     File (" + testing::joined("bbs/CNAMES", "CNAMES") +
+                     ") not found, program aborting!\n" + kNoFile + "\a"},
         StopCase{"EndOfInputAtFirstPrompt", "", kExitNoInput,
                  std::string(kPrompt1) +
                      "\nEnd of input: no answer came for the question above.\n" + kNoFile},
@@ -257,7 +258,8 @@ std::string store_at(long line) {
 }
 
 std::string cnames_at(long line) {
-  return "(./CNAMES ends inside the record that begins at line " + std::to_string(line) + ")";
+  return "(" + testing::joined(".", "CNAMES") + " ends inside the record that begins at line " +
+         std::to_string(line) + ")";
 }
 
 std::string lines(int count) {

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "platform/file_writer.h"
+#include "platform/os.h"
+#include "platform/store_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +64,8 @@ bool TempDir::exists(const std::string& name) const {
 std::vector<std::string> TempDir::names() const {
   std::vector<std::string> result;
   for (const auto& entry : fs::directory_iterator(path)) {
-    result.push_back(entry.path().filename().string());
+    std::string name = entry.path().filename().string();
+    if (name != kStoreLockFileName) result.push_back(name);  // Windows' lock file stays by design
   }
   std::sort(result.begin(), result.end());
   return result;
@@ -87,6 +90,10 @@ RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
   result.status = run_quillbox(arguments, env);
   result.console = console.str();
   return result;
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  return directory + os_separator() + name;
 }
 
 std::string banner_text() {

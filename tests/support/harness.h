@@ -21,7 +21,8 @@ struct TempDir {
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
-  std::vector<std::string> names() const;  // entries, sorted
+  // Entries, sorted; not Windows' lock file QUILLBOX.LCK, which stays.
+  std::vector<std::string> names() const;
 };
 
 // A file that opens for reading but whose first read fails with EIO: the
@@ -46,6 +47,10 @@ struct RunOptions {
 // Runs the whole program in `dir` with the given arguments.
 RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
                  const RunOptions& options = {});
+
+// `name` put behind `directory` with the separator the program adds there:
+// "/" on POSIX, "\\" on Windows.
+std::string joined(const std::string& directory, const std::string& name);
 
 // The fixed banner lines a run prints before anything else.
 std::string banner_text();
