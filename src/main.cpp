@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   quillbox::guard_standard_streams();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  quillbox::TerminalColours colours = quillbox::terminal_start(std::getenv("NO_COLOR") == nullptr);
+  quillbox::TerminalColours colours =
+      quillbox::terminal_start(!quillbox::no_color_asked(std::getenv("NO_COLOR")));
   quillbox::RunEnv env;
   env.console = &std::cout;
   env.colour = colours != quillbox::TerminalColours::kNone;

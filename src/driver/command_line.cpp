@@ -45,7 +45,12 @@ std::string help_text() {
          "run) and writes the conference activity report to QUILLBOX.TXT and\n"
          "QUILLBOX.ANS, all in the current directory. With --new-only, only what\n"
          "was added to the log since it was last counted is counted.\n"
+#ifdef _WIN32
+         // Windows has no man pages: the zip holds README.TXT beside the program.
+         "Exit statuses, files and the log lines that count: README.TXT\n";
+#else
          "Exit statuses, files and the log lines that count: man quillbox\n";
+#endif
 }
 
 std::string version_line() { return "quillbox " + std::string(program_version()) + "\n"; }

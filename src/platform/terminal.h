@@ -42,6 +42,13 @@ bool stdin_is_terminal();
 // the terminal, and the program must not show it again.
 bool console_is_keyboard_terminal();
 
+// True when NO_COLOR's value `no_color` (nullptr when it is not set) asks
+// for plain text: by the variable's convention, only a value that is not
+// empty does.
+inline bool no_color_asked(const char* no_color) {
+  return no_color != nullptr && no_color[0] != '\0';
+}
+
 // Readies standard output for colour when `wanted` and it is a terminal.
 TerminalColours terminal_start(bool wanted);
 

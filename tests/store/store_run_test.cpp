@@ -105,17 +105,21 @@ TEST_P(FirstRun, AsksSeedsAndWritesTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FirstRun,
-    ::testing::Values(FirstRunCase{"CurrentDirectory", "My BBS\n\n", "CNAMES", "My BBS", "",
-                                   "My BBS"},
-                      FirstRunCase{"DirectoryWithoutSeparator", "My BBS\nbbs\n", "bbs/CNAMES",
-                                   "My BBS", "bbs", "My BBS"},
-                      FirstRunCase{"DirectoryWithSeparator", "My BBS\nbbs/\n", "bbs/CNAMES",
-                                   "My BBS", "bbs/", "My BBS"},
-                      FirstRunCase{"NamesFoundWithoutCase", "My BBS\nBBS\n", "Bbs/cnames", "My BBS",
-                                   "BBS", "My BBS"},
-                      FirstRunCase{"EmptyBbsName", "\n\n", "CNAMES", "", "", ""},
-                      FirstRunCase{"CrLfAnswers", " my bbs \r\nbbs\r\n", "bbs/CNAMES", " my bbs ",
-                                   "bbs", " my bbs "}),
+    ::testing::Values(
+        FirstRunCase{"CurrentDirectory", "My BBS\n\n", "CNAMES", "My BBS", "", "My BBS"},
+        FirstRunCase{"DirectoryWithoutSeparator", "My BBS\nbbs\n", "bbs/CNAMES", "My BBS", "bbs",
+                     "My BBS"},
+        FirstRunCase{"DirectoryWithSeparator", "My BBS\nbbs/\n", "bbs/CNAMES", "My BBS", "bbs/",
+                     "My BBS"},
+        FirstRunCase{"NamesFoundWithoutCase", "My BBS\nBBS\n", "Bbs/cnames", "My BBS", "BBS",
+                     "My BBS"},
+        FirstRunCase{"EmptyBbsName", "\n\n", "CNAMES", "", "", ""},
+        FirstRunCase{"CrLfAnswers", " my bbs \r\nbbs\r\n", "bbs/CNAMES", " my bbs ", "bbs",
+                     " my bbs "},
+        // Answers from a file saved by Notepad: its UTF-8 byte-order
+        // mark is no part of the BBS's name.
+        FirstRunCase{"AnswersBeginningWithAByteOrderMark", "\xEF\xBB\xBFMy BBS\r\n\xEF\xBB\xBF\r\n",
+                     "CNAMES", "My BBS", "", "My BBS"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(FirstRunDriver, AbsoluteDirectoryAndTheNextRunReadsTheStore) {

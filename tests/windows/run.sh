@@ -129,7 +129,7 @@ case_missing_log() {
 }
 
 # On a console (wine makes one of a terminal) the colours come as sequences
-# and end with a reset; with NO_COLOR there are none. What reaches the
+# and end with a reset; with NO_COLOR not empty there are none. What reaches the
 # terminal is wine's drawing of its console, so only the colours are checked.
 case_console_colours() {
   new_bbs
@@ -137,6 +137,9 @@ case_console_colours() {
   expect_in_transcript "${ESC}[92;40mQuillbox v1.1b"
   expect_in_transcript "${ESC}[97;40m"
   expect_in_transcript "${ESC}[0m"
+  # Set but empty, NO_COLOR asks for nothing.
+  (cd "$bbs" && NO_COLOR= script -qec "timeout -k 10 $wine_seconds $loader '$exe'" /dev/null </dev/null >"$bbs.empty" 2>&1)
+  grep -qaF "${ESC}[92;40mQuillbox v1.1b" "$bbs.empty" || fail "NO_COLOR empty: no colours"
   (cd "$bbs" && NO_COLOR=1 script -qec "timeout -k 10 $wine_seconds $loader '$exe'" /dev/null </dev/null >"$bbs.plain" 2>&1)
   grep -qaF "Quillbox v1.1b" "$bbs.plain" || fail "NO_COLOR: no transcript"
   ! grep -qaF "${ESC}[9" "$bbs.plain" || fail "NO_COLOR: colour sequences written"
