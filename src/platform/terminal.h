@@ -20,8 +20,10 @@
 // keyboard or the console; and it ignores SIGPIPE, so that a console whose
 // reader has gone makes the write fail instead of ending the program. On
 // Windows the C runtime keeps the three numbers taken even when the process
-// has no standard handles, and a broken pipe fails the write already, so
-// there is nothing to do.
+// has no standard handles, and a broken pipe fails the write already; where
+// the application manifest made UTF-8 the process's code page, it sets the
+// console's code pages to UTF-8 as well, and terminal_restore() (or Ctrl-C)
+// gives the console its own back.
 #pragma once
 
 namespace quillbox {

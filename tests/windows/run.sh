@@ -421,6 +421,25 @@ case_first_run_cnames_missing() {
   expect_absent QUILLBOX.ANS
 }
 
+# Names outside the ANSI code page, on the command line (a wildcard too) and
+# in an answer, reach the file system whole: the manifest makes UTF-8 the
+# program's code page.
+case_names_outside_the_ansi_code_page() {
+  new_bbs
+  local dir="BBS Доска"
+  mkdir "$bbs/$dir"
+  write_cnames "$bbs/$dir/CNAMES"
+  printf 'SALES (1) CONFERENCE JOINED\r\n' >"$bbs/$dir/NODE_Ж.LOG"
+  printf 'Harbor Light\r\n%s\r\n' "$dir" >"$bbs.in"
+  run --input "$bbs.in" "$dir\\NODE_*.LOG"
+  expect_status 0
+  expect_in_transcript "  1. Scanning ($dir\\NODE_*.LOG) for conference activity."
+  expect_in_transcript "Program Completed!"
+  sed -n 3p "$bbs/QUILLBOX.DAT" 2>/dev/null >"$bbs.first"
+  printf 'SALES (1)\r\n' >"$bbs.first-expected"
+  expect_bytes "the first conference of QUILLBOX.DAT" "$bbs.first" "$bbs.first-expected"
+}
+
 case_malformed_store() {
   new_bbs
   printf 'Harbor Light\r\nJANUARY 5, 1992\r\nSALES (2)\r\n 5\r\n' >"$bbs/QUILLBOX.DAT"
@@ -464,5 +483,6 @@ check first_run_cnames_by_drive_path
 check first_run_cnames_missing
 check second_run_waits_for_the_first
 check malformed_store
+check names_outside_the_ansi_code_page
 echo "wine: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
