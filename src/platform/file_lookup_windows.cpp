@@ -88,8 +88,8 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
   if (!found && !means_not_there(error)) {
     // The name may well be there: the search could not look.
     errno = errno_from(error);
-    const std::string directory = directory_part(path);
-    listing = failed(StatusCode::kList, directory.empty() ? std::string(".") : directory);
+    const std::string searched = directory_part(path);
+    listing = failed(StatusCode::kList, searched.empty() ? std::string(".") : searched);
   }
   return found;
 }

@@ -8,8 +8,11 @@
 # Exit status: 0 when no case failed, 1 when one did, 77 when wine cannot
 # run Windows programs on this machine (then no case was run).
 #
-# The cases that need today's date give it in QUILLBOX_TEST_DATE, which the
-# Windows build reads for today (faketime hangs the 32-bit wine).
+# The program reads today's date from the system, and nothing fixes the
+# clock of a program under the 32-bit wine: the cases that show the date
+# take it from the system as well (today_text), either side of midnight.
+# The suite (run_suite.sh) checks the reports byte for byte on fixed dates,
+# through the driver's clock.
 #
 # tests/windows/wine.sh picks the wine for the program's machine; each start
 # of wine is bounded by QUILLBOX_WINE_SECONDS (default 120), so that a wine
@@ -42,23 +45,32 @@ new_bbs() {
   bbs=$(mktemp -d "$work/bbs.XXXXXX")
 }
 
-# run [--date YYYY-MM-DD] [--input FILE] ARGUMENTS...: runs the program in
-# $bbs, leaves its status in $status and its transcript in $bbs.out.
+# run [--input FILE] ARGUMENTS...: runs the program in $bbs, leaves its
+# status in $status and its transcript in $bbs.out, and in $today the date
+# the run had, as the report writes it ("MARCH 14, 1992").
 run() {
-  local date="" input=/dev/null
-  while [ $# -gt 0 ]; do
-    case $1 in
-      --date) date=$2; shift 2 ;;
-      --input) input=$2; shift 2 ;;
-      *) break ;;
-    esac
-  done
-  if [ -n "$date" ]; then
-    (cd "$bbs" && QUILLBOX_TEST_DATE=$date wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
-  else
-    (cd "$bbs" && wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
+  local input=/dev/null
+  if [ "${1-}" = --input ]; then
+    input=$2
+    shift 2
   fi
+  local before
+  before=$(today_text)
+  (cd "$bbs" && wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
   status=$?
+  today=$(today_text)
+  # A run across midnight may have either date: the case takes the one in
+  # the file it checks (same_day).
+  yesterday=$before
+}
+
+today_text() { LC_ALL=C date +'%B %-d, %Y' | tr 'a-z' 'A-Z'; }
+
+# same_day FILE: $today, or the date before midnight when FILE holds that.
+same_day() {
+  if [ "$yesterday" != "$today" ] && grep -qaF "$yesterday" "$1" 2>/dev/null; then
+    today=$yesterday
+  fi
 }
 
 why=""
@@ -299,14 +311,15 @@ ASTRONOMY (2)
 EOF
 }
 
-# The report of the worked example, on 14 March 1992, from a store that an
-# empty callers log leaves as it is.
+# The report of the worked example from a store that an empty callers log
+# leaves as it is, through today's date: its line is checked apart, centred
+# as the program centres it (the suite checks the centring on fixed dates).
 case_report_worked_example() {
   new_bbs
   worked_example_store >"$bbs/QUILLBOX.DAT"
   worked_example_store >"$bbs.dat"
   : >"$bbs/CALLER1"
-  run --date 1992-03-14 CALLER1
+  run CALLER1
   expect_status 0
   { banner; steps_of_normal_run CALLER1; } >"$bbs.expected"
   expect_transcript
@@ -314,7 +327,7 @@ case_report_worked_example() {
   crlf >"$bbs.txt" <<'EOF'
 
 @X09                  CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT
-@X09                    JANUARY 5, 1992  THROUGH  MARCH 14, 1992
+@PERIOD@
 
 
                                              @X0ENUMBER OF  @X0ATIMES
@@ -328,7 +341,7 @@ EOF
   sed "s/\^\[/$ESC/g" <<'EOF' | crlf >"$bbs.ans"
 
 ^[[34;1m                  CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT
-^[[34m                    JANUARY 5, 1992  THROUGH  MARCH 14, 1992
+@PERIOD@
 
 
                                              ^[[33mNUMBER OF  ^[[32mTIMES
@@ -339,8 +352,33 @@ EOF
                   ^[[36mPROGRAMMERS (1)            ^[[33m31         ^[[32m12
 ^[[0m
 EOF
+  same_day "$bbs/QUILLBOX.TXT"
+  expect_period "$bbs/QUILLBOX.TXT" "@X09" "$bbs.txt"
+  expect_period "$bbs/QUILLBOX.ANS" "${ESC}[34m" "$bbs.ans"
   expect_bytes "QUILLBOX.TXT" "$bbs/QUILLBOX.TXT" "$bbs.txt"
   expect_bytes "QUILLBOX.ANS" "$bbs/QUILLBOX.ANS" "$bbs.ans"
+}
+
+# expect_period REPORT CODE EXPECTED: the report's third line is CODE, blanks
+# and "JANUARY 5, 1992  THROUGH  <today>"; that line then stands for @PERIOD@
+# in EXPECTED.
+expect_period() {
+  local line
+  line=$(sed -n 3p "$1" 2>/dev/null | tr -d '\r')
+  local text="JANUARY 5, 1992  THROUGH  $today"
+  case $line in
+    "$2"*) ;;
+    *) fail "$(basename "$1"): the period line does not begin with its colour code: $line" ;;
+  esac
+  local rest=${line#"$2"}
+  [ "${rest#"${rest%%[! ]*}"}" = "$text" ] || fail "$(basename "$1"): period line '$line', expected '$text'"
+  # Centred on 80 columns: half the room left, a half going to the even count.
+  local room=$((80 - ${#text})) blanks
+  blanks=$((room / 2))
+  [ $((room % 2)) -eq 1 ] && [ $((blanks % 2)) -eq 1 ] && blanks=$((blanks + 1))
+  [ $((${#rest} - ${#text})) -eq "$blanks" ] || fail "$(basename "$1"): the period is not centred: $line"
+  awk -v line="$line" '$0 == "@PERIOD@\r" { print line "\r"; next } { print }' "$3" >"$3.period" &&
+    mv "$3.period" "$3"
 }
 
 # CNAMES of four records: Main Board (skipped), Sales, a blank one, Tech Talk.
@@ -361,9 +399,9 @@ EOF
 }
 
 first_run_store() {
-  crlf <<'EOF'
+  crlf <<EOF
 Harbor Light
-MARCH 14, 1992
+$today
 SALES (1)
  1
  0
@@ -380,12 +418,13 @@ EOF
 # made on Windows has them.
 first_run_with_answer() {
   printf 'Harbor Light\r\n%s\r\n' "$1" >"$bbs.in"
-  run --date 1992-03-14 --input "$bbs.in" CALLER1
+  run --input "$bbs.in" CALLER1
   expect_status 0
   expect_in_transcript "  2. File (QUILLBOX.DAT) not found, creating new one!"
   expect_in_transcript "     What is the name of your BBS? "
   expect_in_transcript "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? "
   expect_in_transcript "Program Completed!"
+  same_day "$bbs/QUILLBOX.DAT"
   first_run_store >"$bbs.dat"
   expect_bytes "QUILLBOX.DAT" "$bbs/QUILLBOX.DAT" "$bbs.dat"
   head -2 "$bbs/QUILLBOX.TXT" 2>/dev/null | tail -1 >"$bbs.title"

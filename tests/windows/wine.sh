@@ -21,7 +21,9 @@ case $machine in
   014c) export WINEARCH=win32; loader=/usr/lib/wine/wine ;;
   *) echo "$exe: not a Windows program for x86-64 or x86 (machine $machine)" >&2; return 2 ;;
 esac
-[ -x "$loader" ] || loader=wine
+# The 64-bit wine may be installed without the 32-bit one: then the 32-bit
+# program cannot run, and that is a tool missing, not a wine that fails.
+if [ ! -x "$loader" ] && [ "$WINEARCH" = win64 ]; then loader=wine; fi
 export WINELOADER=$loader
 export WINEPREFIX=${QUILLBOX_WINEPREFIX:-$build/wineprefix}
 wine_seconds=${QUILLBOX_WINE_SECONDS:-120}
@@ -34,7 +36,7 @@ unset DISPLAY NO_COLOR
 # A missing tool is a failure that says what to install; 77 is kept for a
 # machine where wine is installed but cannot run Windows programs.
 missing=""
-if ! command -v "$loader" >/dev/null 2>&1; then
+if ! [ -x "$loader" ] && ! command -v "$loader" >/dev/null 2>&1; then
   case $WINEARCH in
     win32) missing="$missing wine32:i386" ;;
     *) missing="$missing wine wine64" ;;
@@ -43,7 +45,8 @@ fi
 command -v script >/dev/null 2>&1 || missing="$missing bsdutils"
 command -v timeout >/dev/null 2>&1 || missing="$missing coreutils"
 if [ -n "$missing" ]; then
-  echo "The Windows cases need:$missing (apt-get install$missing)" >&2
+  echo "The Windows cases need:$missing (apt-get install$missing; for wine32:i386 first" \
+    "dpkg --add-architecture i386 && apt-get update)" >&2
   return 1
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
