@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/block_file.h"
+#include "platform/windows_errors_windows.h"
 
 namespace quillbox {
 namespace {
@@ -40,8 +41,9 @@ long block_file_read(int fd, void* buffer, std::size_t size, std::int64_t offset
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
   DWORD got = 0;
   if (!ReadFile(handle, buffer, read_size(size), &got, &at)) {
-    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-    errno = EIO;
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    errno = errno_from(error);  // a range another program locked is EBUSY
     return -1;
   }
   return static_cast<long>(got);

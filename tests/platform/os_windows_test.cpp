@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/block_file.h"
 #include "platform/file_lookup.h"
 #include "platform/file_writer.h"
 #include "platform/os.h"
@@ -159,6 +160,41 @@ TEST(OsWindows, AReplacedFileKeepsItsAttributes) {
     EXPECT_EQ(GetFileAttributesA(target.c_str()) & kept, attributes);
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+}  // namespace
+}  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// Block reads at their own offsets, each thread at its own.
+TEST(OsWindows, BlockReadsAtTheirOwnOffsets) {
+  testing::TempDir dir;
+  dir.write("CALLER1", "0123456789");
+  const int fd = os_open_read(dir.file("CALLER1"));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(block_file_size(fd), 10);
+  char buffer[4] = {};
+  EXPECT_EQ(block_file_read(fd, buffer, 4, 6), 4);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(block_file_read(fd, buffer, 4, 10), 0) << "the end of the file";
+  std::string parts[2];
+  std::thread threads[2];
+  for (int t = 0; t < 2; ++t) {
+    threads[t] = std::thread([&, t] {
+      char part[5];
+      for (int i = 0; i < 100; ++i) {
+        if (block_file_read(fd, part, 5, 5 * t) != 5) return;
+      }
+      parts[t].assign(part, 5);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(parts[0], "01234");
+  EXPECT_EQ(parts[1], "56789");
+
+  os_close(fd);
 }
 
 }  // namespace
