@@ -115,8 +115,10 @@ void lock_run_files(RunState& run) {
   if (waits(locked) && wait_ms > kLockNoticeAfterMs) {
     Console& c = run.console;
     if (c.column != 0) console_line(c);
-    console_line(
-        c, "QUILLBOX.DAT is in use by another run; waiting up to " + wait_text(wait_ms) + ".");
+    const std::string holder = locked.error == EBUSY ? "(" + std::string(kStoreLockFileName) +
+                                                           ") is in use by another program"
+                                                     : "QUILLBOX.DAT is in use by another run";
+    console_line(c, holder + "; waiting up to " + wait_text(wait_ms) + ".");
     locked = lock_store(run.store_lock, directory, wait_ms - kLockNoticeAfterMs);
   }
   if (locked.code == StatusCode::kBusy) {

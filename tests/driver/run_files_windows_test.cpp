@@ -75,16 +75,20 @@ TEST(RunFilesWindows, AReadOnlyStoreIsRefusedBeforeTheReportsAreReplaced) {
   SetFileAttributesA(dir.file("QUILLBOX.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// A program that holds QUILLBOX.LCK is waited for, then named.
+// A program that holds QUILLBOX.LCK is waited for, saying so, then named.
 TEST(RunFilesWindows, ALockFileHeldByAnotherProgramIsNamed) {
   TempDir dir;
   prepare(dir);
   HANDLE other = hold(dir.file("QUILLBOX.LCK"));
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   testing::RunOptions options;
-  options.lock_wait_ms = 200;
+  options.lock_wait_ms = 1200;
   auto result = run_in(dir, {"CALLER1"}, options);
   CloseHandle(other);
+  EXPECT_NE(result.console.find("\n(QUILLBOX.LCK) is in use by another program; waiting up to "
+                                "1200 milliseconds.\n"),
+            std::string::npos)
+      << result.console;
   EXPECT_EQ(result.status, kExitIoError);
   EXPECT_TRUE(result.console.ends_with(
       stop_end("(QUILLBOX.LCK) is in use by another program: close it and run again.")))
