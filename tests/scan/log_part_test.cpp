@@ -2,10 +2,12 @@
 // the range scan that counts the part.
 #include "scan/log_part.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -145,6 +147,7 @@ TEST(ScanCallersLogRange, CountsTheRangeAsAWholeFile) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
 // A log that is a named pipe has no size, and asking for it must not open
 // the pipe: that would take its writer, and the scan that opens it next
 // would wait for another.
@@ -171,6 +174,8 @@ TEST(LogSize, APipeIsNotOpenedForItsSize) {
   EXPECT_FALSE(opened) << "the pipe was opened";
   EXPECT_EQ(log_size(dir.file("NOPE"), "NOPE"), -1);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace quillbox
