@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build test demo bench clean install windows test-windows windows-x86 cross
+.PHONY: all build test demo bench clean install uninstall windows test-windows windows-x86 cross
 
 all: build
 
@@ -38,6 +38,12 @@ tsan:
 # Installs bin/quillbox and share/man/man1/quillbox.1 under $(DESTDIR)$(PREFIX).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
+
+# Removes what make install put in place with the same PREFIX and DESTDIR,
+# the build or no build (the directories stay: others' files may be there).
+.PHONY: uninstall
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/quillbox" "$(DESTDIR)$(PREFIX)/share/man/man1/quillbox.1"
 
 # quillbox.exe for 64-bit Windows, cross-compiled with mingw-w64 and linked
 # statically: build/windows/quillbox.exe.

@@ -26,10 +26,32 @@ obj=$out/obj
 
 die() { echo "dist: $*" >&2; exit 1; }
 
-for tool in cmake ninja dpkg-deb zip gzip tar readelf; do
-  command -v "$tool" >/dev/null ||
-    die "$tool is missing (Debian: apt-get install cmake ninja-build dpkg zip gzip tar binutils)"
+# Everything the builds below need, checked before any of them starts: each
+# missing tool or cross compiler is named, all in one line, with the Debian
+# packages that hold them. Each entry: a command (or a file, from /), then
+# its package.
+needs=(
+  cmake:cmake ninja:ninja-build g++:g++ /usr/include/xxhash.h:libxxhash-dev
+  dpkg-deb:dpkg zip:zip gzip:gzip tar:tar readelf:binutils strip:binutils
+  md5sum:coreutils
+  aarch64-linux-gnu-g++:g++-aarch64-linux-gnu arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf
+  x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 i686-w64-mingw32-g++:g++-mingw-w64-i686
+)
+missing=() packages=()
+for need in "${needs[@]}"; do
+  what=${need%%:*} package=${need##*:}
+  case $what in
+    /*) [ -e "$what" ] && continue ;;
+    *) command -v "$what" >/dev/null && continue ;;
+  esac
+  missing+=("$what")
+  case " ${packages[*]} " in
+    *" $package "*) ;;
+    *) packages+=("$package") ;;
+  esac
 done
+[ ${#missing[@]} -eq 0 ] ||
+  die "missing ${missing[*]} (Debian, as root: apt-get install ${packages[*]})"
 
 # The version is set once, in CMakeLists.txt; the Debian changelog must
 # open with the same one.
@@ -58,7 +80,9 @@ build_preset() {
 }
 
 # The stripped program and its man page, installed under $2 from build dir
-# $1. The compiler's .comment section goes too: nothing reads it.
+# $1. The compiler's .comment section goes too: nothing reads it. The man
+# page's examples name the program by the build's install prefix: /usr for
+# the .deb, /usr/local (README's install line) for the tarball.
 stage_install() {
   local strip
   rm -rf "$2"
@@ -90,7 +114,7 @@ deb() {
   toolchain=$(toolchain_of "$arch")
   build=$obj/deb-build-$arch
   cmake -S . -B "$build" -G Ninja ${toolchain:+--toolchain "$toolchain"} \
-    -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
     -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -static-libgcc -Wl,-z,relro,-z,now" >/dev/null
   cmake --build "$build" -j "$JOBS" --target quillbox >/dev/null
@@ -114,7 +138,7 @@ deb() {
   rm -rf "$root"
   mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/share/man/man1" "$root/usr/share/doc/quillbox"
   install -m 0755 "$binary" "$root/usr/bin/quillbox"
-  gzip -9n <man/quillbox.1 >"$root/usr/share/man/man1/quillbox.1.gz"
+  gzip -9n <"$obj/deb-install-$arch/share/man/man1/quillbox.1" >"$root/usr/share/man/man1/quillbox.1.gz"
   install -m 0644 packaging/debian/copyright "$root/usr/share/doc/quillbox/copyright"
   sed "s|@MAINTAINER@|$maintainer|" packaging/debian/changelog |
     gzip -9n >"$root/usr/share/doc/quillbox/changelog.gz"
@@ -144,7 +168,7 @@ tarball() {
   rm -rf "$dir"
   mkdir -p "$dir"
   install -m 0755 "$obj/tar-install-$arch/bin/quillbox" "$dir/quillbox"
-  install -m 0644 man/quillbox.1 README.md "$dir/"
+  install -m 0644 "$obj/tar-install-$arch/share/man/man1/quillbox.1" README.md "$dir/"
   install -D -m 0644 docs/report.png "$dir/docs/report.png"
   settle_times "$dir"
   tar -C "$obj/tar" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" \

@@ -8,38 +8,101 @@
 
 namespace quillbox {
 
-std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
+namespace {
+
+constexpr std::string_view kNewOnly = "--NEW-ONLY";
+
+bool is_help_word(std::string_view word) {
+  return word == "--HELP" || word == "-H" || word == "-?" || word == "/?";
+}
+
+// One of the words the command line knows as options, in capitals.
+bool is_option_word(std::string_view word) {
+  return is_help_word(word) || word == "--VERSION" || word == kNewOnly;
+}
+
+// The arguments joined by one blank, blanks at the start skipped.
+std::string joined_arguments(const std::vector<std::string>& arguments) {
   std::string line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) line.push_back(' ');
     line += arguments[i];
   }
-  return to_capitals(trim_leading_blanks(line));
+  return std::string(trim_leading_blanks(line));
+}
+
+// The text up to the first blank.
+std::string_view first_word(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+}  // namespace
+
+std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
+  return to_capitals(joined_arguments(arguments));
 }
 
 CommandLine read_command_line(const std::vector<std::string>& arguments) {
-  static constexpr std::string_view kNewOnly = "--NEW-ONLY";
   CommandLine line;
-  line.log_name = log_name_from_arguments(arguments);
+  line.typed = joined_arguments(arguments);
+  line.log_name = to_capitals(line.typed);
   std::string_view name = line.log_name;
-  if (name == "--HELP" || name == "-H" || name == "-?" || name == "/?") {
+  if (is_help_word(name)) {
     line.request = Request::kHelp;
     line.log_name.clear();
+    line.typed.clear();
   } else if (name == "--VERSION") {
     line.request = Request::kVersion;
     line.log_name.clear();
-  } else if (name.substr(0, kNewOnly.size()) == kNewOnly &&
-             (name.size() == kNewOnly.size() || name[kNewOnly.size()] == ' ')) {
+    line.typed.clear();
+  } else if (first_word(name) == kNewOnly) {
     line.new_only = true;
-    line.log_name = std::string(trim_leading_blanks(name.substr(kNewOnly.size())));
+    line.typed =
+        std::string(trim_leading_blanks(std::string_view(line.typed).substr(kNewOnly.size())));
+    line.log_name = to_capitals(line.typed);
   }
   return line;
+}
+
+std::vector<std::string> misused_option_lines(const CommandLine& line) {
+  const std::string_view name = line.log_name;
+  const std::string_view typed = first_word(line.typed);
+  const std::string word = "(" + std::string(typed) + ")";
+  std::vector<std::string> lines;
+  if (name.starts_with('-')) {
+    const std::string_view first = first_word(name);
+    if (is_help_word(first) || first == "--VERSION") {
+      lines.push_back("The option " + word + " is given alone, without a log name.");
+    } else if (first == kNewOnly) {
+      lines.push_back("The option " + word + " is given once, before the log name.");
+    } else {
+      lines.push_back("Unknown option " + word + ".");
+    }
+  } else {
+    // A later word that is an option: the operator put it after the name.
+    for (std::size_t at = name.find(' '); at != std::string_view::npos;
+         at = name.find(' ', at + 1)) {
+      const std::string_view later = first_word(name.substr(at + 1));
+      if (!is_option_word(later)) continue;
+      const std::string option(line.typed.substr(at + 1, later.size()));
+      lines.push_back("Options go before the log name: (" + option + ") came after (" +
+                      std::string(name.substr(0, at)) + ").");
+      break;
+    }
+  }
+  if (lines.empty()) return lines;
+  for (std::string& usage : usage_lines()) lines.push_back(std::move(usage));
+  return lines;
+}
+
+std::vector<std::string> usage_lines() {
+  return {"usage: quillbox [--new-only] callers-log", "       quillbox --help | --version"};
 }
 
 std::string_view program_version() { return QUILLBOX_VERSION; }
 
 std::string help_text() {
-  return "usage: quillbox [--new-only] callers-log\n"
+  std::string text;
+  for (const std::string& line : usage_lines()) text += line + "\n";
+  return text +
          "Counts the conference joins and messages left in a BBS callers log, adds\n"
          "them to the running totals in QUILLBOX.DAT (made from CNAMES on the first\n"
          "run) and writes the conference activity report to QUILLBOX.TXT and\n"

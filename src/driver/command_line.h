@@ -8,6 +8,11 @@
 // case) followed by a blank or by nothing, the run counts only what is new
 // in the log, and the rest, blanks at its start skipped, is the log name.
 // Otherwise the whole of it is the log name.
+//
+// A log name that names no file may be an option used wrongly instead:
+// misused_option_lines() tells which, from the command line alone; the run
+// asks it only once the file probe has found nothing, so a file that really
+// has such a name is still the log.
 #pragma once
 
 #include <string>
@@ -26,6 +31,7 @@ struct CommandLine {
   Request request = Request::kRun;
   bool new_only = false;
   std::string log_name;  // for kRun: in capitals, blanks at its start skipped
+  std::string typed;     // for kRun: log_name as typed, before the capitals
 };
 
 CommandLine read_command_line(const std::vector<std::string>& arguments);
@@ -33,6 +39,18 @@ CommandLine read_command_line(const std::vector<std::string>& arguments);
 // The arguments joined by one blank, blanks at the start skipped, a-z
 // turned into capitals.
 std::string log_name_from_arguments(const std::vector<std::string>& arguments);
+
+// For a run whose log name names no file: the lines that say how an option
+// was misused, followed by usage_lines(), or none when the name is simply a
+// log that is not there. A name whose first word begins with "-" is an
+// unknown option, or an option that is not given so (--help or --version
+// with more after it, --new-only twice); a later word that is one of the
+// options says that options go before the log's name.
+std::vector<std::string> misused_option_lines(const CommandLine& line);
+
+// "usage: quillbox [--new-only] callers-log" and the line for --help and
+// --version, as the help and a misused option show them.
+std::vector<std::string> usage_lines();
 
 // The program's version, "1.1b"; the one place the code takes it from.
 std::string_view program_version();

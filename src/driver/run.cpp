@@ -11,7 +11,9 @@
 #include "driver/run_files.h"
 #include "driver/run_marks.h"
 #include "driver/run_state.h"
+#include "driver/run_words.h"
 #include "platform/file_lookup.h"
+#include "platform/full_path.h"
 #include "platform/os.h"
 #include "platform/text_reader.h"
 #include "report/report_files.h"
@@ -67,7 +69,7 @@ RunStop stop_of_current_exception() {
   }
 }
 
-void check_arguments(RunState& run) {
+void check_arguments(RunState& run, const CommandLine& command_line) {
   if (run.log_name.empty()) {
     throw RunStop{kExitUsage,
                   {"You must specify the name of the callers log on the command line!",
@@ -75,11 +77,35 @@ void check_arguments(RunState& run) {
                   true};
   }
   Status listing;
-  const std::int16_t found = file_probe(run.env->directory, run.log_name, listing);
+  std::optional<std::string> found = find_file(run.env->directory, run.log_name, listing);
   stop_unless_listed(listing);
-  if (found == 0) {
-    throw RunStop{kExitNoInput, {"File (" + run.log_name + ") not found!"}, true};
+  if (found) {
+    run.log_path = std::move(*found);
+    return;
   }
+  std::vector<std::string> misused = misused_option_lines(command_line);
+  if (!misused.empty()) throw RunStop{kExitUsage, std::move(misused), true};
+  throw RunStop{
+      kExitNoInput,
+      {"File (" + run.log_name + ") not found!", looked_in_line(run.env->directory, run.log_name)},
+      true};
+}
+
+// After "creating new one": where the new QUILLBOX.DAT goes, and, when the
+// log's own directory holds one, that the program keeps its files in the
+// directory it is run in.
+void say_where_the_store_goes(RunState& run) {
+  Console& c = run.console;
+  const std::string here = full_directory_path(run.env->directory);
+  console_line(c, "     It will be created in the directory (" + here + ").");
+  const std::string log_directory = directory_of(run.log_path);
+  const std::string there = full_directory_path(log_directory);
+  if (there == here) return;
+  Status listing;
+  if (!find_file(log_directory, kStoreFileName, listing)) return;
+  console_line(c,
+               "     The log's directory (" + there + ") holds a QUILLBOX.DAT: QUILLBOX keeps its");
+  console_line(c, "     files in the current directory, so run it from the BBS directory.");
 }
 
 void step1_scan(RunState& run) {
@@ -110,6 +136,7 @@ void step2_read(RunState& run) {
     console_line(c);
     console_line(c, "  2. File (QUILLBOX.DAT) not found, creating new one!");
     console_beep(c);
+    say_where_the_store_goes(run);
     FirstRunIo io;
     io.console = &c;
     io.keyboard = run.env->keyboard;
@@ -226,7 +253,8 @@ void program_completed(RunState& run) {
 
 void step5_advice(RunState& run) {
   Console& c = run.console;
-  console_line(c, "  5. You should now delete (" + run.log_name + ") to prevent this information");
+  console_line(c, "  5. You should now delete (" + name_on_disk(run.env->directory, run.log_path) +
+                      ") to prevent this information");
   console_line(c, "     from being re-calculated next time you run QUILLBOX!");
   program_completed(run);
 }
@@ -240,8 +268,9 @@ namespace {
 int run_steps(RunState& run, const std::vector<std::string>& arguments) {
   // The toolkit is made ready before any output; if it cannot be, the run
   // ends with the message on standard error, before the banner.
+  CommandLine command_line;
   try {
-    const CommandLine command_line = read_command_line(arguments);
+    command_line = read_command_line(arguments);
     if (command_line.request != Request::kRun) {
       // Plain text alone: no banner, colours or beeps.
       console_write(run.console,
@@ -261,7 +290,7 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
   bool counting = false;
   try {
     banner(run.console);
-    check_arguments(run);
+    check_arguments(run, command_line);
     counting = true;
     if (run.new_only) {
       count_new_part(run);

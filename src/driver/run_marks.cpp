@@ -1,6 +1,7 @@
 #include "driver/run_marks.h"
 
 #include "driver/run_files.h"
+#include "driver/run_words.h"
 #include "platform/file_lookup.h"
 #include "platform/whole_file.h"
 #include "scan/line_ends.h"
@@ -14,17 +15,6 @@ namespace {
 const char kWhatToDo[] =
     "Run QUILLBOX without --new-only to count a log whole once, or delete QUILLBOX.MRK";
 const char kWhatToDo2[] = "to count each log from its start at its next run with --new-only.";
-
-// 1048576 as "1,048,576".
-std::string grouped(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
 
 // The fingerprint of the QUILLBOX.DAT there; none when there is none.
 std::optional<Fingerprint> store_found(const RunState& run) {
@@ -91,15 +81,16 @@ void count_new_part(RunState& run) {
   const LogMark* before = find_log_mark(run.marks.older, run.log_name);
   const LogPart part = new_log_part(path, run.log_name, before);
   console_line(c);
+  const std::string waiting = waiting_words(part.waiting) + ".";
   if (part.goes_on) {
     console_write(c, "     " + grouped(part.end - part.counted_before) +
                          " bytes were new after the " + grouped(part.counted_before) +
-                         " counted before.");
+                         " counted before" + waiting);
   } else if (before != nullptr) {
-    console_write(
-        c, "     " + run.log_name + " is not the log counted before: counted from its start.");
+    console_write(c, "     " + run.log_name +
+                         " is not the log counted before: counted from its start" + waiting);
   } else {
-    console_write(c, "     " + run.log_name + " is a new log: counted from its start.");
+    console_write(c, "     " + run.log_name + " is a new log: counted from its start" + waiting);
   }
   scan_callers_log_range(path, run.log_name, part.begin, part.end, run.log_tallies);
   refuse_lf_alone_log(path, run.log_name);

@@ -30,6 +30,7 @@ struct RunState {
   RunEnv* env = nullptr;
   Console console;
   std::string log_name;
+  std::string log_path;   // the file the log name found before step 1
   bool new_only = false;  // count only what is new in the log
   RunMarks marks;
   LogTallies log_tallies;

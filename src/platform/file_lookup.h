@@ -18,7 +18,9 @@
 //
 // On Windows the file system's own directory search does the matching, so
 // case and wildcards follow its rules; entries that are devices count as
-// missing there, as directories do everywhere.
+// missing there, as directories do everywhere. There too the path found
+// has the letters on the disk, for the directories of a relative name as
+// for the file.
 #pragma once
 
 #include <cstdint>

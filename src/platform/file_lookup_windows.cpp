@@ -17,11 +17,36 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-// `name` taken from `directory`, unless it stands alone.
+// `name` taken from `directory`, unless it stands alone. The directories
+// that a relative name passes through get the letters they have on the
+// disk, as the search gives the last component its own: "LOGS\CALLER1"
+// finds "Logs\caller1". A part that is not found stays as typed, for the
+// search to say so.
 std::string full_name(const std::string& directory, const std::string& name) {
-  if (os_is_absolute(name) || directory.empty() || directory == ".") return name;
-  if (is_separator(directory.back())) return directory + name;
-  return directory + '\\' + name;
+  if (os_is_absolute(name)) return name;
+  std::string path;
+  if (!directory.empty() && directory != ".") {
+    path = directory;
+    if (!is_separator(path.back())) path.push_back('\\');
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = name.find_first_of("\\/", start)) != std::string::npos;
+       start = end + 1) {
+    std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != "." && part != ".." &&
+        part.find_first_of("?*") == std::string::npos) {
+      WIN32_FIND_DATAA entry;
+      HANDLE search = FindFirstFileExA((path + part).c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr, 0);
+      if (search != INVALID_HANDLE_VALUE) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) part = entry.cFileName;
+        FindClose(search);
+      }
+    }
+    path += part;
+    path.push_back(name[end]);
+  }
+  return path + name.substr(start);
 }
 
 // True for the names of the DOS devices (CON, NUL, COM1, ...), which Windows
@@ -65,9 +90,9 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
                                      Status& listing) {
   listing = Status{};
   if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  QuietErrors quiet;
   std::string path = full_name(directory, name);
   if (is_separator(path.back())) return std::nullopt;
-  QuietErrors quiet;
   WIN32_FIND_DATAA entry;
   HANDLE search =
       FindFirstFileExA(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
@@ -102,6 +127,7 @@ std::string path_for_writing(const std::string& directory, const std::string& na
                              Status& listing) {
   if (auto found = find_file(directory, name, listing)) return *found;
   if (!listing.ok()) return {};
+  QuietErrors quiet;
   return full_name(directory, name);
 }
 

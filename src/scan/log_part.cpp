@@ -159,13 +159,17 @@ LogPart new_log_part(const std::string& path, const std::string& shown_name,
       // NULs are dropped; an LF after them belongs to the counted line end.
       std::uint64_t at = from;
       while (at < size && log.byte_at(at) == '\0') ++at;
-      if (at == size) return part;  // nothing certain yet
+      if (at == size) {
+        part.waiting = size - from;
+        return part;  // nothing certain yet
+      }
       if (log.byte_at(at) == kLf) part.begin = at + 1;
     }
   }
   const std::uint64_t end = last_certain_line_end(log, part.begin, size);
   part.end = hash_to_end(log, from, end, size, hash);
   part.mark = LogMark{part.end, fingerprint_now(hash)};
+  if (part.end == end) part.waiting = size - end;  // no Ctrl-Z ended the log
   return part;
 }
 

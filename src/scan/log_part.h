@@ -39,7 +39,8 @@ struct LogPart {
   std::uint64_t counted_before = 0;  // the mark's bytes, when it went on
   std::uint64_t begin = 0;           // the part to count: [begin, end)
   std::uint64_t end = 0;
-  LogMark mark;  // the new mark: the log's first `end` bytes
+  LogMark mark;               // the new mark: the log's first `end` bytes
+  std::uint64_t waiting = 0;  // bytes after `end` of an unfinished last line, left for later
 };
 
 // The part of the log at `path` that follows `before` (none: a log not

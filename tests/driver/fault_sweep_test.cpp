@@ -87,6 +87,7 @@ const Call kCalls[] = {
 };
 
 class EveryFileCall : public ::testing::TestWithParam<Scenario> {};
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(EveryFileCall, FailingInTurnLeavesEachFileOldOrNew) {
   const Scenario& s = GetParam();

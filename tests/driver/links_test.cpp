@@ -46,6 +46,20 @@ std::string from_beside(const TempDir& dir) {
 
 enum class Layout { kRelative, kAbsolute, kLinkToLink };
 
+// The case's name, in the test's name and output.
+const char* name_of(Layout layout) {
+  switch (layout) {
+    case Layout::kRelative:
+      return "Relative";
+    case Layout::kAbsolute:
+      return "Absolute";
+    case Layout::kLinkToLink:
+      return "LinkToLink";
+  }
+  return "Unknown";
+}
+void PrintTo(Layout layout, std::ostream* os) { *os << name_of(layout); }
+
 class LinkedFiles : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(LinkedFiles, RunsWriteThroughTheLinksAndLeaveThemLinks) {
@@ -95,17 +109,7 @@ TEST_P(LinkedFiles, RunsWriteThroughTheLinksAndLeaveThemLinks) {
 INSTANTIATE_TEST_SUITE_P(Layouts, LinkedFiles,
                          ::testing::Values(Layout::kRelative, Layout::kAbsolute,
                                            Layout::kLinkToLink),
-                         [](const ::testing::TestParamInfo<Layout>& param) {
-                           switch (param.param) {
-                             case Layout::kRelative:
-                               return "Relative";
-                             case Layout::kAbsolute:
-                               return "Absolute";
-                             case Layout::kLinkToLink:
-                               return "LinkToLink";
-                           }
-                           return "Unknown";
-                         });
+                         [](const auto& p) { return std::string(name_of(p.param)); });
 
 // Whichever program file leads nowhere, the run stops at once, names the
 // link and where it leads, asks nothing and changes nothing.

@@ -198,7 +198,7 @@ TEST(NewOnly, AReplacedLogIsCountedFromItsStartOnce) {
     dir.write("LOG", c.next);
     RunResult run = new_only(dir, "LOG");
     ASSERT_EQ(run.status, 0) << run.console;
-    EXPECT_NE(run.console.find("     LOG is not the log counted before: counted from its start.\n"),
+    EXPECT_NE(run.console.find("     LOG is not the log counted before: counted from its start"),
               std::string::npos)
         << run.console;
     ASSERT_EQ(new_only(dir, "LOG").status, 0);  // again: nothing new

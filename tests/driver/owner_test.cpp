@@ -49,8 +49,9 @@ int run_as(uid_t uid, gid_t gid, const TempDir& dir, const std::string& log) {
 }
 
 TEST(FileOwner, AReplacedFileKeepsItsOwnerGroupAndModeAndItsUserCanRunAgain) {
-  ASSERT_EQ(::geteuid(), 0u) << "this test gives files to the user nobody and runs as that user: "
-                                "run the tests as root";
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root: gives the files to the user nobody and runs as that user";
+  }
   const struct passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr) << "this test needs the user nobody";
   const uid_t uid = nobody->pw_uid;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "driver/run.h"
+#include "platform/os.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
 
@@ -22,6 +23,22 @@ const std::string kUsage =
     "\aYou must specify the name of the callers log on the command line!\n"
     "For example: QUILLBOX CALLER1\n\a";
 
+// Stands for the run's directory in an expected transcript.
+const std::string kHere = "<the BBS directory>";
+// What joins a directory and a name in the paths the program shows.
+const std::string kSeparator(1, os_separator());
+
+std::string with_directory(std::string text, const TempDir& dir) {
+  for (auto at = text.find(kHere); at != std::string::npos; at = text.find(kHere, at)) {
+    text.replace(at, kHere.size(), dir.path);
+  }
+  return text;
+}
+
+const std::string kUsageLines =
+    "usage: quillbox [--new-only] callers-log\n"
+    "       quillbox --help | --version\n";
+
 TEST(RunChecks, RefusalsBeforeStepOne) {
   struct Case {
     const char* what;
@@ -32,15 +49,46 @@ TEST(RunChecks, RefusalsBeforeStepOne) {
   const std::vector<Case> cases = {
       {"no argument", {}, kExitUsage, kUsage},
       {"only blanks", {"   ", " "}, kExitUsage, kUsage},
-      {"missing log, shown in capitals",
+      {"missing log, shown in capitals, with where it was looked for",
        {"caller9"},
        kExitNoInput,
-       "\aFile (CALLER9) not found!\n\a"},
+       "\aFile (CALLER9) not found!\nIt was looked for in the directory (" + kHere + ").\n\a"},
       {"two words are one name",
        {"night", "log"},
        kExitNoInput,
-       "\aFile (NIGHT LOG) not found!\n\a"},
-      {"a directory is not a log", {"sub"}, kExitNoInput, "\aFile (SUB) not found!\n\a"},
+       "\aFile (NIGHT LOG) not found!\nIt was looked for in the directory (" + kHere + ").\n\a"},
+      {"a directory is not a log",
+       {"sub"},
+       kExitNoInput,
+       "\aFile (SUB) not found!\nIt was looked for in the directory (" + kHere + ").\n\a"},
+      {"a log in a directory, found without case: that directory was looked in",
+       {"Sub/caller9"},
+       kExitNoInput,
+       "\aFile (SUB/CALLER9) not found!\nIt was looked for in the directory (" + kHere +
+           kSeparator + "sub).\n\a"},
+      {"a directory that is not there is said to be missing",
+       {"bbs3/caller1"},
+       kExitNoInput,
+       "\aFile (BBS3/CALLER1) not found!\nIt was looked for in the directory (" + kHere +
+           kSeparator + "BBS3), which does not exist.\n\a"},
+      {"an unknown option", {"-v"}, kExitUsage, "\aUnknown option (-v).\n" + kUsageLines + "\a"},
+      {"an unknown option after --new-only, named as typed",
+       {"--new-only", "--Verbose", "CALLER1"},
+       kExitUsage,
+       "\aUnknown option (--Verbose).\n" + kUsageLines + "\a"},
+      {"an option after the name",
+       {"caller1", "--new-only"},
+       kExitUsage,
+       "\aOptions go before the log name: (--new-only) came after (CALLER1).\n" + kUsageLines +
+           "\a"},
+      {"help with more after it",
+       {"--help", "x"},
+       kExitUsage,
+       "\aThe option (--help) is given alone, without a log name.\n" + kUsageLines + "\a"},
+      {"--new-only twice",
+       {"--new-only", "--NEW-ONLY", "LOG"},
+       kExitUsage,
+       "\aThe option (--NEW-ONLY) is given once, before the log name.\n" + kUsageLines + "\a"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -48,8 +96,23 @@ TEST(RunChecks, RefusalsBeforeStepOne) {
     auto before = dir.names();
     auto result = run_in(dir, c.arguments);
     EXPECT_EQ(result.status, c.status) << c.what;
-    EXPECT_EQ(result.console, banner_text() + c.after_banner) << c.what;
+    EXPECT_EQ(result.console, banner_text() + with_directory(c.after_banner, dir)) << c.what;
     EXPECT_EQ(dir.names(), before) << c.what << ": no file may be touched";
+  }
+}
+
+// A file that really has an option's name, or a name with an option in it,
+// is still the log.
+TEST(RunChecks, FilesNamedLikeOptionsAreLogs) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"-v"}, {"caller1", "--new-only"}, {"--help", "x"}, {"--new-only", "-x"}}) {
+    TempDir dir;
+    const std::string name = log_name_from_arguments(arguments);
+    const std::string file = name == "--NEW-ONLY -X" ? "-x" : name;
+    dir.write(file, "");
+    dir.write("QUILLBOX.DAT", "BBS\r\nJANUARY 1, 1992\r\n");
+    auto result = run_in(dir, arguments);
+    EXPECT_EQ(result.status, kExitOk) << result.console;
   }
 }
 
@@ -91,14 +154,27 @@ TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
   }
 }
 
-TEST(RunChecks, NearHelpWordsAreLogNames) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--help", "x"}, {"-help"}, {"--helpx"}, {"-v"}, {"--version "}, {"?"}}) {
+// Near the request words: a word beginning with "-" is an option, misused
+// or unknown (64); anything else is a log's name, here missing (66).
+TEST(RunChecks, NearHelpWordsAreOptionsOrLogNames) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{{{"--help", "x"}, kExitUsage},
+                                         {{"-help"}, kExitUsage},
+                                         {{"--helpx"}, kExitUsage},
+                                         {{"--version "}, kExitUsage},
+                                         {{"?"}, kExitNoInput},
+                                         {{"help", "-"}, kExitNoInput}}) {
     TempDir dir;
-    auto result = run_in(dir, arguments);
-    EXPECT_EQ(result.status, kExitNoInput) << arguments[0];
-    EXPECT_EQ(result.console,
-              banner_text() + "\aFile (" + log_name_from_arguments(arguments) + ") not found!\n\a");
+    auto result = run_in(dir, c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments[0];
+    const bool usage = result.console.find(kUsageLines) != std::string::npos;
+    EXPECT_EQ(usage, c.status == kExitUsage) << result.console;
+    EXPECT_EQ(result.console.find("File (" + log_name_from_arguments(c.arguments) + ") not found!"),
+              c.status == kExitUsage ? std::string::npos : banner_text().size() + 1)
+        << result.console;
   }
 }
 
@@ -118,8 +194,9 @@ TEST(RunChecks, SmallLettersFindTheLogWhateverItsCase) {
   EXPECT_NE(result.console.find("  1. Scanning (CALLER1) for conference activity."),
             std::string::npos)
       << result.console;
-  EXPECT_NE(result.console.find("  5. You should now delete (CALLER1) to prevent"),
-            std::string::npos);
+  EXPECT_NE(result.console.find("  5. You should now delete (Caller1) to prevent"),
+            std::string::npos)
+      << "the log as it is named on the disk: " << result.console;
 }
 
 TEST(RunChecks, ColourSequencesOnlyWhenAsked) {

@@ -145,6 +145,7 @@ struct RandomCase {
 };
 
 class RandomBytes : public ::testing::TestWithParam<RandomCase> {};
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(RandomBytes, DocumentedStatusAndNothingChangedOnFailure) {
   const RandomCase& c = GetParam();
@@ -404,6 +405,7 @@ struct LimitCase {
 };
 
 class CountsAtTheLimit : public ::testing::TestWithParam<LimitCase> {};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(CountsAtTheLimit, StayWithinTheLimitAndReadBack) {
   const LimitCase& c = GetParam();
@@ -449,6 +451,7 @@ struct AnswerCase {
 };
 
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(Answers, ControlCharactersAndEndOfInput) {
   const AnswerCase& c = GetParam();

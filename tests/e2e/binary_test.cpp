@@ -20,7 +20,8 @@ TEST(Binary, UsageAndMissingLog) {
                                "For example: QUILLBOX CALLER1\n");
   auto missing = run_binary(dir, {"caller1"});
   EXPECT_EQ(missing.status, kExitNoInput);
-  EXPECT_EQ(missing.console, banner_text() + "File (CALLER1) not found!\n");
+  EXPECT_EQ(missing.console, banner_text() + "File (CALLER1) not found!\n" +
+                                 "It was looked for in the directory (" + dir.path + ").\n");
 }
 
 TEST(Binary, HelpAndVersion) {

@@ -42,6 +42,12 @@ const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHA
 
 enum class AtLimit { kKilled, kRefused };
 
+// The case's name, in the test's name and output.
+std::string name_of(AtLimit at) {
+  return at == AtLimit::kKilled ? "KilledBySigxfsz" : "WriteFailsWithEfbig";
+}
+void PrintTo(AtLimit at, std::ostream* os) { *os << name_of(at); }
+
 struct Limited {
   rlim_t limit = 0;
   TempDir dir;
@@ -191,10 +197,8 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signal, FileSizeLimit,
-                         ::testing::Values(AtLimit::kKilled, AtLimit::kRefused), [](const auto& p) {
-                           return p.param == AtLimit::kKilled ? std::string("KilledBySigxfsz")
-                                                              : std::string("WriteFailsWithEfbig");
-                         });
+                         ::testing::Values(AtLimit::kKilled, AtLimit::kRefused),
+                         [](const auto& p) { return name_of(p.param); });
 
 }  // namespace
 }  // namespace quillbox

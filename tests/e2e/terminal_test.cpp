@@ -115,7 +115,12 @@ TEST(Terminal, AnswersTypedAtTheTerminalAreInATranscriptThatGoesElsewhere) {
   auto result = run_on_pty(dir, {"CALLER1"}, options);
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, expected.console);
+  // The first run names the directory it creates QUILLBOX.DAT in.
+  std::string console = expected.console;
+  const std::size_t at = console.find(piped.path);
+  ASSERT_NE(at, std::string::npos) << console;
+  console.replace(at, piped.path.size(), dir.path);
+  EXPECT_EQ(result.output, console);
 }
 
 TEST(Terminal, ASignalGivesTheColoursBackBeforeTheProgramEnds) {

@@ -146,20 +146,23 @@ TEST(FileProbe, DosBackslashesSeparateDirectories) {
 }
 
 // The exit status of `body` run in a child process that may not read `dir`:
-// its mode is write and search only, and a root process first becomes the
-// unprivileged user "nobody" (65534), whom the mode binds.
+// its mode is write and search only, which binds its non-root owner too; a
+// root process first gives `dir` to the unprivileged user "nobody" (65534)
+// and becomes that user. Afterwards `dir` is its owner's and readable again.
 int status_where_unreadable(const testing::TempDir& dir, const std::function<int()>& body) {
   namespace fs = std::filesystem;
+  const bool root = ::geteuid() == 0;
   fs::permissions(dir.path, fs::perms::owner_write | fs::perms::owner_exec);
-  if (::geteuid() == 0 && ::chown(dir.path.c_str(), 65534, 65534) != 0) return -2;
+  if (root && ::chown(dir.path.c_str(), 65534, 65534) != 0) return -2;
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
     ::_exit(body());
   }
   int raw = 0;
   ::waitpid(pid, &raw, 0);
-  if (::geteuid() == 0) (void)::chown(dir.path.c_str(), 0, 0);
+  if (root) (void)::chown(dir.path.c_str(), 0, 0);
+  fs::permissions(dir.path, fs::perms::owner_all);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 

@@ -28,7 +28,7 @@ TEST(FileLookupWindows, WhatCountsAsAFile) {
   SetFileAttributesA(dir.file("SYS.LOG").c_str(), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN);
   struct Case {
     const char* name;
-    const char* found;  // the entry's own name; nullptr when not found
+    const char* found;  // the end of the path found, in the letters on the disk; nullptr: none
   };
   const Case cases[] = {
       {"CALLER1", "Caller1"},
@@ -37,8 +37,8 @@ TEST(FileLookupWindows, WhatCountsAsAFile) {
       {"CALL*", "Caller1"},
       {"RO.LOG", "RO.LOG"},
       {"SYS.LOG", "SYS.LOG"},
-      {"logs\\night.log", "NIGHT.LOG"},
-      {"LOGS/NIGHT.LOG", "NIGHT.LOG"},
+      {"logs\\night.log", "LOGS\\NIGHT.LOG"},
+      {"Logs/night.log", "LOGS/NIGHT.LOG"},
       {"X.LOG", nullptr},
       {"LOGS", nullptr},
       {"NUL", nullptr},

@@ -119,6 +119,7 @@ struct WriterFault {
 };
 
 class WriterFaults : public ::testing::TestWithParam<WriterFault> {};
+void PrintTo(const WriterFault& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(WriterFaults, FilesAreReplacedAllOrNothingStoreLast) {
   const WriterFault& c = GetParam();
@@ -198,6 +199,7 @@ struct RunFault {
 };
 
 class RunFaults : public ::testing::TestWithParam<RunFault> {};
+void PrintTo(const RunFault& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(RunFaults, StoreIsOldOrNewAndTheMessageSaysWhich) {
   const RunFault& c = GetParam();

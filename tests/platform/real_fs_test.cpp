@@ -33,13 +33,16 @@ const std::string kNewStore =
 const char kNotChanged[] = "QUILLBOX.DAT was not changed: this callers log may be run again.\n";
 
 // A small tmpfs over a temporary directory, for as long as the object
-// lives. Needs root; `mounted` is false where mounting is not allowed.
+// lives. Needs root; `mounted` is false where mounting is not allowed, and
+// `why_not` then says why, for the test's skip.
 struct SmallTmpfs {
   std::string path;
   bool mounted = false;
+  const char* why_not = "needs root: mounts a small tmpfs to fill it";
   explicit SmallTmpfs(const std::string& at) : path(at) {
     if (::geteuid() != 0) return;
     mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+    if (!mounted) why_not = "root may not mount a tmpfs here (no CAP_SYS_ADMIN)";
   }
   bool remount_read_only() {
     return ::mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k") == 0;
@@ -67,7 +70,7 @@ void fill_up(const std::string& path) {
 TEST(RealFileSystem, FullDiskLeavesTheStoreAndTheLogCanBeRunAgain) {
   TempDir dir;
   SmallTmpfs fs(dir.path);
-  if (!fs.mounted) GTEST_SKIP() << "needs root and permission to mount a tmpfs";
+  if (!fs.mounted) GTEST_SKIP() << fs.why_not;
   dir.write("QUILLBOX.DAT", kOldStore);
   dir.write("LOG", kLog);
   fill_up(dir.file("FILLER"));
@@ -220,7 +223,7 @@ TEST(RealFileSystem, DiskFullAtEachPageOfTheNewFiles) {
     SCOPED_TRACE(std::to_string(free_pages) + " pages free");
     TempDir dir;
     SmallTmpfs fs(dir.path);
-    if (!fs.mounted) GTEST_SKIP() << "needs root and permission to mount a tmpfs";
+    if (!fs.mounted) GTEST_SKIP() << fs.why_not;
     dir.write("QUILLBOX.DAT", old_store);
     dir.write("LOG", kLog);
     leave_free(dir.file("FILLER"), free_pages);

@@ -89,6 +89,9 @@ const std::string kStepFive =
     "\n"
     "Program Completed!\n";
 
+// Stands for the run's directory in a case's transcript.
+const std::string kBbsDirectory = "<the BBS directory>";
+
 struct TranscriptCase {
   const char* label;
   std::map<std::string, std::string> files;  // the BBS directory before the run
@@ -123,6 +126,7 @@ std::vector<TranscriptCase> transcript_cases() {
        "lantern cove\n\n",
        banner_text() + "  1. Scanning (LOG) for conference activity.\a\n" +
            "  2. File (QUILLBOX.DAT) not found, creating new one!\n\a" +
+           "     It will be created in the directory (" + kBbsDirectory + ").\n" +
            "     What is the name of your BBS? lantern cove\n" +
            "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? \n" + kStepThree +
            kStepFour + "\n" + kStepFive,
@@ -151,7 +155,11 @@ TEST(ReportRun, TranscriptAndReportOfWholeRuns) {
     options.keyboard = c.keyboard;
     auto result = run_in(dir, {"LOG"}, options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.console, c.console);
+    std::string console = c.console;
+    if (auto at = console.find(kBbsDirectory); at != std::string::npos) {
+      console.replace(at, kBbsDirectory.size(), dir.path);
+    }
+    EXPECT_EQ(result.console, console);
     std::string txt = dir.read("QUILLBOX.TXT");
     std::string ans = dir.read("QUILLBOX.ANS");
     EXPECT_EQ(txt, crlf(txt_lines(c.title, c.period, c.rows)));

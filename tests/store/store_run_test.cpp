@@ -31,9 +31,14 @@ const std::string kSteps3To5 =
     "\n"
     "Program Completed!\n";
 
-const std::string kFirstRunStart = banner_text() +
-                                   "  1. Scanning (LOG) for conference activity.\a\n"
-                                   "  2. File (QUILLBOX.DAT) not found, creating new one!\n\a";
+// The transcript of a first run in `dir` up to its first question.
+std::string first_run_start(const TempDir& dir) {
+  return banner_text() +
+         "  1. Scanning (LOG) for conference activity.\a\n"
+         "  2. File (QUILLBOX.DAT) not found, creating new one!\n\a"
+         "     It will be created in the directory (" +
+         dir.path + ").\n";
+}
 
 const std::string kLog = crlf({"Games (4) conference joined", "Message left: Chat (5) to all",
                                "MESSAGE LEFT: GAMES (4) TO SYSOP", "chat (5) conference joined",
@@ -85,6 +90,7 @@ struct FirstRunCase {
 };
 
 class FirstRun : public ::testing::TestWithParam<FirstRunCase> {};
+void PrintTo(const FirstRunCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(FirstRun, AsksSeedsAndWritesTheStore) {
   const FirstRunCase& c = GetParam();
@@ -95,7 +101,7 @@ TEST_P(FirstRun, AsksSeedsAndWritesTheStore) {
   options.keyboard = c.keyboard;
   auto result = run_in(dir, {"LOG"}, options);
   ASSERT_EQ(result.status, 0) << result.console;
-  EXPECT_EQ(result.console, kFirstRunStart + kPrompt1 + c.echoed_bbs_name + "\n" + kPrompt2 +
+  EXPECT_EQ(result.console, first_run_start(dir) + kPrompt1 + c.echoed_bbs_name + "\n" + kPrompt2 +
                                 c.echoed_path_answer + "\n" + kSteps3To5);
   EXPECT_EQ(dir.read("QUILLBOX.DAT"),
             crlf({c.bbs_name, "MARCH 14, 1992", "GAMES (4)", " 1", " 1", "CHAT (5)", " 2", " 1",
@@ -166,8 +172,9 @@ TEST(FirstRunDriver, TerminalEchoIsNotRepeated) {
   options.echo_answers = false;
   auto result = run_in(dir, {"LOG"}, options);
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.console,
-            kFirstRunStart + kPrompt1 + kPrompt2 + kSteps3To5);  // the terminal showed the rest
+  EXPECT_EQ(
+      result.console,
+      first_run_start(dir) + kPrompt1 + kPrompt2 + kSteps3To5);  // the terminal showed the rest
 }
 
 struct StopCase {
@@ -178,6 +185,7 @@ struct StopCase {
 };
 
 class FirstRunStop : public ::testing::TestWithParam<StopCase> {};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(FirstRunStop, EndsWithItsMessageAndWritesNothing) {
   const StopCase& c = GetParam();
@@ -232,6 +240,7 @@ struct MalformedCase {
 };
 
 class Malformed : public ::testing::TestWithParam<MalformedCase> {};
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(Malformed, StopsWithInputPastEndAndChangesNothing) {
   const MalformedCase& c = GetParam();

@@ -76,7 +76,7 @@ RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
   std::ostringstream console;
   std::istringstream keyboard(options.keyboard);
   RunEnv env;
-  env.console = &console;
+  env.console = options.console != nullptr ? options.console : &console;
   env.colour = options.colour;
   env.bell = options.bell;
   env.keyboard = &keyboard;

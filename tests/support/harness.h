@@ -1,6 +1,7 @@
 // Test support: temporary BBS directories and whole runs in-process.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct RunOptions {
   bool echo_answers = true;
   FaultPlan* faults = nullptr;  // faults for the file writer
   int lock_wait_ms = 60000;     // how long to wait for another run
+  // Where the console goes as the run writes it, for a test that acts on
+  // what the run has said so far; RunResult::console is then empty.
+  std::ostream* console = nullptr;
 };
 
 // Runs the whole program in `dir` with the given arguments.

@@ -103,15 +103,16 @@ expect_absent() {
   [ ! -e "$bbs/$1" ] || fail "$1 exists, but must not"
 }
 
-# The console lines of a normal run for the callers log named $1, from the
-# step 1 headline to the end.
+# The console lines of a normal run for the callers log named $1 (and $2 on
+# the disk, when its letters differ), from the step 1 headline to the end.
 steps_of_normal_run() {
+  local on_disk=${2:-$1}
   printf '%s\r\n' \
     "  1. Scanning ($1) for conference activity." \
     "  2. Reading (QUILLBOX.DAT) for stored information." \
     "  3. Writing Updated Information to (QUILLBOX.DAT)." \
     "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS)." \
-    "  5. You should now delete ($1) to prevent this information" \
+    "  5. You should now delete ($on_disk) to prevent this information" \
     "     from being re-calculated next time you run QUILLBOX!" \
     "" \
     "Program Completed!"
@@ -136,7 +137,11 @@ case_missing_log() {
   new_bbs
   run caller9
   expect_status 66
-  { banner; printf 'File (CALLER9) not found!\r\n'; } >"$bbs.expected"
+  {
+    banner
+    printf 'File (CALLER9) not found!\r\n'
+    printf 'It was looked for in the directory (%s).\r\n' "$(winepath -w "$bbs" 2>/dev/null | tr -d '\r')"
+  } >"$bbs.expected"
   expect_transcript
 }
 
@@ -233,7 +238,7 @@ chat (5) conference joined
 EOF
   run Caller1
   expect_status 0
-  { banner; steps_of_normal_run CALLER1; } >"$bbs.expected"
+  { banner; steps_of_normal_run CALLER1 caller1; } >"$bbs.expected"
   expect_transcript
   crlf >"$bbs.dat" <<'EOF'
 Harbor Light
