@@ -95,6 +95,9 @@ int os_can_replace(const std::string& path, bool read_only_refused) {
   for (;;) {
     const DWORD error = delete_probe(path);
     if (error == 0) return 0;
+    // A read-only file may refuse the probe itself; the rename clears its
+    // attribute first.
+    if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY)) return 0;
     if (!wait_while_in_use(wait, error)) return fail_with(error);
   }
 }
