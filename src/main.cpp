@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "platform/os_write.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened, so nothing lands on descriptors 0, 1 and 2.
   quillbox::guard_standard_streams();
+  // A write past the file-size limit then fails as any failed write does:
+  // its message, 74, and no temporary file left behind.
+  quillbox::os_ignore_file_size_signal();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   quillbox::TerminalColours colours =

@@ -9,6 +9,7 @@
 
 #include "driver/command_line.h"
 #include "driver/run_files.h"
+#include "driver/run_identity.h"
 #include "driver/run_marks.h"
 #include "driver/run_state.h"
 #include "driver/run_words.h"
@@ -118,7 +119,7 @@ void step1_scan(RunState& run) {
 void read_store_file(RunState& run, const std::string& path) {
   TextReader reader;
   const Status opened = open_reader(reader, path, kStoreFileName);
-  if (!opened.ok()) throw cannot_open(kStoreFileName, opened.error);
+  if (!opened.ok()) throw cannot_use(kStoreFileName, opened);
   read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
 }
 
@@ -151,9 +152,9 @@ void step3_write(RunState& run) {
   console_write(run.console, "  3. Writing Updated Information to (QUILLBOX.DAT).");
   std::string content =
       store_content(run.bbs_name, run.start_date, run.log_tallies, run.stored_tallies);
-  run.new_store_path = write_run_file(run, kStoreFileName, content);
+  write_run_file(run, kStoreFileName, content);
   write_marks(run, content);
-  run.new_store_bytes = content.size();
+  run.new_store = std::move(content);
   run.new_store_triples = run.log_tallies.entries.size() + run.stored_tallies.entries.size();
   console_line(run.console);
 }
@@ -226,9 +227,12 @@ void step4_report(RunState& run) {
   run.log_tallies = LogTallies{};
   run.stored_tallies = StoredTallies{};
   os_release_free_memory();
-  // The report shows exactly the totals of the new store, read back from it.
+  // The report shows exactly the totals of the new store, from the bytes
+  // step 3 wrote: its temporary file is never opened again by its name,
+  // which by now may name anything.
   ReportRowTable table;
   read_new_store_rows(run, table);
+  run.new_store = std::string{};
   const std::string today_text = date_text_of_today(run.env->clock);
   const std::int16_t sort_result = sort_report_rows(table, run.toolkit);
   if (sort_result != 0) {
@@ -290,6 +294,7 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
   bool counting = false;
   try {
     banner(run.console);
+    take_run_identity(run);
     check_arguments(run, command_line);
     counting = true;
     if (run.new_only) {

@@ -5,14 +5,17 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
+#include "platform/file_type.h"
 #include "platform/text_reader.h"
-#include "platform/whole_file.h"
 #include "store/mark_file.h"
 #include "store/store_file.h"
 #include "store/store_read_back.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
+
+const char* const kRunFileNames[4] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS",
+                                      kMarkFileName};
 
 namespace {
 
@@ -23,10 +26,6 @@ std::string wait_text(int wait_ms) {
   if (wait_ms >= 1000 && wait_ms % 1000 == 0) return std::to_string(wait_ms / 1000) + " seconds";
   return std::to_string(wait_ms) + " milliseconds";
 }
-
-// The files a run may replace, the store first (QUILLBOX.MRK only where it
-// keeps marks).
-const char* const kRunFileNames[] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS", kMarkFileName};
 
 // The file that `name` of the BBS directory is written to, followed through
 // a symbolic link; a link that cannot be followed stops the run.
@@ -43,6 +42,12 @@ std::string run_file_target(const RunState& run, const std::string& name) {
     throw RunStop{kExitIoError,
                   {"Cannot follow the symbolic link (" + name +
                    "): " + std::string(std::strerror(target.error)) + "."}};
+  }
+  // A program file is a regular file: a pipe or a device in its place would
+  // hold the run, or feed it, for ever.
+  const FileType type = os_path_type(target.path);
+  if (type != FileType::kMissing && type != FileType::kRegular) {
+    throw cannot_use(name, not_regular(target.path, type));
   }
   return target.path;
 }
@@ -145,13 +150,12 @@ void lock_run_files(RunState& run) {
     stop_unless_listed(remove_stale_temp_files(run.env->directory));
 }
 
-std::string write_run_file(RunState& run, const std::string& name, std::string_view content) {
+void write_run_file(RunState& run, const std::string& name, std::string_view content) {
   PendingFile done;
   std::string target = run_file_target(run, name);
   const Status written = write_pending_file(target, name, content, run.env->faults, done);
   if (!written.ok()) throw new_file_stop(written, name);
   run.pending_files.push_back(done);
-  return done.temp;
 }
 
 void begin_run_file(const RunState& run, RunFileWriter& file, const std::string& name) {
@@ -180,17 +184,10 @@ PendingFile end_run_file(RunFileWriter& file) {
 void keep_run_file(RunState& run, const PendingFile& done) { run.pending_files.push_back(done); }
 
 void read_new_store_rows(RunState& run, ReportRowTable& table) {
-  std::string bytes;
-  const Status read = read_whole_file(run.new_store_path, run.new_store_bytes, bytes);
-  if (!read.ok()) {
-    throw RunStop{kExitIoError,
-                  {"Cannot read back the new (QUILLBOX.DAT): " +
-                   std::string(std::strerror(read.error)) + "."}};
-  }
-  reserve_report_rows(table, run.new_store_triples, run.new_store_bytes);
+  reserve_report_rows(table, run.new_store_triples, run.new_store.size());
   // The rows take the count lines without their blanks.
   StoreReadBack back;
-  open_store_read_back(back, bytes);
+  open_store_read_back(back, run.new_store);
   StoreTripleView triple;
   while (next_store_triple(back, triple)) {
     add_report_row(table, triple.name, triple.joins, triple.messages);
@@ -238,7 +235,6 @@ void commit_run_files(RunState& run) {
     throw stop;
   }
   run.pending_files.clear();
-  run.new_store_path.clear();
 }
 
 const char* files_outcome(const RunState& run) {

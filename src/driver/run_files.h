@@ -3,8 +3,9 @@
 // together at the end of the run.
 //
 // A program file that is a symbolic link is written through it, to the file
-// the link finally names; a link that leads to nothing stops the run (74)
-// before anything is asked or written.
+// the link finally names; a link that leads to nothing, or a program file
+// that is not a regular file (a pipe, a device, a directory), stops the run
+// (74) before anything is asked or written.
 //
 // lock_run_files() takes the lock of the directory that holds the store
 // itself (the BBS directory, unless QUILLBOX.DAT is a link that leads
@@ -38,6 +39,10 @@
 
 namespace quillbox {
 
+// The files a run may replace, the store first (QUILLBOX.MRK only where it
+// keeps marks).
+extern const char* const kRunFileNames[4];
+
 void lock_run_files(RunState& run);
 
 // The file that `name` finds in the BBS directory (find_file()), or
@@ -49,9 +54,9 @@ std::optional<std::string> find_run_file(const RunState& run, const std::string&
 std::string find_log_file(const RunState& run);
 
 // Writes `content` as the new file `name` of the BBS directory (found
-// without case, as the probe finds it) and returns the temporary file that
-// holds it until the commit.
-std::string write_run_file(RunState& run, const std::string& name, std::string_view content);
+// without case, as the probe finds it), in a temporary file that holds it
+// until the commit.
+void write_run_file(RunState& run, const std::string& name, std::string_view content);
 
 // The same for a content made a part at a time: begin_run_file() creates the
 // temporary file; the caller adds to `pending` and calls write_run_file_part()
@@ -72,9 +77,9 @@ void write_run_file_part(RunFileWriter& file);
 PendingFile end_run_file(RunFileWriter& file);
 void keep_run_file(RunState& run, const PendingFile& done);
 
-// The report rows of the new QUILLBOX.DAT that step 3 wrote, one per triple
-// in file order, added to `table`; its header lines are skipped. Throws
-// RunStop (74) when the new file cannot be read back.
+// The report rows of the new QUILLBOX.DAT that step 3 wrote (run.new_store,
+// the bytes written), one per triple in file order, added to `table`; its
+// header lines are skipped.
 void read_new_store_rows(RunState& run, ReportRowTable& table);
 
 // Puts the new files in place: the reports, then QUILLBOX.MRK, then

@@ -22,7 +22,7 @@ std::optional<Fingerprint> store_found(const RunState& run) {
   if (!path) return std::nullopt;
   std::string bytes;
   const Status read = read_whole_file(*path, 0, bytes);
-  if (!read.ok()) throw cannot_read(kStoreFileName, read.error);
+  if (!read.ok()) throw cannot_use(kStoreFileName, read);
   return fingerprint_of(bytes);
 }
 
@@ -39,8 +39,13 @@ MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   const std::optional<Fingerprint> store = store_found(run);
   run.marks.older = MarkSet{store, {}};
   std::string bytes;
-  const Status read = read_whole_file(*path, 0, bytes);
-  if (!read.ok()) throw cannot_read(kMarkFileName, read.error);
+  const Status read = read_whole_file(*path, 0, bytes, kMaxMarkFileBytes);
+  if (read.code == StatusCode::kTooLarge) {
+    why = {"The mark file (QUILLBOX.MRK) is larger than a mark file can be (" +
+           grouped(kMaxMarkFileBytes) + " bytes): its marks cannot be used."};
+    return MarksFound::kStrange;
+  }
+  if (!read.ok()) throw cannot_use(kMarkFileName, read);
   MarkFile marks;
   long bad_line = 0;
   if (!read_mark_file(bytes, marks, bad_line)) {

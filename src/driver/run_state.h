@@ -41,9 +41,8 @@ struct RunState {
   StoreLock store_lock;                    // held from step 2 to the end of the run
   std::vector<PendingFile> pending_files;  // new contents, complete, not yet in place
   bool store_replaced = false;             // the new QUILLBOX.DAT is in place
-  std::string new_store_path;              // the new QUILLBOX.DAT, complete, for step 4
-  std::size_t new_store_bytes = 0;         // its size, and at most how many triples it
-  std::size_t new_store_triples = 0;       // holds: room to set aside for reading it back
+  std::string new_store;                   // the new QUILLBOX.DAT's bytes as written, for step 4
+  std::size_t new_store_triples = 0;       // at most how many triples it holds
 };
 
 }  // namespace quillbox

@@ -28,6 +28,7 @@ WriteTarget write_target(const std::string& directory, const std::string& name, 
   WriteTarget target;
   target.path = path_for_writing(directory, name, listing);
   if (!listing.ok()) return target;
+  target.directories.push_back(directory_of(target.path));
   std::string to;
   for (int hops = 0; os_read_link(target.path, to); ++hops) {
     if (hops == 0) target.link = target.path;
@@ -36,6 +37,7 @@ WriteTarget write_target(const std::string& directory, const std::string& name, 
       return target;
     }
     target.path = to.front() == '/' ? to : directory_of(target.path) + '/' + to;
+    target.directories.push_back(directory_of(target.path));
   }
   // EINVAL: the chain ends at an entry that is not a link.
   if (!target.link.empty() && errno != EINVAL) target.error = errno;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -61,6 +62,8 @@ struct WriteTarget {
   int error = 0;     // when not 0, that link cannot be followed to an entry:
                      // ENOENT when it leads to nothing (`path` is the missing name),
                      // ELOOP when it leads on too long, or what else stopped it
+  std::vector<std::string> directories;  // the directory of each entry on the way,
+                                         // `name`'s own first, the file's last
 };
 // path_for_writing(), followed through symbolic links, which that finds too
 // when they lead to nothing. (Windows: its links are left to the system.)

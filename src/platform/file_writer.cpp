@@ -88,8 +88,9 @@ Status temp_begin(TempWriter& writer, const std::string& target, const std::stri
   base.append(1, '.');
   for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
     std::string temp = join(directory, base + std::to_string(++temp_counter) + kTempSuffix);
-    int fd = os_create_new(temp, target);
+    int fd = os_create_new(temp);
     if (fd >= 0) {
+      os_give_mode(fd, target);
       writer.fd = fd;
       writer.file.temp = temp;
       return Status{};

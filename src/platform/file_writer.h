@@ -3,8 +3,9 @@
 // A new content goes first into a temporary file beside the file it is to
 // replace (".<NAME>.<process>.<n>.tmp" in the same directory, NAME being the
 // name shown), written in full and flushed to the disk. The temporary file
-// takes the mode, owner and group of the file it replaces, the owner and
-// group where the process may give them. Only when every new content of a run is
+// is created readable and writable by the process's user alone, and then
+// takes the owner and group of the file it replaces, where the process may
+// give them, and then its mode (os_write.h). Only when every new content of a run is
 // complete does commit_pending_files() rename the temporary files over
 // their targets, in the order given, and flush the directories. Until then
 // the old files are untouched; a failure removes nothing but temporary files.

@@ -11,6 +11,8 @@
 
 namespace quillbox {
 
+// Opens `path` for reading without waiting on it (a pipe with no writer
+// yet, a device); reads of it then wait as usual. A directory is EISDIR.
 int os_open_read(const std::string& path);
 long os_read(int fd, void* buffer, std::size_t size);
 int os_close(int fd);

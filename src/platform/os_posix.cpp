@@ -21,8 +21,10 @@ int os_open_read(const std::string& path) {
     return -1;
   }
   int fd;
+  // Without waiting: a pipe with no writer, or a device, would hold the
+  // open (and the run, with its lock) for as long as it liked.
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) {
     struct stat st;
@@ -31,6 +33,9 @@ int os_open_read(const std::string& path) {
       errno = EISDIR;
       return -1;
     }
+    // Reads of a file or a pipe wait for their bytes, as they always have.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
   return fd;
 }

@@ -22,22 +22,32 @@ bool bad_path(const std::string& path) {
 
 }  // namespace
 
-int os_create_new(const std::string& path, const std::string& like) {
+int os_create_new(const std::string& path) {
   if (bad_path(path)) return -1;
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (!like.empty() && ::stat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    // Best effort: the content matters. The owner goes first, since giving a
-    // file away may clear its set-ID bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0)
-      (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-    (void)::fchmod(fd, st.st_mode & 07777);
-  }
   return fd;
+}
+
+void os_give_mode(int fd, const std::string& like) {
+  // umask() can only be read by setting it: read once, on the first call,
+  // which comes before the run starts any thread that creates files.
+  static const mode_t process_umask = [] {
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+  }();
+  struct stat st;
+  if (like.empty() || ::stat(like.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    (void)::fchmod(fd, 0666 & ~process_umask);
+    return;
+  }
+  // The owner goes first, since giving a file away may clear its set-ID bits.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  (void)::fchmod(fd, st.st_mode & 07777);
 }
 
 long os_write(int fd, const void* data, std::size_t size) {
@@ -84,6 +94,8 @@ int os_sync_directory(const std::string& directory) {
 }
 
 long os_process_id() { return static_cast<long>(::getpid()); }
+
+void os_ignore_file_size_signal() { (void)::signal(SIGXFSZ, SIG_IGN); }
 
 void os_kill_self() {
   ::kill(::getpid(), SIGKILL);

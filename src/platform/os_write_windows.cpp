@@ -49,13 +49,11 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 }  // namespace
 
-int os_create_new(const std::string& path, const std::string& like) {
+int os_create_new(const std::string& path) {
   QuietErrors quiet;
-  DWORD attributes = like.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(like.c_str());
-  attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKeptAttributes;
   // Nobody else opens a temporary file while it is being written.
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail_with(GetLastError());
   int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
@@ -63,6 +61,19 @@ int os_create_new(const std::string& path, const std::string& like) {
     errno = EMFILE;
   }
   return fd;
+}
+
+// Windows files carry no permission bits to copy; a replaced file's hidden
+// and system attributes go to the new one (times left as they are: 0).
+void os_give_mode(int fd, const std::string& like) {
+  if (like.empty()) return;
+  QuietErrors quiet;
+  const DWORD attributes = GetFileAttributesA(like.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kKeptAttributes) == 0) return;
+  FILE_BASIC_INFO info{};
+  info.FileAttributes = attributes & kKeptAttributes;
+  SetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), FileBasicInfo, &info,
+                             sizeof info);
 }
 
 long os_write(int fd, const void* data, std::size_t size) {
@@ -147,6 +158,8 @@ int os_unlink(const std::string& path) {
 int os_sync_directory(const std::string&) { return 0; }
 
 long os_process_id() { return static_cast<long>(::_getpid()); }
+
+void os_ignore_file_size_signal() {}  // no such signal
 
 void os_kill_self() {
   ::TerminateProcess(::GetCurrentProcess(), 137);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_type.h"
 #include "platform/os.h"
 #include "platform/status.h"
 
@@ -30,11 +31,28 @@ struct ReadFile {
   int fd = -1;  // -1 when not open
 };
 
-// Opens `path` for reading into `file`: ok, or kOpen with the errno.
-inline Status open_read_file(ReadFile& file, const std::string& path) {
+// Which files an open takes: a program file is a regular file; a callers
+// log is one or a pipe (`quillbox <(zcat CALLER1.gz)`). Never a directory,
+// a device or a socket.
+enum class Readable { kFileOrPipe, kRegularFile };
+
+// Opens `path` for reading into `file`, without waiting on it, and checks
+// what it is before anything is read: ok; kOpen with the errno; or
+// kNotRegular with what the file is, which is not kept open. A pipe is
+// handed over once it has bytes or its writer has gone.
+inline Status open_read_file(ReadFile& file, const std::string& path,
+                             Readable readable = Readable::kFileOrPipe) {
   file = ReadFile{};
   file.fd = os_open_read(path);
-  return file.fd >= 0 ? Status{} : failed(StatusCode::kOpen, path);
+  if (file.fd < 0) return failed(StatusCode::kOpen, path);
+  const FileType type = os_fd_type(file.fd);
+  const bool pipe_too = readable == Readable::kFileOrPipe;
+  if (type != FileType::kRegular && !(pipe_too && type == FileType::kPipe)) {
+    file = ReadFile{};
+    return not_regular(path, type);
+  }
+  os_wait_for_pipe(file.fd);
+  return Status{};
 }
 
 }  // namespace quillbox

@@ -9,4 +9,8 @@ Status failed(StatusCode code, const std::string& path) {
   return Status{code, error != 0 ? error : EIO, path};
 }
 
+Status not_regular(const std::string& path, FileType type) {
+  return Status{StatusCode::kNotRegular, EINVAL, path, type};
+}
+
 }  // namespace quillbox

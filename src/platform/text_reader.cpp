@@ -111,7 +111,7 @@ Status open_reader(TextReader& reader, const std::string& path, const std::strin
   reader = TextReader{};
   reader.shown_name = shown_name;
   reader.path = path;
-  const Status opened = open_read_file(reader.file, path);
+  const Status opened = open_read_file(reader.file, path, Readable::kRegularFile);
   if (!opened.ok()) return opened;
   reader.block.resize(kBlockSize);
   return Status{};

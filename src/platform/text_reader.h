@@ -51,7 +51,8 @@ struct TextReader {
   long cut_lines = 0;         // lines longer than kMaxLineLength met so far
 };
 
-// Opens `path` for reading; kOpen, with the system's reason, when it cannot be.
+// Opens `path` for reading; kOpen, with the system's reason, when it cannot
+// be; kNotRegular when it is not a regular file (read_file.h).
 Status open_reader(TextReader& reader, const std::string& path, const std::string& shown_name);
 
 // Reads from `data`, which the caller keeps alive while the reader is used.

@@ -1,21 +1,37 @@
 #include "platform/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
+#include "platform/block_file.h"
 #include "platform/os.h"
 #include "platform/read_file.h"
 
 namespace quillbox {
 
-Status read_whole_file(const std::string& path, std::size_t expected, std::string& bytes) {
+Status read_whole_file(const std::string& path, std::size_t expected, std::string& bytes,
+                       std::size_t limit) {
   ReadFile file;
-  const Status opened = open_read_file(file, path);
+  const Status opened = open_read_file(file, path, Readable::kRegularFile);
   if (!opened.ok()) return opened;
-  bytes.resize(expected + 1);  // one byte more: a file that grew is read to its end too
+  const std::int64_t size = block_file_size(file.fd);
+  if (size >= 0 && static_cast<std::uint64_t>(size) > limit) {
+    errno = EFBIG;
+    return failed(StatusCode::kTooLarge, path);
+  }
+  // At most one byte past the limit is read: that byte tells it is over.
+  const std::size_t most = limit < SIZE_MAX ? limit + 1 : limit;
+  bytes.resize(std::min(expected, limit) + 1);  // a file that grew is read to its end too
   std::size_t have = 0;
   Status status;
   for (;;) {
-    if (have == bytes.size()) bytes.resize(2 * bytes.size());
+    if (have > limit) {
+      errno = EFBIG;
+      status = failed(StatusCode::kTooLarge, path);
+      break;
+    }
+    if (have == bytes.size()) bytes.resize(std::min(2 * bytes.size(), most));
     long n = os_read(file.fd, bytes.data() + have, bytes.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -40,7 +40,7 @@ void refuse_lf_alone_log(const std::string& path, const std::string& shown_name)
   if (os_entry_kind(path) != EntryKind::kFile) return;
   ReadFile log;
   const Status opened = open_read_file(log, path);
-  if (!opened.ok()) throw cannot_open(shown_name, opened.error);
+  if (!opened.ok()) throw cannot_use(shown_name, opened);
   const LineEnds ends = line_ends_of(log.fd);
   if (ends == LineEnds::kLfAlone) throw RunStop{kExitDataError, lf_alone_lines(shown_name)};
   if (ends == LineEnds::kUnreadable) throw cannot_read(shown_name, errno);

@@ -28,7 +28,7 @@ struct OpenLog {
 
   OpenLog(const std::string& path, const std::string& name) : shown_name(name) {
     const Status opened = open_read_file(file, path);
-    if (!opened.ok()) throw cannot_open(shown_name, opened.error);
+    if (!opened.ok()) throw cannot_use(shown_name, opened);
     size = block_file_size(file.fd);
   }
 

@@ -17,7 +17,7 @@ namespace {
 ReadFile open_log(const std::string& path, const std::string& shown_name) {
   ReadFile log;
   const Status opened = open_read_file(log, path);
-  if (!opened.ok()) throw cannot_open(shown_name, opened.error);
+  if (!opened.ok()) throw cannot_use(shown_name, opened);
   return log;
 }
 

@@ -166,7 +166,7 @@ void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_d
   }
   TextReader reader;
   const Status opened = open_reader(reader, *found, path);
-  if (!opened.ok()) throw cannot_open(path, opened.error);
+  if (!opened.ok()) throw cannot_use(path, opened);
   read_cnames(reader, path, stored);
 }
 

@@ -18,6 +18,7 @@
 // This module touches no file and prints nothing.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,17 @@
 namespace quillbox {
 
 extern const char kMarkFileName[];  // "QUILLBOX.MRK"
+
+// The largest mark file the format holds: its header and END lines, and two
+// sets, each a STORE line and at most kMaxMarksPerSet LOG lines of at most
+// 20 digits of bytes, a fingerprint and a log name no longer than the
+// longest path the system opens. A larger file is no mark file, whatever
+// it is (and it is not read further than that).
+constexpr std::size_t kMaxMarksPerSet = 65535;
+constexpr std::size_t kMaxMarkNameLength = 4095;
+constexpr std::size_t kMaxMarkFileBytes =
+    (16 + 2) + (3 + 2) +
+    2 * ((6 + 32 + 2) + kMaxMarksPerSet * (4 + 20 + 1 + 32 + 1 + kMaxMarkNameLength + 2));
 
 struct NamedMark {
   std::string log_name;  // as the command line gave it, in capitals

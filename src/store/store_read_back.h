@@ -5,9 +5,10 @@
 // Ctrl-Z inside a line, none of kMaxLineLength characters or more, two
 // header lines and then whole triples. For such bytes the text-line rules
 // give exactly those lines, so the triples are taken straight from the
-// bytes, as views into them. Anything else (a store changed under the run)
-// is read through the text reader, by the same rules as any store, and may
-// stop as read_store_triple_lines() does.
+// bytes, as views into them. Anything else is read through the text
+// reader, by the same rules as any store, and may stop as
+// read_store_triple_lines() does. The bytes are the ones the run wrote,
+// held in memory: the file is not read again by its name.
 //
 // The caller keeps `bytes` alive and unchanged while it reads; a triple's
 // views stay valid until the next call.

@@ -24,6 +24,37 @@ RunStop cannot_read(const std::string& file, int error) {
   return RunStop{kExitIoError, {"Cannot read (" + file + "): " + std::strerror(error) + "."}};
 }
 
+namespace {
+
+const char* what_it_is(FileType type) {
+  switch (type) {
+    case FileType::kDirectory:
+      return "a directory";
+    case FileType::kPipe:
+      return "a named pipe";
+    case FileType::kCharacterDevice:
+      return "a character device";
+    case FileType::kBlockDevice:
+      return "a block device";
+    case FileType::kSocket:
+      return "a socket";
+    default:
+      return "a special file";
+  }
+}
+
+}  // namespace
+
+RunStop cannot_use(const std::string& file, const Status& status) {
+  if (status.code == StatusCode::kNotRegular) {
+    return RunStop{kExitIoError,
+                   {"(" + file + ") is " + what_it_is(status.type) +
+                    ", not a regular file, so it is refused."}};
+  }
+  if (status.code == StatusCode::kRead) return cannot_read(file, status.error);
+  return cannot_open(file, status.error);
+}
+
 RunStop cannot_read_directory(const std::string& directory, int error) {
   return RunStop{kExitIoError,
                  {"Cannot read the directory (" + directory + "): " + std::strerror(error) + "."}};

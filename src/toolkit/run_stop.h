@@ -16,14 +16,15 @@ namespace quillbox {
 // Exit statuses of a run.
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitUsage = 64,       // no callers log named
-  kExitDataError = 65,   // malformed input, a refused answer, too many conferences
-  kExitNoInput = 66,     // callers log or CNAMES not found, no answer readable at a prompt
-  kExitInternal = 70,    // an internal error: no memory left mid-run, an unexpected failure
-  kExitToolkit = 71,     // the toolkit could not be made ready
-  kExitCantCreate = 73,  // a file could not be created
-  kExitIoError = 74,     // a file that exists could not be read or written
-  kExitLocked = 75,      // another run holds the store
+  kExitUsage = 64,         // no callers log named
+  kExitDataError = 65,     // malformed input, a refused answer, too many conferences
+  kExitNoInput = 66,       // callers log or CNAMES not found, no answer readable at a prompt
+  kExitInternal = 70,      // an internal error: no memory left mid-run, an unexpected failure
+  kExitToolkit = 71,       // the toolkit could not be made ready
+  kExitCantCreate = 73,    // a file could not be created
+  kExitIoError = 74,       // a file that exists could not be read or written
+  kExitLocked = 75,        // another run holds the store
+  kExitNoPermission = 77,  // root in a directory it must not trust
 };
 
 struct RunStop {
@@ -48,6 +49,11 @@ RunStop in_use(const std::string& file);
 // read (NAME): reason."; a file in use is in_use().
 RunStop cannot_open(const std::string& file, int error);
 RunStop cannot_read(const std::string& file, int error);
+// The stop for a file that could not be opened or read as the platform's
+// `status` says (74): cannot_open() or cannot_read(), or, for a file that is
+// not of a kind the run reads, "(NAME) is a named pipe, not a regular file,
+// so it is refused." naming what it is.
+RunStop cannot_use(const std::string& file, const Status& status);
 // The stop for a directory that is there but cannot be read to its end (74):
 // "Cannot read the directory (PATH): reason.".
 RunStop cannot_read_directory(const std::string& directory, int error);

@@ -35,12 +35,16 @@ void set_owner(const TempDir& dir, const char* name, Owner owner) {
   ASSERT_EQ(::chmod(dir.file(name).c_str(), owner.mode), 0) << name;
 }
 
-// Runs the program in `dir` as the user `uid` and group `gid`, in a child
-// process; its exit status, or -1.
+// Runs the program in `dir` as the user `uid` and group `gid` (root: as
+// the test runs), in a child process, since a run by root in a directory of
+// another user's takes on that user's identity for good; its exit status,
+// or -1.
 int run_as(uid_t uid, gid_t gid, const TempDir& dir, const std::string& log) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(120);
+    if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+      ::_exit(120);
+    }
     ::_exit(run_in(dir, {log}).status);
   }
   int wstatus = 0;
@@ -69,8 +73,7 @@ TEST(FileOwner, AReplacedFileKeepsItsOwnerGroupAndModeAndItsUserCanRunAgain) {
   set_owner(dir, "QUILLBOX.TXT", text);
   set_owner(dir, "QUILLBOX.ANS", ansi);
 
-  auto by_root = run_in(dir, {"LOG"});
-  ASSERT_EQ(by_root.status, 0) << by_root.console;
+  ASSERT_EQ(run_as(0, 0, dir, "LOG"), 0);
   EXPECT_EQ(owner_of(dir, "QUILLBOX.DAT"), store);
   EXPECT_EQ(owner_of(dir, "QUILLBOX.TXT"), text);
   EXPECT_EQ(owner_of(dir, "QUILLBOX.ANS"), ansi);

@@ -1,11 +1,12 @@
 // The real program stopped at every size a file of its may reach: run under
 // a file-size limit (RLIMIT_FSIZE) from 0 bytes up to the size of the largest
-// file it writes, once killed by SIGXFSZ at the limit, as a process killed
-// mid-write is, and once with SIGXFSZ ignored, so that the write fails with
-// EFBIG, as on a full disk. After each, every file is its old or its new
-// self, the store old unless the run completed; and the next run, without a
-// limit, clears what a killed run left and gives exactly the clean run's
-// files.
+// file it writes, started once with SIGXFSZ at its default (which would kill
+// it at the limit) and once with SIGXFSZ ignored. Either way the program
+// ignores the signal itself, so the write fails with EFBIG, as on a full
+// disk: the usual stop, its message, 74, and no temporary file left. After
+// each, every file is its old or its new self, the store old unless the run
+// completed; and the next run, without a limit, gives exactly the clean
+// run's files. (A run killed mid-write is the fault plan's kill sweep.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,11 +41,12 @@ const std::string kOldStore =
 const std::string kLog = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHAT (5) TO ALL",
                                "MESSAGE LEFT: SALES (2) TO ALL"});
 
-enum class AtLimit { kKilled, kRefused };
+// SIGXFSZ as the program finds it when it starts.
+enum class AtLimit { kDefault, kIgnored };
 
 // The case's name, in the test's name and output.
 std::string name_of(AtLimit at) {
-  return at == AtLimit::kKilled ? "KilledBySigxfsz" : "WriteFailsWithEfbig";
+  return at == AtLimit::kDefault ? "SigxfszAtDefault" : "SigxfszIgnored";
 }
 void PrintTo(AtLimit at, std::ostream* os) { *os << name_of(at); }
 
@@ -81,7 +83,7 @@ void start(Limited& run, AtLimit mode) {
     if (::setrlimit(RLIMIT_CORE, &no_core) != 0 || ::setrlimit(RLIMIT_FSIZE, &size) != 0) {
       ::_exit(127);
     }
-    ::signal(SIGXFSZ, mode == AtLimit::kKilled ? SIG_DFL : SIG_IGN);
+    ::signal(SIGXFSZ, mode == AtLimit::kDefault ? SIG_DFL : SIG_IGN);
     ::execl(QUILLBOX_BINARY, QUILLBOX_BINARY, "LOG", static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -163,8 +165,6 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
       const int w = run.wait_status;
       if (!cut) {
         ASSERT_TRUE(WIFEXITED(w) && WEXITSTATUS(w) == 0) << run.console;
-      } else if (mode == AtLimit::kKilled) {
-        ASSERT_TRUE(WIFSIGNALED(w) && WTERMSIG(w) == SIGXFSZ) << w << "\n" << run.console;
       } else {
         ASSERT_TRUE(WIFEXITED(w) && WEXITSTATUS(w) == kExitIoError) << w << "\n" << run.console;
         EXPECT_NE(run.console.find(": File too large.\nQUILLBOX.DAT was not changed: this "
@@ -172,15 +172,8 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
                   std::string::npos)
             << run.console;
       }
-      const Files after = snapshot(run.dir);
-      if (mode == AtLimit::kRefused || !cut) {
-        EXPECT_EQ(temp_files(run.dir), std::vector<std::string>{});
-      } else {
-        // A killed run has no chance to clear away its temporary file.
-        EXPECT_FALSE(temp_files(run.dir).empty());
-      }
-      Files kept = after;
-      for (const std::string& temp : temp_files(run.dir)) kept.erase(temp);
+      EXPECT_EQ(temp_files(run.dir), std::vector<std::string>{});
+      const Files kept = snapshot(run.dir);
       check_old_or_new(kept, old_files, new_files);
       if (!cut) {
         EXPECT_EQ(kept, new_files);
@@ -197,7 +190,7 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signal, FileSizeLimit,
-                         ::testing::Values(AtLimit::kKilled, AtLimit::kRefused),
+                         ::testing::Values(AtLimit::kDefault, AtLimit::kIgnored),
                          [](const auto& p) { return name_of(p.param); });
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/os_write.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
 
@@ -48,6 +50,31 @@ TEST(FileWriter, ReplacesOnlyAtCommitAndKeepsThePermissions) {
   ASSERT_EQ(::stat(dir.file("QUILLBOX.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   expect_no_temp_files(dir);
+}
+
+// A temporary file is born readable by its owner alone, whatever the umask:
+// a spy who opens each new file as it appears must not read a 0600 store
+// before it has its mode. Only then does it take the old file's owner and
+// mode, or, for a file that is new, the mode a plain new file would have.
+TEST(FileWriter, ATemporaryFileIsBorn0600ThenTakesItsMode) {
+  TempDir dir;
+  dir.write("LIKE", "old");
+  ASSERT_EQ(::chmod(dir.file("LIKE").c_str(), 0640), 0);
+  const mode_t umask_now = ::umask(077);
+  ::umask(umask_now);
+  ASSERT_NE(0666 & ~umask_now, 0600u) << "run the tests with a umask that lets others read";
+  struct stat st;
+  const int fd = os_create_new(dir.file("NEW"));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  os_give_mode(fd, dir.file("LIKE"));
+  EXPECT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  os_give_mode(fd, dir.file("MISSING"));
+  EXPECT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~umask_now);
+  ::close(fd);
 }
 
 // A content given a part at a time, in parts of many sizes, makes the write

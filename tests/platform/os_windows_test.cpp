@@ -101,7 +101,7 @@ TEST(OsWindows, OtherFailuresKeepTheirReason) {
       call(os_open_read(dir.file("NOPE\\CALLER1"))),
       call(os_open_read(dir.file("SUB"))),
       call(os_can_replace(dir.file("SUB"), false)),
-      call(os_create_new(dir.file("NEW"), "")),
+      call(os_create_new(dir.file("NEW"))),
   };
   const char* what[] = {"rename into a missing directory", "open in a missing directory",
                         "open a directory", "replace a directory", "create what exists"};

@@ -139,8 +139,8 @@ TEST(RealFileSystem, ReportNameHeldByADirectory) {
 }
 
 TEST(RealFileSystem, StoreNameHeldByADirectory) {
-  // No store file is found, so this is a first run; its new store cannot
-  // take the directory's place.
+  // No store file is found; a first run's new store could not take the
+  // directory's place, and the run says so before it asks anything.
   TempDir dir;
   dir.write("LOG", kLog);
   dir.write("CNAMES", crlf(std::vector<std::string>(33, "")));
@@ -149,17 +149,19 @@ TEST(RealFileSystem, StoreNameHeldByADirectory) {
   options.keyboard = "BBS\n\n";
   auto result = run_in(dir, {"LOG"}, options);
   EXPECT_EQ(result.status, kExitIoError);
-  EXPECT_NE(result.console.find("Cannot replace (QUILLBOX.DAT): Is a directory.\n" +
+  EXPECT_NE(result.console.find("(QUILLBOX.DAT) is a directory, not a regular file, so it is "
+                                "refused.\n" +
                                 std::string(kNotChanged)),
             std::string::npos)
       << result.console;
+  EXPECT_EQ(result.console.find("What is the name"), std::string::npos) << result.console;
   EXPECT_EQ(dir.read("QUILLBOX.DAT/inside"), "x");
   expect_no_temp_files(dir);
 }
 
-// A report name held by a directory, in a whole run: the reports are put in
-// place before the store, so the run stops there with the store unchanged,
-// and once the directory is gone the same log is simply run again.
+// A report name held by a directory, in a whole run: the run stops before it
+// writes anything, with the store unchanged, and once the directory is gone
+// the same log is simply run again.
 TEST(RealFileSystem, AReportNameHeldByADirectoryStopsTheRunBeforeTheStore) {
   for (const std::string report : {"QUILLBOX.TXT", "QUILLBOX.ANS"}) {
     SCOPED_TRACE(report);
@@ -169,9 +171,9 @@ TEST(RealFileSystem, AReportNameHeldByADirectoryStopsTheRunBeforeTheStore) {
     dir.write(report + "/inside", "x");
     auto result = run_in(dir, {"LOG"});
     EXPECT_EQ(result.status, kExitIoError);
-    EXPECT_NE(
-        result.console.find("Cannot replace (" + report + "): Is a directory.\n" + kNotChanged),
-        std::string::npos)
+    EXPECT_NE(result.console.find("(" + report + ") is a directory, not a regular file, so it is " +
+                                  "refused.\n" + kNotChanged),
+              std::string::npos)
         << result.console;
     EXPECT_EQ(dir.read("QUILLBOX.DAT"), kOldStore);
     EXPECT_EQ(dir.read(report + "/inside"), "x");

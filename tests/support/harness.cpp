@@ -24,6 +24,9 @@ TempDir::TempDir() {
     fs::path candidate = base / ("quillbox-test-" + std::to_string(rng()));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) {
+      // Whatever the umask: a directory that others can write is one where
+      // a run by root acts as its owner or refuses.
+      fs::permissions(candidate, fs::perms(0755), ec);
       path = candidate.string();
       return;
     }
