@@ -8,7 +8,8 @@
 # the real binary on an existing store in a BBS directory, once on the log
 # with 40 conferences and once on the one with 30,000 (then once more on
 # the store that run wrote, which holds the 30,000 rows: the peak memory
-# counts it too), `grep -c -i` for the two texts, and the awk peer
+# counts it too), a --new-only run on that log grown by 1 MB since it was
+# counted against a plain run over that 1 MB alone, `grep -c -i` for the two texts, and the awk peer
 # (bench/scan.awk) on a slice of the log. It prints one table of the
 # medians, their ratios against the goals, and the peak resident memory.
 # This is done with the default thread count on every processor, and with
@@ -80,6 +81,31 @@ log30000=$(log_for 30000)
 slice_bytes=$(stat -c %s "$slice")
 log_bytes=$(stat -c %s "$log40")
 
+# --new-only: a copy of the log counted once, its store and marks kept; each
+# round cuts the log back to that, puts the kept files back and appends the
+# same 1 MB of whole lines. The plain run counts that 1 MB alone.
+new_part="$data/NEW-1MB.LOG"
+[ -s "$new_part" ] || head -c 1048576 "$log40" | head -n -1 > "$new_part"
+mkdir -p "$data/bbsnew" "$data/bbsplain"
+if [ ! -s "$data/bbsnew/QUILLBOX.MRK.start" ] || [ ! -s "$data/bbsnew/CALLER1" ]; then
+  echo "counting the --new-only log once ..." >&2
+  cp "$log40" "$data/bbsnew/CALLER1"
+  cp "$store" "$data/bbsnew/QUILLBOX.DAT"
+  rm -f "$data/bbsnew/QUILLBOX.MRK"
+  (cd "$data/bbsnew" && "$quillbox" --new-only CALLER1 >/dev/null)
+  cp "$data/bbsnew/QUILLBOX.DAT" "$data/bbsnew/QUILLBOX.DAT.start"
+  cp "$data/bbsnew/QUILLBOX.MRK" "$data/bbsnew/QUILLBOX.MRK.start"
+fi
+cp "$new_part" "$data/bbsplain/CALLER1"
+grow_new_only_log() {
+  truncate -s "$log_bytes" "$data/bbsnew/CALLER1"
+  cp "$data/bbsnew/QUILLBOX.DAT.start" "$data/bbsnew/QUILLBOX.DAT"
+  cp "$data/bbsnew/QUILLBOX.MRK.start" "$data/bbsnew/QUILLBOX.MRK"
+  cat "$new_part" >> "$data/bbsnew/CALLER1"
+  cp "$store" "$data/bbsplain/QUILLBOX.DAT"
+  rm -f "$data/bbsplain/QUILLBOX.MRK"
+}
+
 # The page cache is put into one of two states before each pair of tables:
 # how fast a warm file is copied out of the cache depends on how its pages
 # got there, and `wc -l` is nearly all that copy.
@@ -111,7 +137,7 @@ run_set() {
   local label=$1 cpus=$2 threads=$3
   local bind=()
   [ -n "$cpus" ] && bind=(-c "$cpus")
-  local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() t_q30b=() m_q40=() m_q30=()
+  local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() t_q30b=() m_q40=() m_q30=() t_new=() t_plain1=()
   local r out
   # Within a round, each ratio's two runs follow one another: `wc -l` and
   # the run on 40 conferences, that run and the one on 30,000.
@@ -127,6 +153,12 @@ run_set() {
     # 30,000 rows (the store is read, merged and written back in full).
     out=$("$measure" "${bind[@]}" -d "$data/bbs30000" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
     t_q30b+=("${out%% *}"); m_q30+=("$(echo "$out" | cut -d' ' -f2)")
+    # A --new-only run on the grown log, then a plain run over its new part.
+    grow_new_only_log
+    out=$("$measure" "${bind[@]}" -d "$data/bbsnew" env QUILLBOX_THREADS="$threads" "$quillbox" --new-only CALLER1)
+    t_new+=("${out%% *}")
+    out=$("$measure" "${bind[@]}" -d "$data/bbsplain" env QUILLBOX_THREADS="$threads" "$quillbox" CALLER1)
+    t_plain1+=("${out%% *}")
     out=$("$measure" "${bind[@]}" env LC_ALL=C grep -c -i -e "conference joined" -e "message left" "$log40")
     t_grep+=("${out%% *}")
     out=$("$measure" "${bind[@]}" env LC_ALL=C awk -f "$root/bench/scan.awk" "$slice"); t_awk+=("${out%% *}")
@@ -138,9 +170,11 @@ run_set() {
   q40=$(printf '%s\n' "${t_q40[@]}" | median)
   q30=$(printf '%s\n' "${t_q30[@]}" | median)
   q30b=$(printf '%s\n' "${t_q30b[@]}" | median)
+  qnew=$(printf '%s\n' "${t_new[@]}" | median)
+  qplain1=$(printf '%s\n' "${t_plain1[@]}" | median)
   rss40=$(printf '%s\n' "${m_q40[@]}" | sort -n | tail -1)
   rss30=$(printf '%s\n' "${m_q30[@]}" | sort -n | tail -1)
-  awk -v label="$label" -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" -v q30b="$q30b" \
+  awk -v label="$label" -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" -v q30b="$q30b" -v qnew="$qnew" -v qplain1="$qplain1" \
       -v rss40="$rss40" -v rss30="$rss30" -v sb="$slice_bytes" -v lb="$log_bytes" -v rounds="$rounds" '
     function row(what, value, goal, unit, ok) {
       printf "| %-52s | %10s | %8s | %-4s |\n", what, value, goal, ok ? "met" : "MISSED"
@@ -156,7 +190,10 @@ run_set() {
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 40 conferences", q40, "", ""
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences", q30, "", ""
       printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences, store holding them", q30b, "", ""
+      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox --new-only, 1 MB new after 1 GiB counted", qnew, "", ""
+      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, plain run over that 1 MB", qplain1, "", ""
       row("full run / wc -l", sprintf("%.2f", q40 / wc), "<= 1.5", "", q40 / wc <= 1.5)
+      row("--new-only run / plain run over its new part", sprintf("%.2f", qnew / qplain1), "<= 2", "", qnew / qplain1 <= 2)
       row("full run / grep -c -i", sprintf("%.3f", q40 / grep), "<= 0.25", "", q40 / grep <= 0.25)
       row("full run / awk peer", sprintf("%.4f", q40 / awk_full), "<= 0.02", "", q40 / awk_full <= 0.02)
       row("30,000 conferences / 40", sprintf("%.2f", q30 / q40), "<= 1.5", "", q30 / q40 <= 1.5)

@@ -11,6 +11,7 @@ namespace quillbox {
 namespace {
 
 constexpr std::string_view kNewOnly = "--NEW-ONLY";
+constexpr std::string_view kStoreAsIs = "--STORE-AS-IS";
 
 bool is_help_word(std::string_view word) {
   return word == "--HELP" || word == "-H" || word == "-?" || word == "/?";
@@ -18,7 +19,7 @@ bool is_help_word(std::string_view word) {
 
 // One of the words the command line knows as options, in capitals.
 bool is_option_word(std::string_view word) {
-  return is_help_word(word) || word == "--VERSION" || word == kNewOnly;
+  return is_help_word(word) || word == "--VERSION" || word == kNewOnly || word == kStoreAsIs;
 }
 
 // The arguments joined by one blank, blanks at the start skipped.
@@ -53,11 +54,22 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     line.request = Request::kVersion;
     line.log_name.clear();
     line.typed.clear();
-  } else if (first_word(name) == kNewOnly) {
-    line.new_only = true;
-    line.typed =
-        std::string(trim_leading_blanks(std::string_view(line.typed).substr(kNewOnly.size())));
-    line.log_name = to_capitals(line.typed);
+  } else {
+    // The options --NEW-ONLY and --STORE-AS-IS, each once, in either order;
+    // the second means the first too.
+    for (bool taken = true; taken;) {
+      taken = false;
+      for (std::string_view option : {kNewOnly, kStoreAsIs}) {
+        bool& flag = option == kNewOnly ? line.new_only : line.store_as_is;
+        if (flag || first_word(line.log_name) != option) continue;
+        flag = true;
+        taken = true;
+        line.typed =
+            std::string(trim_leading_blanks(std::string_view(line.typed).substr(option.size())));
+        line.log_name = to_capitals(line.typed);
+      }
+    }
+    if (line.store_as_is) line.new_only = true;
   }
   return line;
 }
@@ -71,7 +83,7 @@ std::vector<std::string> misused_option_lines(const CommandLine& line) {
     const std::string_view first = first_word(name);
     if (is_help_word(first) || first == "--VERSION") {
       lines.push_back("The option " + word + " is given alone, without a log name.");
-    } else if (first == kNewOnly) {
+    } else if (first == kNewOnly || first == kStoreAsIs) {
       lines.push_back("The option " + word + " is given once, before the log name.");
     } else {
       lines.push_back("Unknown option " + word + ".");
@@ -94,7 +106,8 @@ std::vector<std::string> misused_option_lines(const CommandLine& line) {
 }
 
 std::vector<std::string> usage_lines() {
-  return {"usage: quillbox [--new-only] callers-log", "       quillbox --help | --version"};
+  return {"usage: quillbox [--new-only] [--store-as-is] callers-log",
+          "       quillbox --help | --version"};
 }
 
 std::string_view program_version() { return QUILLBOX_VERSION; }
@@ -107,7 +120,9 @@ std::string help_text() {
          "them to the running totals in QUILLBOX.DAT (made from CNAMES on the first\n"
          "run) and writes the conference activity report to QUILLBOX.TXT and\n"
          "QUILLBOX.ANS, all in the current directory. With --new-only, only what\n"
-         "was added to the log since it was last counted is counted.\n"
+         "was added to the log since it was last counted is counted; with\n"
+         "--store-as-is too, QUILLBOX.DAT is taken as right as it is after an edit\n"
+         "or a restore, every log counted up to its marks in QUILLBOX.MRK.\n"
 #ifdef _WIN32
          // Windows has no man pages: the zip holds README.TXT beside the program.
          "Exit statuses, files and the log lines that count: README.TXT\n";

@@ -7,7 +7,9 @@
 // the version. When it begins with the option --NEW-ONLY (in any letter
 // case) followed by a blank or by nothing, the run counts only what is new
 // in the log, and the rest, blanks at its start skipped, is the log name.
-// Otherwise the whole of it is the log name.
+// The option --STORE-AS-IS may come there too (before or after --NEW-ONLY,
+// and meaning it): QUILLBOX.DAT is right as it is, every log counted up to
+// its marks (driver/run_marks.h). Otherwise the whole of it is the log name.
 //
 // A log name that names no file may be an option used wrongly instead:
 // misused_option_lines() tells which, from the command line alone; the run
@@ -30,8 +32,9 @@ enum class Request {
 struct CommandLine {
   Request request = Request::kRun;
   bool new_only = false;
-  std::string log_name;  // for kRun: in capitals, blanks at its start skipped
-  std::string typed;     // for kRun: log_name as typed, before the capitals
+  bool store_as_is = false;  // the marks belong to QUILLBOX.DAT as it is
+  std::string log_name;      // for kRun: in capitals, blanks at its start skipped
+  std::string typed;         // for kRun: log_name as typed, before the capitals
 };
 
 CommandLine read_command_line(const std::vector<std::string>& arguments);
@@ -44,11 +47,11 @@ std::string log_name_from_arguments(const std::vector<std::string>& arguments);
 // was misused, followed by usage_lines(), or none when the name is simply a
 // log that is not there. A name whose first word begins with "-" is an
 // unknown option, or an option that is not given so (--help or --version
-// with more after it, --new-only twice); a later word that is one of the
+// with more after it, --new-only or --store-as-is twice); a later word that is one of the
 // options says that options go before the log's name.
 std::vector<std::string> misused_option_lines(const CommandLine& line);
 
-// "usage: quillbox [--new-only] callers-log" and the line for --help and
+// "usage: quillbox [--new-only] [--store-as-is] callers-log" and the line for --help and
 // --version, as the help and a misused option show them.
 std::vector<std::string> usage_lines();
 

@@ -111,26 +111,16 @@ void say_where_the_store_goes(RunState& run) {
 
 void step1_scan(RunState& run) {
   console_write(run.console, "  1. Scanning (" + run.log_name + ") for conference activity.");
-  const std::string path = find_log_file(run);
-  scan_whole_log(run, path);
-  refuse_lf_alone_log(path, run.log_name);
-}
-
-void read_store_file(RunState& run, const std::string& path) {
-  TextReader reader;
-  const Status opened = open_reader(reader, path, kStoreFileName);
-  if (!opened.ok()) throw cannot_use(kStoreFileName, opened);
-  read_store(reader, run.bbs_name, run.start_date, run.stored_tallies);
+  scan_whole_log(run, find_log_file(run));
 }
 
 void step2_read(RunState& run) {
   Console& c = run.console;
   if (!run.new_only) lock_run_files(run);  // --new-only took it before counting
-  auto store = find_run_file(run, kStoreFileName);
-  if (store) {
+  if (open_found_store(run)) {
     console_line(c);
     console_write(c, "  2. Reading (QUILLBOX.DAT) for stored information.");
-    read_store_file(run, *store);
+    read_store(run.store_reader, run.bbs_name, run.start_date, run.stored_tallies);
     console_line(c);
   } else {
     console_beep(c);
@@ -283,6 +273,7 @@ int run_steps(RunState& run, const std::vector<std::string>& arguments) {
     }
     run.log_name = command_line.log_name;
     run.new_only = command_line.new_only;
+    run.store_as_is = command_line.store_as_is;
     toolkit_init(run.toolkit);
   } catch (...) {
     RunStop stop = stop_of_current_exception();

@@ -7,6 +7,7 @@
 #include "platform/file_lookup.h"
 #include "platform/file_type.h"
 #include "platform/text_reader.h"
+#include "platform/whole_file.h"
 #include "store/mark_file.h"
 #include "store/store_file.h"
 #include "store/store_read_back.h"
@@ -14,8 +15,7 @@
 
 namespace quillbox {
 
-const char* const kRunFileNames[4] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS",
-                                      kMarkFileName};
+const char* const kRunFileNames[3] = {kStoreFileName, "QUILLBOX.TXT", "QUILLBOX.ANS"};
 
 namespace {
 
@@ -27,11 +27,11 @@ std::string wait_text(int wait_ms) {
   return std::to_string(wait_ms) + " milliseconds";
 }
 
-// The file that `name` of the BBS directory is written to, followed through
-// a symbolic link; a link that cannot be followed stops the run.
-std::string run_file_target(const RunState& run, const std::string& name) {
+// The file that `name` of `directory` is written to, followed through a
+// symbolic link; a link that cannot be followed stops the run.
+std::string file_target(const std::string& directory, const std::string& name) {
   Status listing;
-  WriteTarget target = write_target(run.env->directory, name, listing);
+  WriteTarget target = write_target(directory, name, listing);
   stop_unless_listed(listing);
   if (target.error == ENOENT) {
     throw RunStop{
@@ -50,6 +50,10 @@ std::string run_file_target(const RunState& run, const std::string& name) {
     throw cannot_use(name, not_regular(target.path, type));
   }
   return target.path;
+}
+
+std::string run_file_target(const RunState& run, const std::string& name) {
+  return file_target(run.env->directory, name);
 }
 
 // The stop for a new file `shown` that could not be written or put in
@@ -96,6 +100,29 @@ std::optional<std::string> find_run_file(const RunState& run, const std::string&
   return found;
 }
 
+bool open_found_store(RunState& run) {
+  if (!run.store_looked_for) {
+    if (auto path = find_run_file(run, kStoreFileName)) {
+      const Status opened = open_reader(run.store_reader, *path, kStoreFileName);
+      if (!opened.ok()) throw cannot_use(kStoreFileName, opened);
+    }
+    run.store_looked_for = true;
+  }
+  return run.store_reader.file.fd >= 0;
+}
+
+const std::string* found_store_bytes(RunState& run) {
+  if (!open_found_store(run)) return nullptr;
+  if (!run.store_bytes) {
+    std::string bytes;
+    const Status read =
+        read_whole_open_file(run.store_reader.file.fd, run.store_reader.path, bytes);
+    if (!read.ok()) throw cannot_read(kStoreFileName, read.error);
+    run.store_bytes = std::move(bytes);
+  }
+  return &*run.store_bytes;
+}
+
 std::string find_log_file(const RunState& run) {
   auto path = find_run_file(run, run.log_name);
   if (!path) {
@@ -110,7 +137,8 @@ void lock_run_files(RunState& run) {
   // or written. The lock is that of the directory that holds the store
   // itself, so that runs reaching one store through links take turns too.
   for (const char* name : kRunFileNames) run_file_target(run, name);
-  const std::string directory = directory_of(run_file_target(run, kStoreFileName));
+  const std::string directory = store_directory(run);
+  file_target(directory, kMarkFileName);
   const int wait_ms = run.env->lock_wait_ms;
   Status locked = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
   // A lock file that another program holds (EBUSY) is waited for as well.
@@ -150,9 +178,18 @@ void lock_run_files(RunState& run) {
     stop_unless_listed(remove_stale_temp_files(run.env->directory));
 }
 
+std::string store_directory(const RunState& run) {
+  return directory_of(run_file_target(run, kStoreFileName));
+}
+
 void write_run_file(RunState& run, const std::string& name, std::string_view content) {
+  write_run_file_in(run, run.env->directory, name, content);
+}
+
+void write_run_file_in(RunState& run, const std::string& directory, const std::string& name,
+                       std::string_view content) {
   PendingFile done;
-  std::string target = run_file_target(run, name);
+  std::string target = file_target(directory, name);
   const Status written = write_pending_file(target, name, content, run.env->faults, done);
   if (!written.ok()) throw new_file_stop(written, name);
   run.pending_files.push_back(done);
@@ -203,6 +240,9 @@ void commit_run_files(RunState& run) {
   };
   std::stable_sort(run.pending_files.begin(), run.pending_files.end(),
                    [&](const PendingFile& a, const PendingFile& b) { return rank(a) < rank(b); });
+  // The store was read whole by now. Windows renames nothing over a file
+  // that is open, this run's own reader included, so it goes first.
+  run.store_reader.file = ReadFile{};
   // Every target must be one that can be replaced before the first is: a
   // store that cannot take its new totals after the reports took theirs
   // would leave the reports ahead of it. A read-only QUILLBOX.DAT is the

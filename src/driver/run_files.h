@@ -39,9 +39,9 @@
 
 namespace quillbox {
 
-// The files a run may replace, the store first (QUILLBOX.MRK only where it
-// keeps marks).
-extern const char* const kRunFileNames[4];
+// The files of the BBS directory a run may replace, the store first.
+// QUILLBOX.MRK lies beside the store's own file (store_directory()).
+extern const char* const kRunFileNames[3];
 
 void lock_run_files(RunState& run);
 
@@ -49,14 +49,33 @@ void lock_run_files(RunState& run);
 // nothing; a directory that could not be read on the way stops the run (74).
 std::optional<std::string> find_run_file(const RunState& run, const std::string& name);
 
+// Opens the QUILLBOX.DAT there as run.store_reader at the first call, which
+// must come while the lock is held, and says whether there is one; later
+// calls give the same answer, so the file is never opened twice in a run.
+// A file that cannot be opened, or is not a regular file, stops the run.
+bool open_found_store(RunState& run);
+
+// The bytes of that QUILLBOX.DAT, read once from run.store_reader's file
+// without moving its position, or nullptr when there is none.
+const std::string* found_store_bytes(RunState& run);
+
 // The callers log's path, found again as step 1 reads it; a log gone since
 // the run began stops the run (74).
 std::string find_log_file(const RunState& run);
+
+// The directory that holds the store itself: the BBS directory, unless
+// QUILLBOX.DAT is a link that leads elsewhere. Its lock is the run's lock,
+// and QUILLBOX.MRK lies there.
+std::string store_directory(const RunState& run);
 
 // Writes `content` as the new file `name` of the BBS directory (found
 // without case, as the probe finds it), in a temporary file that holds it
 // until the commit.
 void write_run_file(RunState& run, const std::string& name, std::string_view content);
+
+// The same in `directory` (store_directory(), for QUILLBOX.MRK).
+void write_run_file_in(RunState& run, const std::string& directory, const std::string& name,
+                       std::string_view content);
 
 // The same for a content made a part at a time: begin_run_file() creates the
 // temporary file; the caller adds to `pending` and calls write_run_file_part()

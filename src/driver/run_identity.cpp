@@ -9,6 +9,7 @@
 #include "driver/run_files.h"
 #include "platform/file_lookup.h"
 #include "platform/identity.h"
+#include "store/mark_file.h"
 #include "toolkit/run_stop.h"
 
 namespace quillbox {
@@ -22,19 +23,33 @@ RunStop refused(const std::string& why, const std::string& directory) {
       true};
 }
 
+// Adds the directories that `name` of `from` leads through to
+// `directories`, each once, and returns where it leads.
+WriteTarget add_directories_on_the_way(std::vector<std::string>& directories,
+                                       const std::string& from, const char* name) {
+  Status listing;
+  WriteTarget target = write_target(from, name, listing);
+  stop_unless_listed(listing);
+  for (const std::string& directory : target.directories) {
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+  }
+  return target;
+}
+
 // The BBS directory, then the directories the program files' links lead
-// through, each once.
+// through, each once: QUILLBOX.MRK's from the directory of the store's own
+// file, where it lies.
 std::vector<std::string> directories_to_trust(const RunState& run) {
   std::vector<std::string> directories{run.env->directory};
+  std::string store_path;
   for (const char* name : kRunFileNames) {
-    Status listing;
-    const WriteTarget target = write_target(run.env->directory, name, listing);
-    stop_unless_listed(listing);
-    for (const std::string& directory : target.directories) {
-      if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
-        directories.push_back(directory);
-      }
-    }
+    const WriteTarget target = add_directories_on_the_way(directories, run.env->directory, name);
+    if (name == kRunFileNames[0] && target.error == 0) store_path = target.path;
+  }
+  if (!store_path.empty()) {
+    add_directories_on_the_way(directories, directory_of(store_path), kMarkFileName);
   }
   return directories;
 }

@@ -1,66 +1,117 @@
 #include "driver/run_marks.h"
 
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "driver/run_files.h"
 #include "driver/run_words.h"
 #include "platform/file_lookup.h"
+#include "platform/os.h"
 #include "platform/whole_file.h"
 #include "scan/line_ends.h"
 #include "scan/log_part.h"
 #include "scan/scan_file.h"
 #include "toolkit/run_stop.h"
+#include "toolkit/text.h"
 
 namespace quillbox {
 namespace {
 
-const char kWhatToDo[] =
-    "Run QUILLBOX without --new-only to count a log whole once, or delete QUILLBOX.MRK";
-const char kWhatToDo2[] = "to count each log from its start at its next run with --new-only.";
+enum class MarksFound { kNone, kBelong, kDamaged, kStrange };
 
-// The fingerprint of the QUILLBOX.DAT there; none when there is none.
-std::optional<Fingerprint> store_found(const RunState& run) {
-  auto path = find_run_file(run, kStoreFileName);
-  if (!path) return std::nullopt;
-  std::string bytes;
-  const Status read = read_whole_file(*path, 0, bytes);
-  if (!read.ok()) throw cannot_use(kStoreFileName, read);
-  return fingerprint_of(bytes);
+// Marks of the older form that name a log other than this run's are taken
+// again in the new form from the log they name, when it still fits them;
+// the others are of no use and are not written again. This reads each such
+// log's counted part once, on the first run after the older form.
+void renew_older_marks(const RunState& run, MarkSet& set) {
+  for (NamedMark& named : set.logs) {
+    if (!named.mark.whole || named.log_name == run.log_name) continue;
+    const std::optional<std::string> path = find_run_file(run, named.log_name);
+    if (!path || os_entry_kind(*path) != EntryKind::kFile) continue;
+    try {
+      OpenLog log = open_callers_log(*path, named.log_name);
+      if (log.size >= 0 && log_fits_mark(log, named.mark)) {
+        named.mark = log_mark_at(log, named.mark.bytes);
+      }
+    } catch (const RunStop&) {
+      // Another log that cannot be read now is no reason to stop this run.
+    }
+  }
 }
 
-enum class MarksFound { kNone, kBelong, kStrange };
-
-// Reads the mark file, if there is one, and takes into run.marks.older the
-// marks that belong to the store there (none, and no store, when there is
-// no mark file). kStrange (the file damaged, or no marks of it belong) gives
-// the lines that say so in `why`.
+// Reads the mark file beside the store, if there is one, and takes into
+// run.marks.older the marks that belong to the store there: with no store
+// and none made for no store, the newest marks (a new period); with
+// --store-as-is and none that belong, the newest too. kDamaged and
+// kStrange give the lines that say so in `why`.
 MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   run.marks.older = MarkSet{};
-  auto path = find_run_file(run, kMarkFileName);
+  const std::string* store = found_store_bytes(run);
+  if (store) run.marks.older.store = store_fingerprint(*store);
+  Status listing;
+  const std::optional<std::string> path = find_file(store_directory(run), kMarkFileName, listing);
+  stop_unless_listed(listing);
   if (!path) return MarksFound::kNone;
-  const std::optional<Fingerprint> store = store_found(run);
-  run.marks.older = MarkSet{store, {}};
   std::string bytes;
   const Status read = read_whole_file(*path, 0, bytes, kMaxMarkFileBytes);
   if (read.code == StatusCode::kTooLarge) {
     why = {"The mark file (QUILLBOX.MRK) is larger than a mark file can be (" +
-           grouped(kMaxMarkFileBytes) + " bytes): its marks cannot be used."};
+           grouped_number(kMaxMarkFileBytes) + " bytes): its marks cannot be used."};
     return MarksFound::kStrange;
   }
   if (!read.ok()) throw cannot_use(kMarkFileName, read);
   MarkFile marks;
-  long bad_line = 0;
-  if (!read_mark_file(bytes, marks, bad_line)) {
-    why = {"The mark file (QUILLBOX.MRK) is damaged at line " + std::to_string(bad_line) +
-           ": its marks cannot be used."};
-    return MarksFound::kStrange;
+  std::string wrong;
+  if (!read_mark_file(bytes, marks, wrong)) {
+    why = {"The mark file (QUILLBOX.MRK) cannot be trusted: " + wrong + ".",
+           "Put back a copy of it that is right, or delete it: each log is then counted",
+           "from its start at its next run."};
+    return MarksFound::kDamaged;
   }
-  const MarkSet* set = marks_for_store(marks, store);
+  if (store) adopt_older_store_form(marks, *store);
+  // With no store, a set made for no store is that of a first run that did
+  // not get its store in place (it failed or was killed between the two);
+  // else the store was deleted: a new period, which goes on from the
+  // newest marks.
+  const MarkSet* set = marks_for_store(marks, run.marks.older.store);
+  if (set == nullptr && (!store || run.store_as_is)) set = &marks.sets[0];
   if (set == nullptr) {
-    why = {"The marks in (QUILLBOX.MRK) do not belong to this QUILLBOX.DAT: it was edited,",
-           "restored from a copy or written by another program since they were made."};
+    why = {"The marks in (QUILLBOX.MRK) do not belong to this QUILLBOX.DAT: its conference",
+           "totals were edited, restored from a copy or written by another program since.",
+           "If QUILLBOX.DAT is right as it is, every log counted up to its marks, run",
+           "QUILLBOX --new-only --store-as-is " + run.log_name + " to count what is new.",
+           "Otherwise delete QUILLBOX.MRK: each log is then counted from its start."};
     return MarksFound::kStrange;
   }
+  const std::optional<Fingerprint> store_now = run.marks.older.store;
   run.marks.older = *set;
+  run.marks.older.store = store_now;
+  run.marks.older.whole_store = false;
+  renew_older_marks(run, run.marks.older);
   return MarksFound::kBelong;
+}
+
+// The mark the log goes on from: of those it fits, the one counted
+// furthest, and of two as far the log's own file's; nullptr when none
+// fits. `own` tells whether a mark of the log's own file or name was there.
+const LogMark* mark_to_go_on_from(const RunState& run, OpenLog& log, bool& own) {
+  const LogMark* best = nullptr;
+  own = false;
+  for (const NamedMark& named : run.marks.older.logs) {
+    const LogMark& mark = named.mark;
+    const bool older_form = mark.whole.has_value();
+    if (older_form && named.log_name != run.log_name) continue;
+    if (older_form || mark.file == log.identity) own = true;
+    // A mark of no bytes fits any log: only the log's own file's counts.
+    if (mark.bytes == 0 && mark.file != log.identity) continue;
+    if (!log_fits_mark(log, mark)) continue;
+    if (best == nullptr || mark.bytes > best->bytes ||
+        (mark.bytes == best->bytes && mark.file == log.identity)) {
+      best = &mark;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -70,11 +121,9 @@ void count_new_part(RunState& run) {
   lock_run_files(run);
   std::vector<std::string> why;
   const MarksFound found = find_marks(run, why);
-  if (found == MarksFound::kStrange) {
-    why.insert(why.end(), {kWhatToDo, kWhatToDo2});
+  if (found == MarksFound::kDamaged || found == MarksFound::kStrange) {
     throw RunStop{kExitDataError, why, true};
   }
-  if (found == MarksFound::kNone) run.marks.older.store = store_found(run);
   run.marks.kept = true;
   run.marks.newest = run.marks.older;
   console_write(c, "  1. Scanning (" + run.log_name + ") for conference activity.");
@@ -82,59 +131,86 @@ void count_new_part(RunState& run) {
     throw RunStop{kExitDataError,
                   {"The name (" + run.log_name + ") holds a line end: it cannot be marked."}};
   }
-  const std::string path = find_log_file(run);
-  const LogMark* before = find_log_mark(run.marks.older, run.log_name);
-  const LogPart part = new_log_part(path, run.log_name, before);
+  OpenLog log = open_callers_log(find_log_file(run), run.log_name);
+  bool own = false;
+  const LogMark* before = log.size >= 0 ? mark_to_go_on_from(run, log, own) : nullptr;
+  const LogPart part = new_log_part(log, before);
+  refuse_stray_lf(part.line_ends, run.log_name, part.goes_on);
   console_line(c);
   const std::string waiting = waiting_words(part.waiting) + ".";
   if (part.goes_on) {
-    console_write(c, "     " + grouped(part.end - part.counted_before) +
-                         " bytes were new after the " + grouped(part.counted_before) +
+    console_write(c, "     " + grouped_number(part.end - part.counted_before) +
+                         " bytes were new after the " + grouped_number(part.counted_before) +
                          " counted before" + waiting);
-  } else if (before != nullptr) {
+  } else if (own) {
     console_write(c, "     " + run.log_name +
                          " is not the log counted before: counted from its start" + waiting);
   } else {
     console_write(c, "     " + run.log_name + " is a new log: counted from its start" + waiting);
   }
-  scan_callers_log_range(path, run.log_name, part.begin, part.end, run.log_tallies);
-  refuse_lf_alone_log(path, run.log_name);
+  scan_open_callers_log(log.file.fd, run.log_name, static_cast<std::int64_t>(part.begin),
+                        static_cast<std::int64_t>(part.end), run.log_tallies);
   set_log_mark(run.marks.newest, run.log_name, part.mark);
 }
 
 void scan_whole_log(RunState& run, const std::string& path) {
-  if (find_run_file(run, kMarkFileName)) {
-    const std::int64_t size = log_size(path, run.log_name);
-    if (size >= 0) {
-      const auto counted = static_cast<std::uint64_t>(size);
-      scan_callers_log_range(path, run.log_name, 0, counted, run.log_tallies);
-      // Taken now, not once the lock is held: a log rotated in between must
-      // not be marked as counted.
-      if (fits_mark_name(run.log_name)) {
-        run.marks.whole = whole_log_mark(path, run.log_name, counted);
-      }
-      return;
-    }
+  OpenLog log = open_callers_log(path, run.log_name);
+  if (log.size <= 0) {
+    // A pipe: read once, as it comes. So is a file that says it is empty
+    // (as the system's own files of process data do): there is nothing to
+    // mark, and what it gives is all there is.
+    scan_open_callers_log(log.file.fd, run.log_name, -1, -1, run.log_tallies);
+    return;
   }
-  scan_callers_log(path, run.log_name, run.log_tallies);
+  // The line-end check reads the whole log as the scan does, so the two
+  // read it at once; the scan stops at a Ctrl-Z by itself. A refused log
+  // is refused whatever the scan met.
+  LogLineEnds ends;
+  std::exception_ptr check_failed, scan_failed;
+  auto check = [&] {
+    try {
+      ends = log_line_ends(log.file.fd, run.log_name, 0, static_cast<std::uint64_t>(log.size));
+    } catch (...) {
+      check_failed = std::current_exception();
+    }
+  };
+  std::thread checking;
+  try {
+    checking = std::thread(check);
+  } catch (const std::system_error&) {
+    check();  // no thread to be had: one after the other
+  }
+  try {
+    scan_open_callers_log(log.file.fd, run.log_name, 0, log.size, run.log_tallies);
+  } catch (...) {
+    scan_failed = std::current_exception();
+  }
+  if (checking.joinable()) checking.join();
+  if (check_failed) std::rethrow_exception(check_failed);
+  refuse_stray_lf(ends, run.log_name, false);
+  if (scan_failed) std::rethrow_exception(scan_failed);
+  if (fits_mark_name(run.log_name)) run.marks.whole = log_mark_at(log, ends.text_end);
 }
 
 void keep_marks_after_whole_count(RunState& run) {
+  if (!run.marks.whole) return;
   std::vector<std::string> why;
-  // Marks that do not belong to this store are of no use to anyone: the
-  // new file starts again from this log's mark.
-  if (find_marks(run, why) == MarksFound::kNone) return;
+  // Marks that cannot be trusted or belong to no store found are of no use
+  // to anyone: the new file starts again from this log's mark.
+  const MarksFound found = find_marks(run, why);
+  if (found == MarksFound::kDamaged || found == MarksFound::kStrange) {
+    run.marks.older.logs.clear();
+  }
   run.marks.kept = true;
   run.marks.newest = run.marks.older;
-  std::vector<NamedMark>& logs = run.marks.newest.logs;
-  std::erase_if(logs, [&](const NamedMark& m) { return m.log_name == run.log_name; });
-  if (run.marks.whole) set_log_mark(run.marks.newest, run.log_name, *run.marks.whole);
+  set_log_mark(run.marks.newest, run.log_name, *run.marks.whole);
 }
 
 void write_marks(RunState& run, std::string_view new_store_content) {
   if (!run.marks.kept) return;
-  run.marks.newest.store = fingerprint_of(new_store_content);
-  write_run_file(run, kMarkFileName, mark_file_content(run.marks.newest, &run.marks.older));
+  run.marks.newest.store = store_fingerprint(new_store_content);
+  write_run_file_in(run, store_directory(run), kMarkFileName,
+                    mark_file_content(run.marks.newest, &run.marks.older));
 }
 
 void new_only_advice(RunState& run) {

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/file_writer.h"
 #include "platform/store_lock.h"
+#include "platform/text_reader.h"
 #include "scan/tallies.h"
 #include "store/mark_file.h"
 #include "store/stored_tallies.h"
@@ -30,9 +31,13 @@ struct RunState {
   RunEnv* env = nullptr;
   Console console;
   std::string log_name;
-  std::string log_path;   // the file the log name found before step 1
-  bool new_only = false;  // count only what is new in the log
+  std::string log_path;      // the file the log name found before step 1
+  bool new_only = false;     // count only what is new in the log
+  bool store_as_is = false;  // the marks belong to QUILLBOX.DAT as it is
   RunMarks marks;
+  bool store_looked_for = false;           // QUILLBOX.DAT was looked for, and opened if there
+  TextReader store_reader;                 // QUILLBOX.DAT, opened once for the run
+  std::optional<std::string> store_bytes;  // its bytes, once the marks needed them
   LogTallies log_tallies;
   StoredTallies stored_tallies;
   std::string bbs_name;

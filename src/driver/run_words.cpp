@@ -3,18 +3,9 @@
 #include "platform/file_lookup.h"
 #include "platform/full_path.h"
 #include "platform/os.h"
+#include "toolkit/text.h"
 
 namespace quillbox {
-
-std::string grouped(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
 
 std::string looked_in_line(const std::string& directory, const std::string& name) {
   Status listing;
@@ -35,7 +26,7 @@ std::string name_on_disk(const std::string& directory, const std::string& path) 
 
 std::string waiting_words(std::uint64_t waiting) {
   if (waiting == 0) return "";
-  return " (" + grouped(waiting) + (waiting == 1 ? " byte" : " bytes") +
+  return " (" + grouped_number(waiting) + (waiting == 1 ? " byte" : " bytes") +
          " of an unfinished line wait" + (waiting == 1 ? "s" : "") + " for the next run)";
 }
 

@@ -8,9 +8,6 @@
 
 namespace quillbox {
 
-// 1048576 as "1,048,576".
-std::string grouped(std::uint64_t value);
-
 // The line that follows "File (NAME) not found!": the directory that `name`
 // was looked for in, taken from the run's `directory`, as a full path, and
 // whether that directory is there at all.

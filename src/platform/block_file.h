@@ -1,10 +1,10 @@
 // Reading a file in large blocks at chosen offsets, for scanners that split
 // one file between several threads.
 //
-// block_file_read() reads at an offset of its own, so several threads may
-// read one open file at once. On POSIX it moves no file position; on Windows
-// it leaves the position after what it read, so a file is read either by
-// block_file_read() or by block_file_read_next(), not by both. Every call
+// block_file_read() reads at an offset without moving any shared file
+// position, so several threads may read one open file at once, and a reader
+// of the same descriptor goes on where it was. (On Windows such reads take
+// turns, to put the position back.) Every call
 // keeps the operating system's error in errno and returns -1 on failure;
 // nothing is printed. The caller opens and closes the file descriptor.
 #pragma once

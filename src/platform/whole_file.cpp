@@ -45,4 +45,24 @@ Status read_whole_file(const std::string& path, std::size_t expected, std::strin
   return status;
 }
 
+Status read_whole_open_file(int fd, const std::string& path, std::string& bytes) {
+  const std::int64_t size = block_file_size(fd);
+  bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(2 * bytes.size());
+    const long n = block_file_read(fd, bytes.data() + have, bytes.size() - have,
+                                   static_cast<std::int64_t>(have));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return failed(StatusCode::kRead, path);
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  bytes.resize(have);
+  return Status{};
+}
+
 }  // namespace quillbox

@@ -18,4 +18,9 @@ namespace quillbox {
 Status read_whole_file(const std::string& path, std::size_t expected, std::string& bytes,
                        std::size_t limit = SIZE_MAX);
 
+// The same for the file already open as `fd` (`path` names it in the
+// Status), read from its start at given offsets, so that the descriptor's
+// own position is left where it was.
+Status read_whole_open_file(int fd, const std::string& path, std::string& bytes);
+
 }  // namespace quillbox

@@ -6,8 +6,15 @@
 // the totals for good, and a store or CNAMES file of that kind reads as
 // damaged. The run refuses the log and adds a hint to the store's or
 // CNAMES's message.
+//
+// A callers log is held to more: any LF that does not directly follow a CR
+// (NULs between them count for nothing) is refused, since by the DOS line
+// rule its line runs into the next one and what both say is lost. Such
+// lines come from a Unix script appending to a DOS log. Nothing after the
+// first Ctrl-Z is looked at: it is not part of the text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,10 +38,25 @@ LineEnds line_ends_of(int fd);
 // in LF alone: what is wrong with it and how to mend it.
 std::vector<std::string> lf_alone_lines(const std::string& shown_name);
 
-// Refuses the callers log at `path` when it is a regular file whose lines
-// end in LF alone: throws RunStop (65) with lf_alone_lines(), or (74) when
-// it cannot be opened or read. Anything else (a pipe, a device) is left be.
-void refuse_lf_alone_log(const std::string& path, const std::string& shown_name);
+// Where the bytes [begin, end) of the regular file open as `fd` break the
+// log's line-end rule, read in large blocks from `begin`, which is the start
+// of a line, to `end` or directly after the first Ctrl-Z.
+struct LogLineEnds {
+  bool stray_lf = false;        // an LF not directly after a CR was found
+  std::uint64_t lf_offset = 0;  // then its offset from the file's start
+  std::uint64_t lf_line = 0;    // and its line, 1 for the line at `begin`
+  bool ctrl_z = false;          // a Ctrl-Z was found
+  std::uint64_t text_end = 0;   // directly after it, else `end`
+};
+
+// Throws RunStop (74) when the file cannot be read to `end`.
+LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t begin,
+                          std::uint64_t end);
+
+// Throws the refusal (65) of the callers log `shown_name` when `ends` holds
+// a stray LF; `new_part` words the line as one of the part a run counts
+// that begins after what was counted before.
+void refuse_stray_lf(const LogLineEnds& ends, const std::string& shown_name, bool new_part);
 
 // `stop` with lf_alone_lines() after its lines when the file open as `fd`
 // (-1: none) ends its lines in LF alone; otherwise `stop` as it is.

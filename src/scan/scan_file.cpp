@@ -21,14 +21,14 @@ ReadFile open_log(const std::string& path, const std::string& shown_name) {
   return log;
 }
 
-// Scans `log`, from `begin` (-1: the whole log, a pipe too) to `end`.
-void scan_open_log(const ReadFile& log, std::int64_t begin, const std::string& shown_name,
-                   LogTallies& tallies, const FastScanOptions& options, std::int64_t end = -1) {
+// Scans the log open as `fd`, from `begin` (-1: the whole log, a pipe too) to `end`.
+void scan_open_log(int fd, std::int64_t begin, const std::string& shown_name, LogTallies& tallies,
+                   const FastScanOptions& options, std::int64_t end = -1) {
   ScanSource source;
-  source.fd = log.fd;
+  source.fd = fd;
   // One stretch of a file is read as the start of a log: an LF at `begin`
   // is a character, as it would be at the start of a file.
-  source.seekable = begin >= 0 || block_file_size(log.fd) >= 0;
+  source.seekable = begin >= 0 || block_file_size(fd) >= 0;
   source.begin = std::max<std::int64_t>(begin, 0);
   source.end = end;
   fast_scan(source, options, shown_name, tallies);
@@ -57,14 +57,19 @@ void scan_callers_log(const std::string& path, const std::string& shown_name, Lo
 void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
                       const FastScanOptions& options) {
   const ReadFile log = open_log(path, shown_name);
-  scan_open_log(log, -1, shown_name, tallies, options);
+  scan_open_log(log.fd, -1, shown_name, tallies, options);
 }
 
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
                             std::uint64_t begin, std::uint64_t end, LogTallies& tallies) {
   const ReadFile log = open_log(path, shown_name);
-  scan_open_log(log, static_cast<std::int64_t>(begin), shown_name, tallies,
+  scan_open_log(log.fd, static_cast<std::int64_t>(begin), shown_name, tallies,
                 scan_options_from_environment(), static_cast<std::int64_t>(end));
+}
+
+void scan_open_callers_log(int fd, const std::string& shown_name, std::int64_t begin,
+                           std::int64_t end, LogTallies& tallies) {
+  scan_open_log(fd, begin, shown_name, tallies, scan_options_from_environment(), end);
 }
 
 }  // namespace quillbox

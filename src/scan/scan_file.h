@@ -32,6 +32,14 @@ void scan_callers_log(const std::string& path, const std::string& shown_name, Lo
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
                             std::uint64_t begin, std::uint64_t end, LogTallies& tallies);
 
+// Counts the callers log open as `fd`, so that a run that opened it once
+// reads the same file throughout: the bytes [begin, end) of a regular file,
+// as scan_callers_log_range() does, or with `begin` -1 the whole of what
+// the descriptor gives from where it stands (a pipe). Throws RunStop as
+// scan_callers_log() does.
+void scan_open_callers_log(int fd, const std::string& shown_name, std::int64_t begin,
+                           std::int64_t end, LogTallies& tallies);
+
 // The options scan_callers_log() uses: the defaults, with QUILLBOX_THREADS.
 FastScanOptions scan_options_from_environment();
 

@@ -63,4 +63,14 @@ std::int64_t half_to_even(std::int64_t numerator) {
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
 
+std::string grouped_number(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
 }  // namespace quillbox

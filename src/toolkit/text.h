@@ -36,4 +36,7 @@ std::int64_t half_to_even(std::int64_t numerator);
 // Decimal digits of a number, with "-" before a negative one.
 std::string decimal(std::int64_t value);
 
+// Decimal digits grouped by commas in threes: 1048576 as "1,048,576".
+std::string grouped_number(std::uint64_t value);
+
 }  // namespace quillbox

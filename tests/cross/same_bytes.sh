@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a reference build and other builds of the program on the same BBS
 # directories and checks that each leaves the same bytes: exit status,
-# console transcript, QUILLBOX.DAT, QUILLBOX.TXT and QUILLBOX.ANS.
+# console transcript, QUILLBOX.DAT, QUILLBOX.TXT and QUILLBOX.ANS (not
+# QUILLBOX.MRK, which names the log by its file: device and inode).
 #
 # Usage: bash tests/cross/same_bytes.sh REFERENCE PROGRAM...
 # Each argument is a command that runs one build (a binary, or a script that
@@ -155,17 +156,20 @@ EOF
 
 # --- the runs -----------------------------------------------------------------
 
-# run PROGRAM CASE OUT: the program in a copy of the case's BBS directory.
+# run PROGRAM CASE OUT: the program in a copy of the case's BBS directory,
+# always at the same path, since a first run names the directory it creates
+# QUILLBOX.DAT in; the directory is then moved to OUT.
 run() {
-  local program=$1 case_dir=$2 out=$3
-  rm -rf "$out"
-  cp -r "$case_dir/bbs" "$out"
+  local program=$1 case_dir=$2 out=$3 here=$work/run
+  rm -rf "$out" "$here"
+  cp -r "$case_dir/bbs" "$here"
   local args
   mapfile -t args <"$case_dir/args"
   local status=0
-  (cd "$out" && NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 faketime '1992-03-14 12:00:00' \
+  (cd "$here" && NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 faketime '1992-03-14 12:00:00' \
     "$program" "${args[@]}" <"$case_dir/keys" >"$out.console" 2>/dev/null) || status=$?
   echo "$status" >"$out.status"
+  mv "$here" "$out"
 }
 
 failed=0
@@ -181,14 +185,14 @@ for program in "$@"; do
     ref=$work/ref-$case_name out=$work/out-$case_name
     run "$program" "$work/cases/$case_name" "$out"
     if cmp -s "$ref.status" "$out.status" && cmp -s "$ref.console" "$out.console" &&
-      diff -r "$ref" "$out" >/dev/null; then
+      diff -r -x QUILLBOX.MRK "$ref" "$out" >/dev/null; then
       same=$((same + 1))
     else
       failed=1
       echo "DIFFERS $case_name: $program" >&2
       echo "exit status: $(cat "$ref.status") from the reference, $(cat "$out.status") from $program" >&2
       cmp "$ref.console" "$out.console" >&2
-      diff -r "$ref" "$out" >&2 | head -5
+      diff -r -x QUILLBOX.MRK "$ref" "$out" >&2 | head -5
     fi
   done
   echo "same bytes: $same of $total logs: $program"

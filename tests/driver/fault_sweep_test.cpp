@@ -24,6 +24,7 @@ using testing::check_old_or_new;
 using testing::cnames_file;
 using testing::crlf;
 using testing::Files;
+using testing::marks_without_files;
 using testing::run_in;
 using testing::RunOptions;
 using testing::snapshot;
@@ -95,10 +96,10 @@ TEST_P(EveryFileCall, FailingInTurnLeavesEachFileOldOrNew) {
   // A clean run, counting its calls: what is there before and after it.
   TempDir clean;
   prepare(clean, s);
-  const Files old_files = snapshot(clean);
+  const Files old_files = marks_without_files(snapshot(clean));
   FaultPlan counted;
   ASSERT_EQ(run_in(clean, {"LOG"}, options_for(s, &counted)).status, 0);
-  const Files new_files = snapshot(clean);
+  const Files new_files = marks_without_files(snapshot(clean));
   ASSERT_NE(old_files, new_files);
   ASSERT_GE(counted.creates, 1);
   ASSERT_GE(counted.writes, s.first_run ? 1 : 2);  // the big store takes several
@@ -115,7 +116,7 @@ TEST_P(EveryFileCall, FailingInTurnLeavesEachFileOldOrNew) {
       plan.*(call.trigger) = n;
       plan.error = call.error;
       auto result = run_in(dir, {"LOG"}, options_for(s, &plan));
-      const Files after = snapshot(dir);
+      const Files after = marks_without_files(snapshot(dir));
       EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
       check_old_or_new(after, old_files, new_files);
       const bool store_new = after.count("QUILLBOX.DAT") != 0 &&
@@ -135,7 +136,7 @@ TEST_P(EveryFileCall, FailingInTurnLeavesEachFileOldOrNew) {
       // Nothing was counted, so the same log is run again, without faults.
       auto again = run_in(dir, {"LOG"}, options_for(s, nullptr));
       EXPECT_EQ(again.status, 0) << again.console;
-      EXPECT_EQ(snapshot(dir), new_files);
+      EXPECT_EQ(marks_without_files(snapshot(dir)), new_files);
     }
   }
   ::testing::Test::RecordProperty("fault_points", points);

@@ -1,6 +1,6 @@
-// Whole runs over files whose lines end in LF alone: the callers log is
-// refused before it can put junk into the totals; a damaged store or CNAMES
-// file of that kind says how to mend it. A log with any CR is read as ever.
+// Whole runs over files with lines ended by LF alone: a callers log with
+// any such line is refused before it can put junk into the totals; a
+// damaged store or CNAMES file whose lines all end so says how to mend it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,21 +28,46 @@ std::string hint(const std::string& name) {
          "Convert it to CR LF line ends, for example with unix2dos.\n";
 }
 
-TEST(LineEndsRun, ALogWithLfLineEndsIsRefusedAndNothingIsWritten) {
+// The refusal of a callers log with a line ended by LF alone, first at
+// `where`.
+std::string refusal(const std::string& name, const std::string& where) {
+  return "The callers log (" + name +
+         ") holds a line that ends in LF alone, without CR,\n"
+         "first at " +
+         where +
+         ": by the DOS line rule it runs into the next line.\n"
+         "Convert such lines to CR LF, for example with unix2dos (in the dos2unix package),\n"
+         "which leaves CR LF lines as they are, and run QUILLBOX again.\n";
+}
+
+TEST(LineEndsRun, ALogWithAnLfOutsideACrLfPairIsRefusedAndNothingIsWritten) {
   const std::string lf_log = "*** LOG OPENED\nAda (4) conference joined\nMessage left: Chat #2\n";
+  const std::string dos_log =
+      crlf({"*** LOG OPENED", "GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHAT (5) TO ALL"});
+  // Lines a shell script appended with echo to a DOS log.
+  const std::string appended =
+      dos_log + "VERA NASH (HILL TOP)\nGAMES (4) CONFERENCE JOINED\nMESSAGE LEFT: CHAT (5)\n";
   const struct {
     const char* what;
     std::string log;
-    bool store;
+    std::string where;
+    bool store = true;
     bool new_only = false;
   } cases[] = {
-      {"with a store", lf_log, true},
-      {"on a first run: no question is asked", lf_log, false},
-      {"with a Ctrl-Z, and a CR after it", lf_log + "\x1a\r\n", true},
-      {"NUL bytes among the lines", std::string("A (1) conference joined\n\0\0\n", 27), true},
-      {"counting only what is new", lf_log, true, true},
+      {"LF line ends", lf_log, "line 1 (byte offset 14)"},
+      {"on a first run: no question is asked", lf_log, "line 1 (byte offset 14)", false},
+      {"with a Ctrl-Z, and a CR after it", lf_log + "\x1a\r\n", "line 1 (byte offset 14)"},
+      {"NUL bytes among the lines", std::string("A (1) conference joined\n\0\0\n", 27),
+       "line 1 (byte offset 23)"},
+      {"lines appended by a Unix script", appended, "line 4 (byte offset 96)"},
+      {"one stray LF inside a CR LF line", crlf({"GAMES (4) CONFERENCE JOINED"}) + "x\ny\r\n",
+       "line 2 (byte offset 30)"},
+      {"an LF before a CR is no pair", "GAMES (4) CONFERENCE JOINED\n\r",
+       "line 1 (byte offset 27)"},
+      {"counting only what is new", lf_log, "line 1 (byte offset 14)", true, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("caller1", c.log);
     if (c.store) dir.write("QUILLBOX.DAT", kStore);
@@ -53,26 +78,44 @@ TEST(LineEndsRun, ALogWithLfLineEndsIsRefusedAndNothingIsWritten) {
     std::vector<std::string> arguments = {"caller1"};
     if (c.new_only) arguments.insert(arguments.begin(), "--new-only");
     auto result = run_in(dir, arguments, options);
-    EXPECT_EQ(result.status, kExitDataError) << c.what;
-    // Right after step 1's line; counting only what is new says first what is new.
-    const std::string step1 = "  1. Scanning (CALLER1) for conference activity.";
-    EXPECT_TRUE(
-        result.console.ends_with((c.new_only ? "" : step1 + "\n") + hint("CALLER1") + kKept))
-        << c.what << "\n"
+    EXPECT_EQ(result.status, kExitDataError);
+    // Right after step 1's line.
+    EXPECT_TRUE(result.console.ends_with("  1. Scanning (CALLER1) for conference activity.\n" +
+                                         refusal("CALLER1", c.where) + kKept))
         << result.console;
-    EXPECT_EQ(snapshot(dir), before) << c.what;
+    EXPECT_EQ(snapshot(dir), before);
   }
 }
 
-TEST(LineEndsRun, ALogWithCrLfAndOneStrayLfIsCountedAsBefore) {
+TEST(LineEndsRun, CrLfLinesNulsAndWhatFollowsACtrlZAreCounted) {
   TempDir dir;
-  // The stray LF stays a character of its line, which still counts.
-  dir.write("CALLER1", "Games (4) conference joined\r\nx\nMessage left: Chat #2\r\n");
+  dir.write("CALLER1", std::string("Games (4) conference joined\r\0\nMessage left: Chat #2\r\n"
+                                   "\x1a\nGames (4) conference joined\n",
+                                   83));
   dir.write("QUILLBOX.DAT", kStore);
   auto result = run_in(dir, {"CALLER1"});
   EXPECT_EQ(result.status, kExitOk) << result.console;
   EXPECT_EQ(dir.read("QUILLBOX.DAT"),
             crlf({"BBS", "MARCH 7, 1992", "GAMES (4)", " 2", " 2", "CHAT", " 0", " 1"}));
+}
+
+// --new-only looks at the new part alone: its lines are numbered from the
+// part's start, its offsets from the log's.
+TEST(LineEndsRun, CountingOnlyWhatIsNewChecksTheNewPart) {
+  TempDir dir;
+  const std::string counted = crlf({"GAMES (4) CONFERENCE JOINED", "MESSAGE LEFT: CHAT (5)"});
+  dir.write("CALLER1", counted);
+  dir.write("QUILLBOX.DAT", kStore);
+  ASSERT_EQ(run_in(dir, {"--new-only", "CALLER1"}).status, kExitOk);
+  const auto before = snapshot(dir);
+  dir.write("CALLER1", counted + "GAMES (4) CONFERENCE JOINED\r\nVERA NASH\n");
+  auto result = run_in(dir, {"--new-only", "CALLER1"});
+  EXPECT_EQ(result.status, kExitDataError);
+  EXPECT_TRUE(result.console.ends_with(
+      refusal("CALLER1", "line 2 of the part added since the last run (byte offset 91)") + kKept))
+      << result.console;
+  EXPECT_EQ(dir.read("QUILLBOX.DAT"), before.at("QUILLBOX.DAT"));
+  EXPECT_EQ(dir.read("QUILLBOX.MRK"), before.at("QUILLBOX.MRK"));
 }
 
 TEST(LineEndsRun, ADamagedStoreOrCnamesWithLfLineEndsSaysHowToMendIt) {

@@ -41,39 +41,24 @@ using testing::snapshot;
 using testing::temp_files;
 using testing::TempDir;
 
-using Totals = std::map<std::string, std::pair<std::string, std::string>>;
+using testing::Totals;
+using testing::totals_of;
 
 const std::string kStoreHeader = crlf({"BBS", "MARCH 7, 1992"});
 
-// A log with each kind of counted line, and the line rules' corners: a lone
-// LF inside a line, a CR after a lone LF, a NUL, an empty CR LF line, a line
-// ended by a CR alone.
+// A log with each kind of counted line, and the line rules' corners: lines
+// ended by a CR alone, a CR after a CR, NULs between a CR and its LF, a NUL
+// starting a line, an empty CR LF line.
 const char kLogBytes[] =
     "GAMES (4) CONFERENCE JOINED\r\n"
     "MESSAGE LEFT: CHAT (5) TO ALL\r\n"
-    "X\nMESSAGE LEFT: ROOM (7) TO ALL\r\n"
-    "A\n\rSALES (2) CONFERENCE JOINED\r\n"
+    "X\rMESSAGE LEFT: ROOM (7) TO ALL\r\n"
+    "\r\0\nSALES (2) CONFERENCE JOINED\r\n"
     "\0GAMES (4) CONFERENCE JOINED\r\n"
     "\r\n"
     "SALES (2) CONFERENCE JOINED\r"
     "MESSAGE LEFT: CHAT (5) VIA QMAIL\r\n";
 const std::string kLog(kLogBytes, sizeof kLogBytes - 1);
-
-// The totals a store holds, by name; the order of the triples aside.
-Totals totals_of(const std::string& store) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < store.size();) {
-    std::size_t cr = store.find("\r\n", at);
-    if (cr == std::string::npos) cr = store.size();
-    lines.push_back(store.substr(at, cr - at));
-    at = cr + 2;
-  }
-  Totals totals;
-  for (std::size_t i = 2; i + 2 < lines.size(); i += 3) {
-    totals[lines[i]] = {lines[i + 1], lines[i + 2]};
-  }
-  return totals;
-}
 
 RunResult new_only(const TempDir& dir, const std::string& log, FaultPlan* faults = nullptr) {
   RunOptions options;
@@ -222,22 +207,25 @@ TEST(NewOnly, StrangeMarksStopTheRunBeforeItCounts) {
   const struct {
     const char* what;
     void (*spoil)(const TempDir&);
+    const char* says;
   } cases[] = {
       {"store edited",
        [](const TempDir& d) {
          std::string s = d.read("QUILLBOX.DAT");
          s.replace(s.find(" 1\r\n"), 4, " 9\r\n");
          d.write("QUILLBOX.DAT", s);
-       }},
+       },
+       "run\nQUILLBOX --new-only --store-as-is LOG to count what is new.\n"},
       // (The store of the run before is still known: its marks are kept.)
       {"store restored from an older copy",
-       [](const TempDir& d) { d.write("QUILLBOX.DAT", kStoreHeader); }},
-      {"store gone", [](const TempDir& d) { ::remove(d.file("QUILLBOX.DAT").c_str()); }},
+       [](const TempDir& d) { d.write("QUILLBOX.DAT", kStoreHeader); },
+       "run\nQUILLBOX --new-only --store-as-is LOG to count what is new.\n"},
       {"mark file damaged",
        [](const TempDir& d) {
          std::string m = d.read("QUILLBOX.MRK");
          d.write("QUILLBOX.MRK", m.substr(0, m.size() / 2));
-       }},
+       },
+       "or delete it: each log is then counted\nfrom its start at its next run.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,10 +242,7 @@ TEST(NewOnly, StrangeMarksStopTheRunBeforeItCounts) {
     RunResult run = new_only(dir, "LOG");
     EXPECT_EQ(run.status, kExitDataError) << run.console;
     EXPECT_EQ(run.console.find("  1. Scanning"), std::string::npos) << run.console;
-    EXPECT_NE(run.console.find("Run QUILLBOX without --new-only to count a log whole once, or "
-                               "delete QUILLBOX.MRK\n"),
-              std::string::npos)
-        << run.console;
+    EXPECT_NE(run.console.find(c.says), std::string::npos) << run.console;
     EXPECT_EQ(snapshot(dir), before);
     // A plain run counts the log whole and marks it at its end.
     ASSERT_EQ(run_in(dir, {"LOG"}, RunOptions{"BBS\n\n"}).status, 0);
@@ -282,12 +267,6 @@ TEST(NewOnly, PlainRunsKeepTheMarksTrue) {
             std::string::npos)
       << run.console;
   EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), plain_totals({p1, p12, kLog.substr(150)}));
-  // Without a mark file a plain run makes none.
-  TempDir plain;
-  plain.write("LOG", kLog);
-  plain.write("QUILLBOX.DAT", kStoreHeader);
-  ASSERT_EQ(run_in(plain, {"LOG"}).status, 0);
-  EXPECT_FALSE(plain.exists("QUILLBOX.MRK"));
 }
 
 // A plain run marks the log as it counted it, not as it is once the lock is

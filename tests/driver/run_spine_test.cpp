@@ -36,7 +36,7 @@ std::string with_directory(std::string text, const TempDir& dir) {
 }
 
 const std::string kUsageLines =
-    "usage: quillbox [--new-only] callers-log\n"
+    "usage: quillbox [--new-only] [--store-as-is] callers-log\n"
     "       quillbox --help | --version\n";
 
 TEST(RunChecks, RefusalsBeforeStepOne) {
@@ -133,7 +133,8 @@ TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
     auto result = run_in(dir, c.arguments, colour);
     EXPECT_EQ(result.status, kExitOk) << c.arguments[0];
     if (c.help) {
-      EXPECT_EQ(result.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u)
+      EXPECT_EQ(
+          result.console.rfind("usage: quillbox [--new-only] [--store-as-is] callers-log\n", 0), 0u)
           << result.console;
 #ifdef _WIN32
       const char* const read_on = "README.TXT";  // no man pages on Windows

@@ -60,9 +60,9 @@ TEST(RunStops, EachEndsSayingWhatBecameOfTheStore) {
   FaultPlan write_fails;
   write_fails.fail_write = 2;
   FaultPlan store_rename_fails;
-  store_rename_fails.fail_rename = 3;  // the reports' go in, the store's fails
+  store_rename_fails.fail_rename = 4;  // the reports' and the marks' go in, the store's fails
   FaultPlan after_store_rename;
-  after_store_rename.fail_fsync = 4;  // the directory, once the store is in place
+  after_store_rename.fail_fsync = 5;  // the directory, once the store is in place
   std::vector<StopCase> cases = {
       {"no log named", kExitUsage, [](const TempDir&, RunOptions&) {}, ""},
       {"log not found", kExitNoInput, [](const TempDir&, RunOptions&) {}, ""},

@@ -199,7 +199,8 @@ TEST_P(RandomBytes, DocumentedStatusAndNothingChangedOnFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, RandomBytes,
     ::testing::Values(
-        RandomCase{"CallersLog", Random::kCallersLog, {kExitOk}},
+        // A random log may hold an LF outside a CR LF pair: refused.
+        RandomCase{"CallersLog", Random::kCallersLog, {kExitOk, kExitDataError}},
         RandomCase{"Store", Random::kStoreFile, {kExitOk, kExitDataError}},
         RandomCase{"Cnames", Random::kCnamesFile, {kExitOk, kExitDataError}},
         RandomCase{"Answers", Random::kAnswersTyped, {kExitOk, kExitDataError, kExitNoInput}}),

@@ -28,7 +28,7 @@ TEST(Binary, HelpAndVersion) {
   TempDir dir;
   auto help = run_binary(dir, {"--help"});
   EXPECT_EQ(help.status, kExitOk);
-  EXPECT_EQ(help.console.rfind("usage: quillbox [--new-only] callers-log\n", 0), 0u)
+  EXPECT_EQ(help.console.rfind("usage: quillbox [--new-only] [--store-as-is] callers-log\n", 0), 0u)
       << help.console;
   auto version = run_binary(dir, {"--version"});
   EXPECT_EQ(version.status, kExitOk);

@@ -31,6 +31,7 @@ namespace {
 using testing::check_old_or_new;
 using testing::crlf;
 using testing::Files;
+using testing::marks_without_files;
 using testing::run_in;
 using testing::snapshot;
 using testing::temp_files;
@@ -137,9 +138,9 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
   const AtLimit mode = GetParam();
   TempDir clean;
   prepare(clean);
-  const Files old_files = snapshot(clean);
+  const Files old_files = marks_without_files(snapshot(clean));
   ASSERT_EQ(run_in(clean, {"LOG"}, today()).status, 0);
-  const Files new_files = snapshot(clean);
+  const Files new_files = marks_without_files(snapshot(clean));
   std::size_t largest = 0;  // of the files the run writes
   for (const auto& [name, bytes] : new_files) {
     auto was = old_files.find(name);
@@ -173,7 +174,7 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
             << run.console;
       }
       EXPECT_EQ(temp_files(run.dir), std::vector<std::string>{});
-      const Files kept = snapshot(run.dir);
+      const Files kept = marks_without_files(snapshot(run.dir));
       check_old_or_new(kept, old_files, new_files);
       if (!cut) {
         EXPECT_EQ(kept, new_files);
@@ -184,7 +185,7 @@ TEST_P(FileSizeLimit, EveryFileIsOldOrNewAndTheNextRunWorks) {
       // The next run, without a limit, counts the log once and clears up.
       auto again = run_in(run.dir, {"LOG"}, today());
       EXPECT_EQ(again.status, 0) << again.console;
-      EXPECT_EQ(snapshot(run.dir), new_files);
+      EXPECT_EQ(marks_without_files(snapshot(run.dir)), new_files);
     }
   }
 }

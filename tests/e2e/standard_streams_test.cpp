@@ -67,8 +67,10 @@ TEST(StandardStreams, AConsoleThatCannotBeWrittenLeavesTheRunsOutcomeAlone) {
   reference.write("QUILLBOX.DAT", kStore);
   auto normal = run_child(reference, {"CALLER1"}, ChildInput::kEmpty, ChildOutput::kPipe);
   ASSERT_EQ(normal.status, 0) << normal.output;
-  const Files expected = snapshot(reference);
+  Files expected = snapshot(reference);
   ASSERT_NE(expected.at("QUILLBOX.DAT"), kStore);
+  // The marks name the log's own file, which differs from run to run.
+  ASSERT_EQ(expected.erase("QUILLBOX.MRK"), 1u);
 
   struct Case {
     const char* what;
@@ -87,7 +89,9 @@ TEST(StandardStreams, AConsoleThatCannotBeWrittenLeavesTheRunsOutcomeAlone) {
     auto result = run_child(dir, {"CALLER1"}, ChildInput::kEmpty, c.output);
     ASSERT_TRUE(result.exited) << c.what << ": ended by signal " << result.signal;
     EXPECT_EQ(result.status, 0) << c.what;
-    EXPECT_EQ(snapshot(dir), expected) << c.what << ": the store is the new one, whole";
+    Files after = snapshot(dir);
+    EXPECT_EQ(after.erase("QUILLBOX.MRK"), 1u) << c.what;
+    EXPECT_EQ(after, expected) << c.what << ": the store is the new one, whole";
   }
 }
 

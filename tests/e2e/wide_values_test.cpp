@@ -40,8 +40,8 @@ TEST(WideValues, NamesAreFoundWithoutCaseAndAKilledRunsFilesCleared) {
       << "quillbox.dat must be found as QUILLBOX.DAT";
   EXPECT_EQ(dir.read("quillbox.dat"), stored("JANUARY 5, 1992", {"SALES (1)", " 3", " 0"}));
   EXPECT_FALSE(dir.exists(".QUILLBOX.DAT.99999.1.tmp"));
-  EXPECT_EQ(dir.names(),
-            (std::vector<std::string>{"Caller1", "QUILLBOX.ANS", "QUILLBOX.TXT", "quillbox.dat"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"Caller1", "QUILLBOX.ANS", "QUILLBOX.MRK",
+                                                   "QUILLBOX.TXT", "quillbox.dat"}));
 }
 
 // A log of 2.2 GB of short lines, with an event in the first line, one just

@@ -274,16 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         RunFault{"FlushFails", plan_of(&FaultPlan::fail_fsync, 1), kExitIoError,
                  "Cannot flush the new (QUILLBOX.DAT) to disk: Input/output error.", false},
-        // A run writes QUILLBOX.DAT, QUILLBOX.TXT and QUILLBOX.ANS and puts the
-        // reports in place first: the third rename is the store's, the fourth
-        // flush the directory's.
-        // The reports are then ahead of the store, and the stop says so.
-        RunFault{"RenameFails", plan_of(&FaultPlan::fail_rename, 3, EXDEV), kExitIoError,
+        // A run writes QUILLBOX.DAT, QUILLBOX.MRK, QUILLBOX.TXT and
+        // QUILLBOX.ANS and puts the reports in place first, then the marks:
+        // the fourth rename is the store's, the fifth flush the directory's.
+        // The reports and marks are then ahead of the store, and the stop says so.
+        RunFault{"RenameFails", plan_of(&FaultPlan::fail_rename, 4, EXDEV), kExitIoError,
                  "Cannot replace (QUILLBOX.DAT): Invalid cross-device link.\n"
-                 "Replaced before the stop: QUILLBOX.TXT and QUILLBOX.ANS; the next run brings "
-                 "the reports back in line with QUILLBOX.DAT.",
+                 "Replaced before the stop: QUILLBOX.TXT, QUILLBOX.ANS and QUILLBOX.MRK; the next "
+                 "run brings the reports back in line with QUILLBOX.DAT.",
                  false},
-        RunFault{"DirectoryFlushFailsAfterTheStoreIsInPlace", plan_of(&FaultPlan::fail_fsync, 4),
+        RunFault{"DirectoryFlushFailsAfterTheStoreIsInPlace", plan_of(&FaultPlan::fail_fsync, 5),
                  kExitIoError,
                  "Cannot flush the directory of the new files to disk: Input/output error.", true}),
     [](const auto& p) { return std::string(p.param.what); });

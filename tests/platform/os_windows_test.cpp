@@ -168,7 +168,8 @@ TEST(OsWindows, AReplacedFileKeepsItsAttributes) {
 namespace quillbox {
 namespace {
 
-// Block reads at their own offsets, each thread at its own.
+// Block reads at their own offsets, each thread at its own, moving no
+// position that a plain reader of the descriptor relies on.
 TEST(OsWindows, BlockReadsAtTheirOwnOffsets) {
   testing::TempDir dir;
   dir.write("CALLER1", "0123456789");
@@ -179,6 +180,10 @@ TEST(OsWindows, BlockReadsAtTheirOwnOffsets) {
   EXPECT_EQ(block_file_read(fd, buffer, 4, 6), 4);
   EXPECT_EQ(std::string(buffer, 4), "6789");
   EXPECT_EQ(block_file_read(fd, buffer, 4, 10), 0) << "the end of the file";
+  // A reader of the same descriptor (the store's, after its bytes were read
+  // at offsets) reads on from where it was.
+  EXPECT_EQ(block_file_read_next(fd, buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123") << "a read at an offset moved the file's position";
   std::string parts[2];
   std::thread threads[2];
   for (int t = 0; t < 2; ++t) {

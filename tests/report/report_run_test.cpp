@@ -342,8 +342,8 @@ TEST(ReportRun, ReportsOfManyRowsAreWrittenWholeAndInOrder) {
 }
 
 TEST(ReportRun, NoFileIsReplacedWhenAReportCannotBeWritten) {
-  // The run creates the new QUILLBOX.DAT, then QUILLBOX.TXT, then
-  // QUILLBOX.ANS; the third creation fails.
+  // The run creates the new QUILLBOX.DAT, QUILLBOX.MRK, then QUILLBOX.TXT,
+  // then QUILLBOX.ANS; the fourth creation fails.
   TempDir dir;
   const std::string old_store = crlf({"Harbor Light", "JANUARY 5, 1992", "SOLO (1)", " 3", " 9"});
   dir.write("QUILLBOX.DAT", old_store);
@@ -351,7 +351,7 @@ TEST(ReportRun, NoFileIsReplacedWhenAReportCannotBeWritten) {
   dir.write("QUILLBOX.ANS", "old ans\r\n");
   dir.write("LOG", crlf({"SOLO (1) CONFERENCE JOINED"}));
   FaultPlan plan;
-  plan.fail_create = 3;
+  plan.fail_create = 4;
   plan.error = ENOSPC;
   RunOptions options;
   options.faults = &plan;

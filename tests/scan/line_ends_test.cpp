@@ -65,5 +65,53 @@ TEST(LineEnds, WhatIsNotARegularFileCannotBeTold) {
 
 #endif  // _WIN32
 
+// The callers log's rule: an LF counts only directly after a CR, NULs
+// between them aside; the first that does not is found with its line and
+// offset, and nothing after a Ctrl-Z is looked at.
+TEST(LogLineEnds, FindsTheFirstLfNotDirectlyAfterACr) {
+  const std::string past_a_block((1 << 20) + 5, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t begin;
+    bool stray;
+    std::uint64_t offset, line;
+    std::uint64_t text_end;
+  };
+  const Case cases[] = {
+      {"CR LF lines", "A\r\nB\r\n", 0, false, 0, 0, 6},
+      {"an LF-only line among CR LF ones", "A\r\nB\r\nC\nD\r\n", 0, true, 7, 3, 0},
+      {"an LF-only log", "A\nB\n", 0, true, 1, 1, 0},
+      {"an LF first of all", "\nA\r\n", 0, true, 0, 1, 0},
+      {"LF CR is no pair", "A\n\rB\r\n", 0, true, 1, 1, 0},
+      {"NULs between CR and LF are nothing", std::string("A\r\0\0\nB\r\n", 9), 0, false, 0, 0, 9},
+      {"a NUL before a lone LF does not pair it", std::string("A\0\nB", 5), 0, true, 2, 1, 0},
+      {"CR CR LF", "A\r\r\nB", 0, false, 0, 0, 5},
+      {"an LF after the Ctrl-Z is not text", "A\r\n\x1a\n\n", 0, false, 0, 0, 4},
+      {"a lone LF before the Ctrl-Z", "A\n\x1a", 0, true, 1, 1, 0},
+      {"a lone LF in a later block", "A\r\n" + past_a_block + "\n", 0, true,
+       past_a_block.size() + 3, 2, 0},
+      {"a CR at a block's end pairs the LF after it", std::string((1 << 20) - 1, 'x') + "\r\nB\nC",
+       0, true, (1 << 20) + 2, 2, 0},
+      {"lines counted from the part's start", "A\nB\r\nC\nD", 2, true, 6, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    dir.write("F", c.bytes);
+    int fd = os_open_read(dir.file("F"));
+    ASSERT_GE(fd, 0);
+    const LogLineEnds ends = log_line_ends(fd, "F", c.begin, c.bytes.size());
+    os_close(fd);
+    EXPECT_EQ(ends.stray_lf, c.stray);
+    if (c.stray) {
+      EXPECT_EQ(ends.lf_offset, c.offset);
+      EXPECT_EQ(ends.lf_line, c.line);
+    } else {
+      EXPECT_EQ(ends.text_end, c.text_end);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillbox

@@ -4,15 +4,11 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <string>
-#include <thread>
 
 #include "scan/scan_file.h"
 #include "support/harness.h"
@@ -22,6 +18,18 @@ namespace quillbox {
 namespace {
 
 using testing::TempDir;
+
+// The log `dir`/LOG as a run opens it.
+OpenLog open_log(const TempDir& dir) { return open_callers_log(dir.file("LOG"), "LOG"); }
+
+LogMark mark_of_bytes(std::string_view bytes) {
+  LogMark mark;
+  mark.bytes = bytes.size();
+  mark.head = fingerprint_of(bytes.substr(0, std::min<std::size_t>(bytes.size(), kSampleBytes)));
+  mark.tail = fingerprint_of(
+      bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), kSampleBytes)));
+  return mark;
+}
 
 struct EndCase {
   const char* what;
@@ -51,81 +59,153 @@ TEST(NewLogPart, EndsAtTheLastLineEndNoLaterByteCanChange) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("LOG", c.log);
-    LogPart part = new_log_part(dir.file("LOG"), "LOG", nullptr);
+    OpenLog log = open_log(dir);
+    LogPart part = new_log_part(log, nullptr);
     EXPECT_FALSE(part.goes_on);
     EXPECT_EQ(part.begin, 0u);
     EXPECT_EQ(part.end, c.end);
-    EXPECT_EQ(part.mark.bytes, c.end);
-    EXPECT_EQ(part.mark.fingerprint, fingerprint_of(std::string_view(c.log).substr(0, c.end)));
+    LogMark expected = mark_of_bytes(std::string_view(c.log).substr(0, c.end));
+    expected.file = log.identity;
+    EXPECT_EQ(part.mark, expected);
   }
 }
 
-TEST(NewLogPart, GoesOnFromAMarkWhoseBytesAreUnchanged) {
+TEST(NewLogPart, GoesOnFromAMarkTheLogFits) {
   TempDir dir;
   dir.write("LOG", "AB\r\nCD\r\nEF");
-  const LogPart first = new_log_part(dir.file("LOG"), "LOG", nullptr);
+  OpenLog first_log = open_log(dir);
+  const LogPart first = new_log_part(first_log, nullptr);
   ASSERT_EQ(first.end, 8u);
   dir.write("LOG", "AB\r\nCD\r\nEF\r\nGH");
-  const LogPart next = new_log_part(dir.file("LOG"), "LOG", &first.mark);
+  OpenLog log = open_log(dir);
+  ASSERT_TRUE(log_fits_mark(log, first.mark));
+  const LogPart next = new_log_part(log, &first.mark);
   EXPECT_TRUE(next.goes_on);
   EXPECT_EQ(next.counted_before, 8u);
   EXPECT_EQ(next.begin, 8u);
   EXPECT_EQ(next.end, 12u);
-  EXPECT_EQ(next.mark.fingerprint, fingerprint_of("AB\r\nCD\r\nEF\r\n"));
+  EXPECT_EQ(next.mark.head, fingerprint_of("AB\r\nCD\r\nEF\r\n"));
 
-  // The same length, other bytes: counted from the start.
+  // The same length, other bytes, or fewer bytes than the mark: no fit.
   dir.write("LOG", "AB\r\nCX\r\nEF\r\nGH");
-  const LogPart other = new_log_part(dir.file("LOG"), "LOG", &first.mark);
-  EXPECT_FALSE(other.goes_on);
-  EXPECT_EQ(other.begin, 0u);
-  // Shorter than the mark: the same.
+  OpenLog other = open_log(dir);
+  EXPECT_FALSE(log_fits_mark(other, first.mark));
   dir.write("LOG", "AB\r\n");
-  EXPECT_FALSE(new_log_part(dir.file("LOG"), "LOG", &first.mark).goes_on);
+  OpenLog shorter = open_log(dir);
+  EXPECT_FALSE(log_fits_mark(shorter, first.mark));
+}
+
+// A mark samples the first and the last kSampleBytes of what it counted: a
+// change there is seen, one between them is not (the cost of not reading a
+// big log again at every run).
+TEST(LogFitsMark, SeesChangesInTheSampledBytesOnly) {
+  const std::string line = "GAMES (4) CONFERENCE JOINED\r\n";
+  std::string bytes;
+  while (bytes.size() < 4 * kSampleBytes) bytes += line;
+  TempDir dir;
+  dir.write("LOG", bytes);
+  OpenLog counted = open_log(dir);
+  const LogMark mark = log_mark_at(counted, bytes.size());
+  struct Case {
+    const char* what;
+    std::size_t at;
+    bool fits;
+  } cases[] = {
+      {"first byte", 0, false},
+      {"last byte of the first sample", kSampleBytes - 1, false},
+      {"first byte of the last sample", bytes.size() - kSampleBytes, false},
+      {"last byte", bytes.size() - 1, false},
+      {"between the samples", 2 * kSampleBytes, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string changed = bytes + line;
+    changed[c.at] ^= 1;
+    dir.write("LOG", changed);
+    OpenLog log = open_log(dir);
+    EXPECT_EQ(log_fits_mark(log, mark), c.fits);
+  }
+  // A mark of the older form fits by all its bytes.
+  LogMark older;
+  older.bytes = bytes.size();
+  older.whole = fingerprint_of(bytes);
+  dir.write("LOG", bytes + line);
+  OpenLog same = open_log(dir);
+  EXPECT_TRUE(log_fits_mark(same, older));
+  std::string changed = bytes;
+  changed[2 * kSampleBytes] ^= 1;
+  dir.write("LOG", changed);
+  OpenLog other = open_log(dir);
+  EXPECT_FALSE(log_fits_mark(other, older));
 }
 
 TEST(NewLogPart, AnLfAddedToACountedCrBelongsToIt) {
   TempDir dir;
   dir.write("LOG", "AB\rC");
-  const LogPart first = new_log_part(dir.file("LOG"), "LOG", nullptr);
+  OpenLog first_log = open_log(dir);
+  const LogPart first = new_log_part(first_log, nullptr);
   ASSERT_EQ(first.end, 3u);
   // The counted CR ended a line; the mark ends on it.
-  const LogMark at_cr{3, fingerprint_of("AB\r")};
+  const LogMark at_cr = mark_of_bytes("AB\r");
   dir.write("LOG", std::string("AB\r\0\nD\r\n", 8));
-  const LogPart next = new_log_part(dir.file("LOG"), "LOG", &at_cr);
+  OpenLog log = open_log(dir);
+  const LogPart next = new_log_part(log, &at_cr);
   EXPECT_TRUE(next.goes_on);
   EXPECT_EQ(next.begin, 5u);  // past the NUL and the LF
   EXPECT_EQ(next.end, 8u);
+  EXPECT_FALSE(next.line_ends.stray_lf);
 }
 
 TEST(NewLogPart, NothingFollowsAMarkThatEndsInCtrlZ) {
   TempDir dir;
   dir.write("LOG", "AB\r\nC\x1a");
-  const LogPart first = new_log_part(dir.file("LOG"), "LOG", nullptr);
+  OpenLog first_log = open_log(dir);
+  const LogPart first = new_log_part(first_log, nullptr);
   ASSERT_EQ(first.end, 6u);
   dir.write("LOG", "AB\r\nC\x1aGAMES (4) CONFERENCE JOINED\r\n");
-  const LogPart next = new_log_part(dir.file("LOG"), "LOG", &first.mark);
+  OpenLog log = open_log(dir);
+  const LogPart next = new_log_part(log, &first.mark);
   EXPECT_TRUE(next.goes_on);
   EXPECT_EQ(next.begin, next.end);
 }
 
-TEST(WholeLogMark, IsAtTheSizeGivenOrAfterACtrlZ) {
+// The log as opened is the run's: bytes added after the open are not.
+TEST(OpenCallersLog, TakesTheSizeAtTheOpen) {
   TempDir dir;
   dir.write("LOG", "AB\r\nCD");
-  EXPECT_EQ(whole_log_mark(dir.file("LOG"), "LOG", 6), (LogMark{6, fingerprint_of("AB\r\nCD")}));
-  EXPECT_EQ(whole_log_mark(dir.file("LOG"), "LOG", 3), (LogMark{3, fingerprint_of("AB\r")}));
-  dir.write("LOG", "AB\x1a\r\n");
-  EXPECT_EQ(whole_log_mark(dir.file("LOG"), "LOG", 5), (LogMark{3, fingerprint_of("AB\x1a")}));
+  OpenLog log = open_log(dir);
+  dir.write("LOG", "AB\r\nCD\r\nEF\r\n");
+  EXPECT_EQ(log.size, 6);
+  EXPECT_EQ(log_mark_at(log, 6).head, fingerprint_of("AB\r\nCD"));
+  EXPECT_EQ(new_log_part(log, nullptr).end, 4u);
 }
 
-TEST(NewLogPart, AMissingLogIsAStop) {
+TEST(OpenCallersLog, AMissingLogIsAStop) {
   TempDir dir;
   try {
-    new_log_part(dir.file("LOG"), "LOG", nullptr);
+    open_log(dir);
     FAIL() << "no stop";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.status, kExitIoError);
   }
 }
+
+#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
+// Every name of one file gives one identity; a new file under the old name
+// another.
+TEST(OpenCallersLog, KnowsTheFileWhateverItsName) {
+  TempDir dir;
+  dir.write("LOG", "AB\r\n");
+  ASSERT_EQ(::link(dir.file("LOG").c_str(), dir.file("HARD").c_str()), 0);
+  ASSERT_EQ(::symlink("LOG", dir.file("SOFT").c_str()), 0);
+  const FileIdentity id = open_log(dir).identity;
+  EXPECT_EQ(open_callers_log(dir.file("HARD"), "HARD").identity, id);
+  EXPECT_EQ(open_callers_log(dir.file("SOFT"), "SOFT").identity, id);
+  ASSERT_EQ(::rename(dir.file("LOG").c_str(), dir.file("LOG.OLD").c_str()), 0);
+  dir.write("LOG", "AB\r\n");
+  EXPECT_NE(open_log(dir).identity, id);
+}
+#endif  // _WIN32
 
 // A range counts as the whole file of its bytes would.
 TEST(ScanCallersLogRange, CountsTheRangeAsAWholeFile) {
@@ -146,36 +226,6 @@ TEST(ScanCallersLogRange, CountsTheRangeAsAWholeFile) {
     EXPECT_EQ(range.entries[i].messages, whole.entries[i].messages);
   }
 }
-
-#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
-// A log that is a named pipe has no size, and asking for it must not open
-// the pipe: that would take its writer, and the scan that opens it next
-// would wait for another.
-TEST(LogSize, APipeIsNotOpenedForItsSize) {
-  TempDir dir;
-  const std::string fifo = dir.file("CALLER1");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::atomic<bool> done{false}, opened{false};
-  // A writer can open the pipe only while something has it open to read.
-  std::thread watch([&] {
-    for (int tries = 0; tries < 200 && !done && !opened; ++tries) {
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (writer >= 0) {
-        opened = true;
-        ::close(writer);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-  });
-  EXPECT_EQ(log_size(fifo, "CALLER1"), -1);
-  done = true;
-  watch.join();
-  EXPECT_FALSE(opened) << "the pipe was opened";
-  EXPECT_EQ(log_size(dir.file("NOPE"), "NOPE"), -1);
-}
-
-#endif  // _WIN32
 
 }  // namespace
 }  // namespace quillbox

@@ -21,6 +21,42 @@ Files snapshot(const TempDir& dir) {
   return files;
 }
 
+Totals totals_of(const std::string& store) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < store.size();) {
+    std::size_t cr = store.find("\r\n", at);
+    if (cr == std::string::npos) cr = store.size();
+    lines.push_back(store.substr(at, cr - at));
+    at = cr + 2;
+  }
+  Totals totals;
+  for (std::size_t i = 2; i + 2 < lines.size(); i += 3) {
+    totals[lines[i]] = {lines[i + 1], lines[i + 2]};
+  }
+  return totals;
+}
+
+Files marks_without_files(Files files) {
+  auto marks = files.find("QUILLBOX.MRK");
+  if (marks == files.end()) return files;
+  std::string out;
+  const std::string& in = marks->second;
+  for (std::size_t at = 0; at < in.size();) {
+    std::size_t end = in.find("\r\n", at);
+    end = end == std::string::npos ? in.size() : end + 2;
+    std::string line = in.substr(at, end - at);
+    if (line.starts_with("LOG ")) {
+      line.replace(4, line.find(' ', 4) - 4, "-");
+    } else if (line.starts_with("CHECK ")) {
+      line = "CHECK -\r\n";
+    }
+    out += line;
+    at = end;
+  }
+  marks->second = out;
+  return files;
+}
+
 std::vector<std::string> temp_files(const TempDir& dir) {
   std::vector<std::string> found;
   for (const std::string& name : dir.names()) {
