@@ -51,8 +51,13 @@ windows:
 	cmake --preset windows >/dev/null
 	cmake --build build/windows -j $(JOBS)
 
-# The end-to-end cases run against quillbox.exe under wine.
+# Under wine: the GoogleTest suite cross-built for Windows (build/windows-test,
+# without what tests/windows/left_out.txt names), then the end-to-end cases
+# against the quillbox.exe that ships.
 test-windows: windows
+	cmake --preset windows-test >/dev/null
+	cmake --build build/windows-test -j $(JOBS)
+	bash tests/windows/run_suite.sh build/windows-test/quillbox_tests.exe
 	bash tests/windows/run.sh build/windows/quillbox.exe
 
 # quillbox.exe for 32-bit Windows: build/windows-x86/quillbox.exe.

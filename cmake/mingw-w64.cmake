@@ -6,6 +6,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 
 find_program(CMAKE_CXX_COMPILER NAMES ${QUILLBOX_MINGW_TRIPLE}-g++-posix ${QUILLBOX_MINGW_TRIPLE}-g++
              REQUIRED)
+# GoogleTest's project, built for the Windows suite, asks for C as well.
+find_program(CMAKE_C_COMPILER NAMES ${QUILLBOX_MINGW_TRIPLE}-gcc-posix ${QUILLBOX_MINGW_TRIPLE}-gcc)
 find_program(CMAKE_RC_COMPILER NAMES ${QUILLBOX_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QUILLBOX_MINGW_TRIPLE})

@@ -189,6 +189,11 @@ windows_zip() {
   rm -rf "$dir"
   mkdir -p "$dir"
   install -m 0644 "build/$preset/quillbox.exe" "$dir/quillbox.exe"
+  # What ships reads no test variable: the date and every other test hook
+  # belong to the test builds alone.
+  if grep -qaF QUILLBOX_TEST "$dir/quillbox.exe"; then
+    die "build/$preset/quillbox.exe holds a test variable: $(strings -a "$dir/quillbox.exe" | grep -F QUILLBOX_TEST)"
+  fi
   # Windows' own line ends, so that Notepad shows the lines.
   sed -e "s|@VERSION@|$version|" -e "s|@FLAVOUR@|$flavour|" -e "s|@BUILDNOTE@|$note|" \
       -e 's/$/\r/' packaging/windows/README.TXT >"$dir/README.TXT"

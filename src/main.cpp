@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   quillbox::os_ignore_file_size_signal();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  quillbox::TerminalColours colours = quillbox::terminal_start(std::getenv("NO_COLOR") == nullptr);
+  quillbox::TerminalColours colours =
+      quillbox::terminal_start(!quillbox::no_color_asked(std::getenv("NO_COLOR")));
   quillbox::RunEnv env;
   env.console = &std::cout;
   env.colour = colours != quillbox::TerminalColours::kNone;

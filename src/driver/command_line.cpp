@@ -123,7 +123,12 @@ std::string help_text() {
          "was added to the log since it was last counted is counted; with\n"
          "--store-as-is too, QUILLBOX.DAT is taken as right as it is after an edit\n"
          "or a restore, every log counted up to its marks in QUILLBOX.MRK.\n"
+#ifdef _WIN32
+         // Windows has no man pages: the zip holds README.TXT beside the program.
+         "Exit statuses, files and the log lines that count: README.TXT\n";
+#else
          "Exit statuses, files and the log lines that count: man quillbox\n";
+#endif
 }
 
 std::string version_line() { return "quillbox " + std::string(program_version()) + "\n"; }

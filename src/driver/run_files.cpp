@@ -59,6 +59,7 @@ std::string run_file_target(const RunState& run, const std::string& name) {
 // The stop for a new file `shown` that could not be written or put in
 // place, as the file writer reported it.
 RunStop new_file_stop(const Status& status, const std::string& shown) {
+  if (status.error == EBUSY && status.code != StatusCode::kSyncDirectory) return in_use(shown);
   std::string what;
   int exit_status = kExitIoError;
   switch (status.code) {
@@ -74,6 +75,9 @@ RunStop new_file_stop(const Status& status, const std::string& shown) {
       what = "Cannot flush the new (" + shown + ") to disk";
       break;
     case StatusCode::kReplace:
+      if (status.error == EROFS) {
+        return RunStop{exit_status, {"Cannot replace (" + shown + "): it is read-only."}};
+      }
       what = "Cannot replace (" + shown + ")";
       break;
     case StatusCode::kSyncDirectory:
@@ -138,11 +142,17 @@ void lock_run_files(RunState& run) {
   file_target(directory, kMarkFileName);
   const int wait_ms = run.env->lock_wait_ms;
   Status locked = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
-  if (locked.code == StatusCode::kBusy && wait_ms > kLockNoticeAfterMs) {
+  // A lock file that another program holds (EBUSY) is waited for as well.
+  const auto waits = [](const Status& s) {
+    return s.code == StatusCode::kBusy || s.error == EBUSY;
+  };
+  if (waits(locked) && wait_ms > kLockNoticeAfterMs) {
     Console& c = run.console;
     if (c.column != 0) console_line(c);
-    console_line(
-        c, "QUILLBOX.DAT is in use by another run; waiting up to " + wait_text(wait_ms) + ".");
+    const std::string holder = locked.error == EBUSY ? "(" + std::string(kStoreLockFileName) +
+                                                           ") is in use by another program"
+                                                     : "QUILLBOX.DAT is in use by another run";
+    console_line(c, holder + "; waiting up to " + wait_text(wait_ms) + ".");
     locked = lock_store(run.store_lock, directory, wait_ms - kLockNoticeAfterMs);
   }
   if (locked.code == StatusCode::kBusy) {
@@ -150,10 +160,17 @@ void lock_run_files(RunState& run) {
                   {"QUILLBOX.DAT is in use by another run of QUILLBOX (waited " +
                    wait_text(run.env->lock_wait_ms) + ")."}};
   }
-  if (!locked.ok()) {
+  const std::string lock_file = kStoreLockFileName;
+  if (!locked.ok() && lock_file.empty()) {
     throw RunStop{kExitIoError,
                   {"Cannot lock the BBS directory for (QUILLBOX.DAT): " +
                    std::string(std::strerror(locked.error)) + "."}};
+  }
+  if (locked.error == EBUSY) throw in_use(lock_file);
+  if (!locked.ok()) {
+    throw RunStop{kExitIoError,
+                  {"Cannot lock the BBS directory with (" + lock_file +
+                   "): " + std::string(std::strerror(locked.error)) + "."}};
   }
   // Temporary files of a killed run lie beside the store or in the BBS
   // directory; only runs that hold this lock write there.
@@ -224,6 +241,17 @@ void commit_run_files(RunState& run) {
   };
   std::stable_sort(run.pending_files.begin(), run.pending_files.end(),
                    [&](const PendingFile& a, const PendingFile& b) { return rank(a) < rank(b); });
+  // The store was read whole by now. Windows renames nothing over a file
+  // that is open, this run's own reader included, so it goes first.
+  run.store_reader.file = ReadFile{};
+  // Every target must be one that can be replaced before the first is: a
+  // store that cannot take its new totals after the reports took theirs
+  // would leave the reports ahead of it. A read-only QUILLBOX.DAT is the
+  // operator's to release; read-only reports are replaced and stay so.
+  for (const PendingFile& file : run.pending_files) {
+    const Status can = check_replaceable(file, file.shown == kStoreFileName);
+    if (!can.ok()) throw new_file_stop(can, file.shown);
+  }
   std::size_t replaced = 0;
   const Status committed = commit_pending_files(run.pending_files, run.env->faults, replaced);
   bool store_replaced = false;
@@ -234,7 +262,18 @@ void commit_run_files(RunState& run) {
   if (!committed.ok()) {
     const std::string shown =
         replaced < run.pending_files.size() ? run.pending_files[replaced].shown : "";
-    throw new_file_stop(committed, shown);
+    RunStop stop = new_file_stop(committed, shown);
+    if (replaced > 0 && !store_replaced) {
+      // Some files went in, the store did not: it stays the truth.
+      std::string names;
+      for (std::size_t i = 0; i < replaced; ++i) {
+        if (i > 0) names += i + 1 == replaced ? " and " : ", ";
+        names += run.pending_files[i].shown;
+      }
+      stop.lines.push_back("Replaced before the stop: " + names +
+                           "; the next run brings the reports back in line with QUILLBOX.DAT.");
+    }
+    throw stop;
   }
   run.pending_files.clear();
 }

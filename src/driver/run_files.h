@@ -104,9 +104,13 @@ void keep_run_file(RunState& run, const PendingFile& done);
 void read_new_store_rows(RunState& run, ReportRowTable& table);
 
 // Puts the new files in place: the reports, then QUILLBOX.MRK, then
-// QUILLBOX.DAT. When one cannot be, throws its stop (74), having set
-// run.store_replaced to whether QUILLBOX.DAT went in before it; the driver
-// ends the stop's message with files_outcome().
+// QUILLBOX.DAT. First every target is checked (check_replaceable(); a
+// read-only QUILLBOX.DAT is refused), and a stop then replaces nothing.
+// When a rename still fails, throws its stop (74), having set
+// run.store_replaced to whether QUILLBOX.DAT went in before it; when files
+// went in but the store did not, the stop's last line names them and says
+// that the next run brings the reports back in line with QUILLBOX.DAT. The
+// driver ends the stop's message with files_outcome().
 void commit_run_files(RunState& run);
 
 void release_run_files(RunState& run);

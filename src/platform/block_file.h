@@ -2,7 +2,9 @@
 // one file between several threads.
 //
 // block_file_read() reads at an offset without moving any shared file
-// position, so several threads may read one open file at once. Every call
+// position, so several threads may read one open file at once, and a reader
+// of the same descriptor goes on where it was. (On Windows such reads take
+// turns, to put the position back.) Every call
 // keeps the operating system's error in errno and returns -1 on failure;
 // nothing is printed. The caller opens and closes the file descriptor.
 #pragma once

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <thread>
 
 #include "platform/block_file.h"
+#include "platform/windows_errors_windows.h"
 
 namespace quillbox {
 namespace {
@@ -29,19 +31,40 @@ std::int64_t block_file_size(int fd) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+// A ReadFile at an offset on a file opened for plain reads leaves the
+// handle's position after what it read; the position is put back, so that a
+// reader going on from it reads on where it was. The reads take turns for
+// that, all files alike.
+std::mutex& position_turns() {
+  static std::mutex turns;
+  return turns;
+}
+
 long block_file_read(int fd, void* buffer, std::size_t size, std::int64_t offset) {
   HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   if (handle == INVALID_HANDLE_VALUE) {
     errno = EBADF;
     return -1;
   }
+  std::lock_guard<std::mutex> turn(position_turns());
+  LARGE_INTEGER was{};
+  const bool kept = SetFilePointerEx(handle, LARGE_INTEGER{}, &was, FILE_CURRENT) != 0;
+  struct PutBack {
+    HANDLE handle;
+    bool kept;
+    LARGE_INTEGER was;
+    ~PutBack() {
+      if (kept) SetFilePointerEx(handle, was, nullptr, FILE_BEGIN);
+    }
+  } put_back{handle, kept, was};
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFULL);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
   DWORD got = 0;
   if (!ReadFile(handle, buffer, read_size(size), &got, &at)) {
-    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-    errno = EIO;
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    errno = errno_from(error);  // a range another program locked is EBUSY
     return -1;
   }
   return static_cast<long>(got);

@@ -18,8 +18,8 @@ struct Clock {
 };
 
 // Today's date: the fixed date, or the local calendar date at this moment.
-// On Windows a valid QUILLBOX_TEST_DATE (YYYY-MM-DD) in the environment
-// stands for the local date, for the end-to-end cases under wine.
+// Nothing in the environment changes it: tests fix the date through a
+// fixed Clock.
 CalendarDate clock_today(const Clock& clock);
 
 }  // namespace quillbox

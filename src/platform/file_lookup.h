@@ -10,14 +10,17 @@
 // Directories are separated by "\" or "/", whichever the name uses. Relative
 // names are taken from `directory`; absolute names stand alone (on Windows a
 // name with a drive letter too). A name that is not there (a missing
-// directory part, a name holding NUL; on Windows also no permission or a
-// drive that is not ready) is simply "not found": nothing is printed or
-// asked. Elsewhere a directory that exists but cannot be read to its end is
-// reported (see `listing` below), since its listing would be incomplete.
+// directory part, a name holding NUL) is simply "not found": nothing is
+// printed or asked. A directory that cannot be searched or read to its end
+// (no permission, an I/O error; on Windows also a drive that is not ready or
+// a network that is gone) is reported (see `listing` below), since the name
+// may well be in it.
 //
 // On Windows the file system's own directory search does the matching, so
 // case and wildcards follow its rules; entries that are devices count as
-// missing there, as directories do everywhere.
+// missing there, as directories do everywhere. There too the path found
+// has the letters on the disk, for the directories of a relative name as
+// for the file.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,7 @@ namespace quillbox {
 
 // Each lookup sets `listing`: ok, or kList with the directory and its errno
 // when a directory that had to be listed (to match a name without case or
-// a wildcard) exists but could not be read to its end. The answer is then
+// a wildcard; on Windows, every search) could not be read to its end. The answer is then
 // "nothing found", which the caller must not take for "not there": the name
 // may well be in that directory.
 

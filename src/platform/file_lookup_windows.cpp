@@ -10,17 +10,43 @@
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/quiet_errors_windows.h"
+#include "platform/windows_errors_windows.h"
 
 namespace quillbox {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-// `name` taken from `directory`, unless it stands alone.
+// `name` taken from `directory`, unless it stands alone. The directories
+// that a relative name passes through get the letters they have on the
+// disk, as the search gives the last component its own: "LOGS\CALLER1"
+// finds "Logs\caller1". A part that is not found stays as typed, for the
+// search to say so.
 std::string full_name(const std::string& directory, const std::string& name) {
-  if (os_is_absolute(name) || directory.empty() || directory == ".") return name;
-  if (is_separator(directory.back())) return directory + name;
-  return directory + '\\' + name;
+  if (os_is_absolute(name)) return name;
+  std::string path;
+  if (!directory.empty() && directory != ".") {
+    path = directory;
+    if (!is_separator(path.back())) path.push_back('\\');
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = name.find_first_of("\\/", start)) != std::string::npos;
+       start = end + 1) {
+    std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != "." && part != ".." &&
+        part.find_first_of("?*") == std::string::npos) {
+      WIN32_FIND_DATAA entry;
+      HANDLE search = FindFirstFileExA((path + part).c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr, 0);
+      if (search != INVALID_HANDLE_VALUE) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) part = entry.cFileName;
+        FindClose(search);
+      }
+    }
+    path += part;
+    path.push_back(name[end]);
+  }
+  return path + name.substr(start);
 }
 
 // True for the names of the DOS devices (CON, NUL, COM1, ...), which Windows
@@ -40,6 +66,15 @@ bool is_device_name(const std::string& entry) {
          upper[3] <= '9';
 }
 
+// True for the errors of a search that say the name is not there: no such
+// file, no such directory on the way, a directory part that is a file, or a
+// name that no file can have. Every other error (a drive that is not ready,
+// a network that is gone, no right to list) says nothing about the name.
+bool means_not_there(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_NO_MORE_FILES || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME;
+}
+
 // Everything up to and including the last separator, or the drive ("D:").
 std::string directory_part(const std::string& path) {
   for (std::size_t i = path.size(); i > 0; --i) {
@@ -55,21 +90,32 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
                                      Status& listing) {
   listing = Status{};
   if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  QuietErrors quiet;
   std::string path = full_name(directory, name);
   if (is_separator(path.back())) return std::nullopt;
-  QuietErrors quiet;
   WIN32_FIND_DATAA entry;
   HANDLE search =
       FindFirstFileExA(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<std::string> found;
-  do {
-    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
-    if (is_device_name(entry.cFileName)) continue;
-    found = directory_part(path) + entry.cFileName;
-    break;
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
+  DWORD error = 0;
+  if (search == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+  } else {
+    do {
+      if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+      if (is_device_name(entry.cFileName)) continue;
+      found = directory_part(path) + entry.cFileName;
+      break;
+    } while (FindNextFileA(search, &entry));
+    if (!found) error = GetLastError();
+    FindClose(search);
+  }
+  if (!found && !means_not_there(error)) {
+    // The name may well be there: the search could not look.
+    errno = errno_from(error);
+    const std::string searched = directory_part(path);
+    listing = failed(StatusCode::kList, searched.empty() ? std::string(".") : searched);
+  }
   return found;
 }
 
@@ -80,6 +126,8 @@ std::int16_t file_probe(const std::string& directory, const std::string& name, S
 std::string path_for_writing(const std::string& directory, const std::string& name,
                              Status& listing) {
   if (auto found = find_file(directory, name, listing)) return *found;
+  if (!listing.ok()) return {};
+  QuietErrors quiet;
   return full_name(directory, name);
 }
 

@@ -197,6 +197,13 @@ Status write_pending_file(const std::string& target, const std::string& shown,
   return status;  // an unfinished temporary file goes with the writer
 }
 
+Status check_replaceable(const PendingFile& file, bool read_only_refused) {
+  if (os_can_replace(file.target, read_only_refused) != 0) {
+    return failed(StatusCode::kReplace, file.target);
+  }
+  return Status{};
+}
+
 Status commit_pending_files(std::vector<PendingFile>& files, FaultPlan* faults,
                             std::size_t& replaced) {
   replaced = 0;

@@ -77,6 +77,11 @@ void temp_abandon(TempWriter& writer);
 Status write_pending_file(const std::string& target, const std::string& shown,
                           std::string_view content, FaultPlan* faults, PendingFile& done);
 
+// Checks, before anything is renamed, that a rename can put `file` in
+// place (os_can_replace()): kReplace with the reason for its target when it
+// cannot. It changes nothing.
+Status check_replaceable(const PendingFile& file, bool read_only_refused);
+
 // Renames every file's temporary over its target in order, then flushes the
 // targets' directories. `replaced` counts the targets now holding their new
 // content; after a failed rename (kReplace, for files[replaced]) the files

@@ -18,41 +18,13 @@
 
 #include "platform/os.h"
 #include "platform/quiet_errors_windows.h"
+#include "platform/windows_errors_windows.h"
 
 namespace quillbox {
 namespace {
 
 bool unusable_name(const std::string& path) {
   return path.empty() || path.find('\0') != std::string::npos;
-}
-
-// The errno value nearest to a Win32 error, so that strerror() can explain it.
-int errno_from(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
-  }
 }
 
 std::string search_pattern(const std::string& directory) {
@@ -72,12 +44,18 @@ int os_open_read(const std::string& path) {
   }
   QuietErrors quiet;
   // Others may go on reading, writing or renaming the file while it is read:
-  // the BBS may still hold its callers log open.
-  HANDLE handle = CreateFileA(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // the BBS may still hold its callers log open. A program that holds it
+  // without sharing it is waited for a moment.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  InUseWait wait;
+  do {
+    handle = CreateFileA(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  } while (handle == INVALID_HANDLE_VALUE && wait_while_in_use(wait, error));
   if (handle == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
     DWORD attributes = GetFileAttributesA(path.c_str());
     bool directory =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -103,7 +81,14 @@ EntryKind os_entry_kind(const std::string& path) {
   if (unusable_name(path)) return EntryKind::kMissing;
   QuietErrors quiet;
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kMissing;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Only a name that is not there is missing: a drive that is not ready or
+    // a directory that may not be read is not the same as no file.
+    const DWORD error = GetLastError();
+    errno = errno_from(error);
+    return errno == ENOENT || errno == ENOTDIR || errno == EINVAL ? EntryKind::kMissing
+                                                                  : EntryKind::kOther;
+  }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::kOther;
   return EntryKind::kFile;
@@ -117,21 +102,34 @@ bool os_read_link(const std::string&, std::string&) {
 
 bool os_list_directory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
-  if (path.find('\0') != std::string::npos) return false;
+  if (path.find('\0') != std::string::npos) {
+    errno = ENOENT;
+    return false;
+  }
   QuietErrors quiet;
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileExA(search_pattern(path).c_str(), FindExInfoBasic, &entry,
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     // The root of a drive holds no "." entry, so an empty one finds nothing.
-    return GetLastError() == ERROR_FILE_NOT_FOUND;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;
+    errno = errno_from(error);
+    return false;
   }
   do {
     const char* n = entry.cFileName;
     if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
     names.emplace_back(n);
   } while (FindNextFileA(search, &entry));
+  // A listing ends with ERROR_NO_MORE_FILES; anything else cut it short.
+  const DWORD error = GetLastError();
   FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    names.clear();
+    errno = errno_from(error);
+    return false;
+  }
   return true;
 }
 

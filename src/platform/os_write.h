@@ -19,12 +19,20 @@ int os_create_new(const std::string& path);
 // group as far as the process may set them (all of them as root; the group
 // alone where the process belongs to it; what it may not set stays the
 // process's own); otherwise 0666 less the process's umask, as a file
-// created plainly would have. Best effort: the content matters.
+// created plainly would have. On Windows it gives the new file the hidden
+// and system attributes of `like`. Best effort: the content matters.
 void os_give_mode(int fd, const std::string& like);
 long os_write(int fd, const void* data, std::size_t size);
 // Flushes the file's data to the disk.
 int os_fsync(int fd);
+// 0 when a rename may put a new file in the place of `path`: nothing has that
+// name yet, or a file does that may be replaced. -1 otherwise, with errno:
+// EISDIR for a directory; on Windows also EBUSY for a file that another
+// program holds (after the wait for a file in use), EROFS for a read-only
+// one when `read_only_refused`, or the reason it cannot be looked at.
+int os_can_replace(const std::string& path, bool read_only_refused);
 // Puts `from` in the place of `to` in one step, replacing `to` if it exists.
+// On Windows the new file keeps the read-only attribute of the one it replaces.
 int os_rename_replace(const std::string& from, const std::string& to);
 int os_unlink(const std::string& path);
 // Flushes a directory's entries (the names just renamed) to the disk.

@@ -67,6 +67,15 @@ int os_rename_replace(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
 
+int os_can_replace(const std::string& path, bool) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  return 0;  // a rename replaces any other entry, whatever its mode
+}
+
 int os_unlink(const std::string& path) {
   if (bad_path(path)) return -1;
   return ::unlink(path.c_str());

@@ -8,6 +8,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/quiet_errors_windows.h"
+#include "platform/windows_errors_windows.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,15 +24,28 @@ constexpr auto kRetryEvery = std::chrono::milliseconds(20);
 
 #ifdef _WIN32
 
-bool open_lock(StoreLock& lock, const std::string& directory) {
+std::string lock_path(const std::string& directory) {
   std::string path = directory;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  path += "QUILLBOX.LCK";
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return path + kStoreLockFileName;
+}
+
+// True when the lock file is open; false with busy set when another program
+// holds the file itself without sharing it (it is waited for like a run).
+//
+// Runs share it for reading and writing only, never for deleting: while a
+// run holds it, QUILLBOX.LCK can be neither renamed nor deleted (Windows
+// refuses with a sharing violation), so that no second run can take a lock
+// of a new file of that name while the first still holds the old one.
+bool open_lock(StoreLock& lock, const std::string& directory, bool& busy) {
+  QuietErrors quiet;
+  HANDLE h = CreateFileA(lock_path(directory).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    errno = EACCES;
+    const DWORD error = GetLastError();
+    busy = is_in_use(error);
+    errno = errno_from(error);
     return false;
   }
   lock.handle = reinterpret_cast<std::intptr_t>(h);
@@ -41,8 +57,9 @@ bool try_lock(StoreLock& lock, bool& busy) {
   OVERLAPPED at{};
   HANDLE h = reinterpret_cast<HANDLE>(lock.handle);
   if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
-  busy = GetLastError() == ERROR_LOCK_VIOLATION;
-  errno = busy ? EWOULDBLOCK : EIO;
+  const DWORD error = GetLastError();
+  busy = error == ERROR_LOCK_VIOLATION;
+  errno = busy ? EWOULDBLOCK : errno_from(error);
   return false;
 }
 
@@ -53,7 +70,10 @@ void close_lock(StoreLock& lock) {
 
 #else
 
-bool open_lock(StoreLock& lock, const std::string& directory) {
+std::string lock_path(const std::string& directory) { return directory; }
+
+bool open_lock(StoreLock& lock, const std::string& directory, bool& busy) {
+  busy = false;
   int fd;
   do {
     fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -81,23 +101,35 @@ void close_lock(StoreLock& lock) {
 
 }  // namespace
 
+#ifdef _WIN32
+const char kStoreLockFileName[] = "QUILLBOX.LCK";
+#else
+const char kStoreLockFileName[] = "";
+#endif
+
 Status lock_store(StoreLock& lock, const std::string& directory, int wait_ms) {
   unlock_store(lock);
   if (directory.find('\0') != std::string::npos) {
     errno = ENOENT;
     return failed(StatusCode::kLock, directory);
   }
-  if (!open_lock(lock, directory)) return failed(StatusCode::kLock, directory);
+  const std::string path = lock_path(directory);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
     bool busy = false;
-    if (try_lock(lock, busy)) return Status{};
-    const Status status = failed(busy ? StatusCode::kBusy : StatusCode::kLock, directory);
-    const auto now = std::chrono::steady_clock::now();
-    if (!busy || now >= deadline) {
+    Status status;
+    if (!open_lock(lock, directory, busy)) {
+      // A lock file that another program holds is in use, not locked by a
+      // run: when the wait runs out, it is the file's own failure.
+      status = failed(StatusCode::kLock, path);
+    } else if (try_lock(lock, busy)) {
+      return Status{};
+    } else {
+      status = failed(busy ? StatusCode::kBusy : StatusCode::kLock, path);
       close_lock(lock);
-      return status;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (!busy || now >= deadline) return status;
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kRetryEvery, deadline - now));
   }

@@ -20,8 +20,10 @@
 // keyboard or the console; and it ignores SIGPIPE, so that a console whose
 // reader has gone makes the write fail instead of ending the program. On
 // Windows the C runtime keeps the three numbers taken even when the process
-// has no standard handles, and a broken pipe fails the write already, so
-// there is nothing to do.
+// has no standard handles, and a broken pipe fails the write already; where
+// the application manifest made UTF-8 the process's code page, it sets the
+// console's code pages to UTF-8 as well, and terminal_restore() (or Ctrl-C)
+// gives the console its own back.
 #pragma once
 
 namespace quillbox {
@@ -41,6 +43,13 @@ bool stdin_is_terminal();
 // terminal: what the operator types is then on the screen already, echoed by
 // the terminal, and the program must not show it again.
 bool console_is_keyboard_terminal();
+
+// True when NO_COLOR's value `no_color` (nullptr when it is not set) asks
+// for plain text: by the variable's convention, only a value that is not
+// empty does.
+inline bool no_color_asked(const char* no_color) {
+  return no_color != nullptr && no_color[0] != '\0';
+}
 
 // Readies standard output for colour when `wanted` and it is a terminal.
 TerminalColours terminal_start(bool wanted);

@@ -20,6 +20,8 @@ struct ConsoleState {
   bool mode_changed = false;
   WORD original_attributes = 0;
   bool handler_installed = false;
+  UINT original_input_page = 0;   // the console's code pages before the run,
+  UINT original_output_page = 0;  // 0 when they were left alone
 };
 
 ConsoleState& state() {
@@ -42,6 +44,8 @@ void give_back_colours(ConsoleState& s) {
     SetConsoleTextAttribute(s.out, s.original_attributes);
   }
   if (s.mode_changed) SetConsoleMode(s.out, s.original_mode);
+  if (s.original_input_page != 0) SetConsoleCP(s.original_input_page);
+  if (s.original_output_page != 0) SetConsoleOutputCP(s.original_output_page);
 }
 
 // Runs on a thread of its own when Ctrl-C, Ctrl-Break or the console's
@@ -54,7 +58,24 @@ BOOL WINAPI on_console_event(DWORD) {
 
 }  // namespace
 
-void guard_standard_streams() {}
+// Where the manifest made UTF-8 the process's code page, the console reads
+// and shows UTF-8 too for the run, so that a name typed or shown keeps its
+// letters; the console's own code pages come back at the end.
+void guard_standard_streams() {
+  ConsoleState& s = state();
+  if (GetACP() != CP_UTF8) return;
+  if (stdin_is_terminal() && GetConsoleCP() != CP_UTF8) {
+    s.original_input_page = GetConsoleCP();
+    SetConsoleCP(CP_UTF8);
+  }
+  if (stdout_is_terminal() && GetConsoleOutputCP() != CP_UTF8) {
+    s.original_output_page = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+  }
+  if (s.original_input_page != 0 || s.original_output_page != 0) {
+    s.handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+  }
+}
 
 bool stdout_is_terminal() { return is_console(STD_OUTPUT_HANDLE); }
 bool stdin_is_terminal() { return is_console(STD_INPUT_HANDLE); }
@@ -78,7 +99,8 @@ TerminalColours terminal_start(bool wanted) {
     s.original_attributes = info.wAttributes;
     s.colours = TerminalColours::kAttributes;
   }
-  s.handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+  if (!s.handler_installed)
+    s.handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
   return s.colours;
 }
 
@@ -103,6 +125,9 @@ void terminal_restore() {
   if (s.mode_changed) SetConsoleMode(s.out, s.original_mode);
   s.mode_changed = false;
   s.colours = TerminalColours::kNone;
+  if (s.original_input_page != 0) SetConsoleCP(s.original_input_page);
+  if (s.original_output_page != 0) SetConsoleOutputCP(s.original_output_page);
+  s.original_input_page = s.original_output_page = 0;
 }
 
 }  // namespace quillbox

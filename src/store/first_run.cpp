@@ -92,6 +92,10 @@ std::string ask(FirstRunIo& io, std::string_view question) {
                      std::string(error != 0 ? std::strerror(error) : "unknown error") + "."}};
   }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+  // Answers piped from a file saved by Notepad begin with its UTF-8
+  // byte-order mark, which is no part of what was answered.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (answer.starts_with(kByteOrderMark)) answer.erase(0, kByteOrderMark.size());
   if (answer.size() > kMaxAnswerLength) {
     refuse_answer("it is longer than " + std::to_string(kMaxAnswerLength) + " characters");
   }

@@ -1,5 +1,6 @@
 #include "toolkit/run_stop.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace quillbox {
@@ -8,11 +9,18 @@ const char kStoreNotChanged[] = "QUILLBOX.DAT was not changed: this callers log 
 const char kStoreChanged[] =
     "QUILLBOX.DAT was changed: its totals hold this callers log; do not run it again.";
 
+RunStop in_use(const std::string& file) {
+  return RunStop{kExitIoError,
+                 {"(" + file + ") is in use by another program: close it and run again."}};
+}
+
 RunStop cannot_open(const std::string& file, int error) {
+  if (error == EBUSY) return in_use(file);
   return RunStop{kExitIoError, {"Cannot open (" + file + "): " + std::strerror(error) + "."}};
 }
 
 RunStop cannot_read(const std::string& file, int error) {
+  if (error == EBUSY) return in_use(file);
   return RunStop{kExitIoError, {"Cannot read (" + file + "): " + std::strerror(error) + "."}};
 }
 

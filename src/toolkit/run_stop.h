@@ -39,9 +39,14 @@ extern const char kStoreNotChanged[];
 // ...and once it is, the log is counted in it.
 extern const char kStoreChanged[];
 
+// The stop for a file that another program holds (EBUSY: on Windows, a
+// sharing or lock violation that outlasted the wait), 74: "(NAME) is in use
+// by another program: close it and run again.".
+RunStop in_use(const std::string& file);
+
 // The stops for a file that exists but cannot be opened, or read, for the
 // system's reason `error` (74): "Cannot open (NAME): reason." and "Cannot
-// read (NAME): reason.".
+// read (NAME): reason."; a file in use is in_use().
 RunStop cannot_open(const std::string& file, int error);
 RunStop cannot_read(const std::string& file, int error);
 // The stop for a file that could not be opened or read as the platform's

@@ -157,10 +157,10 @@ TEST(LineEndsRun, ADamagedStoreOrCnamesWithLfLineEndsSaysHowToMendIt) {
     options.keyboard = "My BBS\n\n";
     auto result = run_in(dir, {"LOG"}, options);
     EXPECT_EQ(result.status, kExitDataError);
-    EXPECT_TRUE(result.console.ends_with(
-        "Input past end of file\n(./CNAMES ends inside the record that begins at "
-        "line 1)\n" +
-        hint("./CNAMES") + kKept))
+    EXPECT_TRUE(result.console.ends_with("Input past end of file\n(" +
+                                         testing::joined(".", "CNAMES") +
+                                         " ends inside the record that begins at line 1)\n" +
+                                         hint(testing::joined(".", "CNAMES")) + kKept))
         << result.console;
     EXPECT_EQ(snapshot(dir), before);
   }

@@ -117,6 +117,7 @@ const Row kRows[] = {
        new_only(d, "./caller1");
        return plain_totals({kA, kB});
      }},
+#ifndef _WIN32  // POSIX links: see tests/windows/left_out.txt
     {"a hard link",
      [](const TempDir& d) -> std::optional<Totals> {
        counted_once(d);
@@ -138,6 +139,7 @@ const Row kRows[] = {
        new_only(d, "TODAY");
        return plain_totals({kA, kB});
      }},
+#endif
     {"rotation, the old file counted first",
      [](const TempDir& d) -> std::optional<Totals> {
        counted_once(d);
@@ -298,6 +300,7 @@ TEST(LogIdentity, EveryHabitCountsEachLineOnce) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
 // Two nodes, each with its own log and a QUILLBOX.DAT linked to one shared
 // store, as the man page sets them up: three rounds of both counting.
 TEST(LogIdentity, NodesSharingAStoreShareItsMarks) {
@@ -324,6 +327,7 @@ TEST(LogIdentity, NodesSharingAStoreShareItsMarks) {
   EXPECT_FALSE(node1.exists("QUILLBOX.MRK"));
   EXPECT_FALSE(node2.exists("QUILLBOX.MRK"));
 }
+#endif  // _WIN32
 
 // Marks of the older form, by name with a fingerprint of all the counted
 // bytes and of the whole store, go on being followed and are written anew

@@ -3,9 +3,11 @@
 // byte, and marks that do not belong to the store stop a run before it
 // counts anything.
 #include <gtest/gtest.h>
+#ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -20,7 +22,9 @@
 #include "driver/command_line.h"
 #include "platform/fault_plan.h"
 #include "platform/store_lock.h"
+#ifndef _WIN32
 #include "support/child_run.h"
+#endif
 #include "support/file_checks.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
@@ -326,6 +330,7 @@ TEST(NewOnly, TwoRunsAtOnceCountTheLogOnce) {
   EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), plain_totals({kLog}));
 }
 
+#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
 // Every create, write, flush and rename of a --new-only run failing in turn
 // (a failed rename leaves the files as a run killed just before it does),
 // and the run killed at each of them instead (in a child process, its
@@ -424,6 +429,8 @@ TEST(NewOnly, RunsKilledAtRandomLeaveEveryLineCountedOnce) {
   EXPECT_EQ(temp_files(dir), std::vector<std::string>{});
   EXPECT_EQ(totals_of(dir.read("QUILLBOX.DAT")), plain_totals({log})) << killed << " killed";
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace quillbox

@@ -34,7 +34,12 @@ TEST(RunFiles, StoreIsPutInPlaceLastWhateverOrderItWasWrittenIn) {
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.status, kExitIoError);
     EXPECT_EQ(stop.lines.front().rfind("Cannot replace (QUILLBOX.DAT): ", 0), 0u);
-    EXPECT_EQ(stop.lines.size(), 1u);  // what became of the totals is the driver's to say
+    // What became of the totals is the driver's to say; which files went in
+    // and what mends them is the commit's.
+    EXPECT_EQ(stop.lines, (std::vector<std::string>{
+                              stop.lines.front(),
+                              "Replaced before the stop: QUILLBOX.TXT; the next run brings the "
+                              "reports back in line with QUILLBOX.DAT."}));
   }
   EXPECT_FALSE(run.store_replaced);
   EXPECT_STREQ(files_outcome(run),

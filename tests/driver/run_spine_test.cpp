@@ -136,7 +136,12 @@ TEST(RunChecks, HelpAndVersionArePlainTextAlone) {
       EXPECT_EQ(
           result.console.rfind("usage: quillbox [--new-only] [--store-as-is] callers-log\n", 0), 0u)
           << result.console;
-      for (const char* named : {"QUILLBOX.DAT", "QUILLBOX.TXT", "QUILLBOX.ANS", "man quillbox"}) {
+#ifdef _WIN32
+      const char* const read_on = "README.TXT";  // no man pages on Windows
+#else
+      const char* const read_on = "man quillbox";
+#endif
+      for (const char* named : {"QUILLBOX.DAT", "QUILLBOX.TXT", "QUILLBOX.ANS", read_on}) {
         EXPECT_NE(result.console.find(named), std::string::npos) << named;
       }
     } else {

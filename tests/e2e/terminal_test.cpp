@@ -45,17 +45,27 @@ std::vector<std::string> sgr_sequences(const std::string& text) {
   return found;
 }
 
+// NO_COLOR set but empty asks for nothing: by its convention only a value
+// that is not empty turns colours off.
 TEST(Terminal, ColoursOnATerminalAndTheResetLast) {
-  TempDir dir;
-  auto result = run_on_pty(dir, {});
-  ASSERT_TRUE(result.exited) << result.output;
-  EXPECT_EQ(result.status, kExitUsage);
-  EXPECT_EQ(without_sgr(result.output), on_terminal(banner_text() + kUsage));
-  EXPECT_EQ(sgr_sequences(result.output),
-            (std::vector<std::string>{"\x1b[92;40m", "\x1b[93;40m", "\x1b[93;40m", "\x1b[97;40m",
-                                      "\x1b[0m"}));
-  EXPECT_EQ(result.output.substr(0, 8), "\x1b[92;40m") << "green before the first word";
-  EXPECT_TRUE(result.output.ends_with("\a\x1b[0m")) << "the reset is the last thing written";
+  for (const std::vector<std::string>& environment :
+       {std::vector<std::string>{}, std::vector<std::string>{"NO_COLOR="}}) {
+    const std::string what = environment.empty() ? "NO_COLOR unset" : "NO_COLOR empty";
+    TempDir dir;
+    PtyOptions options;
+    options.environment = environment;
+    auto result = run_on_pty(dir, {}, options);
+    ASSERT_TRUE(result.exited) << what << ": " << result.output;
+    EXPECT_EQ(result.status, kExitUsage) << what;
+    EXPECT_EQ(without_sgr(result.output), on_terminal(banner_text() + kUsage)) << what;
+    EXPECT_EQ(sgr_sequences(result.output),
+              (std::vector<std::string>{"\x1b[92;40m", "\x1b[93;40m", "\x1b[93;40m", "\x1b[97;40m",
+                                        "\x1b[0m"}))
+        << what;
+    EXPECT_EQ(result.output.substr(0, 8), "\x1b[92;40m") << what << ": green before the first word";
+    EXPECT_TRUE(result.output.ends_with("\a\x1b[0m"))
+        << what << ": the reset is the last thing written";
+  }
 }
 
 TEST(Terminal, PlainTextWithNoColorOrAPipe) {
@@ -67,7 +77,6 @@ TEST(Terminal, PlainTextWithNoColorOrAPipe) {
   };
   const std::vector<Case> cases = {
       {"NO_COLOR=1", {"NO_COLOR=1"}, false, on_terminal(banner_text() + kUsage)},
-      {"NO_COLOR set but empty", {"NO_COLOR="}, false, on_terminal(banner_text() + kUsage)},
       {"standard output on a pipe, input on the terminal",
        {},
        true,

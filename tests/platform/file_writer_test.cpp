@@ -221,7 +221,7 @@ struct RunFault {
   const char* what;
   FaultPlan plan;
   int status;
-  std::string message;  // the first line of the stop
+  std::string message;  // the lines of the stop before what became of the store
   bool store_changed;
 };
 
@@ -277,8 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A run writes QUILLBOX.DAT, QUILLBOX.MRK, QUILLBOX.TXT and
         // QUILLBOX.ANS and puts the reports in place first, then the marks:
         // the fourth rename is the store's, the fifth flush the directory's.
+        // The reports and marks are then ahead of the store, and the stop says so.
         RunFault{"RenameFails", plan_of(&FaultPlan::fail_rename, 4, EXDEV), kExitIoError,
-                 "Cannot replace (QUILLBOX.DAT): Invalid cross-device link.", false},
+                 "Cannot replace (QUILLBOX.DAT): Invalid cross-device link.\n"
+                 "Replaced before the stop: QUILLBOX.TXT, QUILLBOX.ANS and QUILLBOX.MRK; the next "
+                 "run brings the reports back in line with QUILLBOX.DAT.",
+                 false},
         RunFault{"DirectoryFlushFailsAfterTheStoreIsInPlace", plan_of(&FaultPlan::fail_fsync, 5),
                  kExitIoError,
                  "Cannot flush the directory of the new files to disk: Input/output error.", true}),

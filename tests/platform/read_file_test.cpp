@@ -1,6 +1,5 @@
 #include "platform/read_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
@@ -20,9 +19,9 @@ TEST(ReadFile, ClosesItsDescriptorWhenItGoesAndSaysWhyItCouldNotOpen) {
     fd = first.fd;
     ReadFile moved = std::move(first);
     EXPECT_EQ(first.fd, -1);
-    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the move closed the file";
+    EXPECT_TRUE(testing::descriptor_is_open(fd)) << "the move closed the file";
   }
-  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the file outlived its owner";
+  EXPECT_FALSE(testing::descriptor_is_open(fd)) << "the file outlived its owner";
   ReadFile missing;
   const Status status = open_read_file(missing, dir.file("NOPE"));
   EXPECT_EQ(status.code, StatusCode::kOpen);

@@ -1,6 +1,5 @@
 #include "platform/text_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -208,9 +207,9 @@ TEST(TextReader, ClosesItsFileWhenItGoesAndMovesWithItsPlace) {
     EXPECT_EQ(first.file.fd, -1);
     ASSERT_TRUE(read_line(moved, line));
     EXPECT_EQ(line, "TWO");
-    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the move closed the file";
+    EXPECT_TRUE(testing::descriptor_is_open(fd)) << "the move closed the file";
   }
-  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the file outlived its reader";
+  EXPECT_FALSE(testing::descriptor_is_open(fd)) << "the file outlived its reader";
 }
 
 }  // namespace

@@ -4,17 +4,21 @@
 // fall everywhere, the tallies (and a run's stop) must be the same.
 #include "scan/fast_scan.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/os.h"
 #include "platform/text_reader.h"
 #include "scan/scan_file.h"
 #include "scan/scanner.h"
@@ -261,7 +265,7 @@ TEST(FastScan, AStretchOfAFileCountsAsItsBytesAlone) {
   const std::string log = session_log(rng, 600, 40) + soup(rng, 300, true);
   testing::TempDir dir;
   dir.write("CALLER1", log);
-  const int fd = ::open(dir.file("CALLER1").c_str(), O_RDONLY);
+  const int fd = os_open_read(dir.file("CALLER1"));
   ASSERT_GE(fd, 0);
   const std::size_t n = log.size();
   for (const auto& [begin, end] : std::vector<std::pair<std::size_t, std::size_t>>{
@@ -280,7 +284,7 @@ TEST(FastScan, AStretchOfAFileCountsAsItsBytesAlone) {
           << "\nwant " << shown(want) << "\ngot  " << shown(got);
     }
   }
-  ::close(fd);
+  os_close(fd);
 }
 
 // A long stretch with no line end leaves the pieces that fall inside it
@@ -449,6 +453,19 @@ TEST(FastScan, LinesAtTheQuickPathsEdges) {
   expect_same_everywhere(log, "all the edge lines");
 }
 
+// Sets (or, with nullptr, removes) an environment variable of this process.
+void set_variable(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value == nullptr ? "" : value);  // "" removes it there
+#else
+  if (value == nullptr) {
+    ::unsetenv(name);
+  } else {
+    ::setenv(name, value, 1);
+  }
+#endif
+}
+
 TEST(FastScan, ThreadsFromTheEnvironment) {
   struct Case {
     const char* value;
@@ -456,10 +473,10 @@ TEST(FastScan, ThreadsFromTheEnvironment) {
   };
   for (Case c : {Case{"2", 2}, Case{"16", 16}, Case{"0", 0}, Case{"-1", 0}, Case{"x", 0},
                  Case{"3x", 0}, Case{"257", 0}, Case{"", 0}}) {
-    ::setenv("QUILLBOX_THREADS", c.value, 1);
+    set_variable("QUILLBOX_THREADS", c.value);
     EXPECT_EQ(scan_options_from_environment().threads, c.threads) << c.value;
   }
-  ::unsetenv("QUILLBOX_THREADS");
+  set_variable("QUILLBOX_THREADS", nullptr);
   EXPECT_EQ(scan_options_from_environment().threads, 0u);
   EXPECT_GE(scan_threads(FastScanOptions{}), 1u);
   EXPECT_LE(scan_threads(FastScanOptions{}), kDefaultMaxThreads);
@@ -492,6 +509,7 @@ TEST(FastScan, TheTableLimitAppliesToTheWholeLog) {
   EXPECT_EQ(reference(ended).status, 0);
 }
 
+#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
 TEST(FastScan, ReadsPipesFromStartToEnd) {
   // A log that cannot be read at offsets is read in one stretch.
   testing::TempDir dir;
@@ -516,6 +534,8 @@ TEST(FastScan, ReadsPipesFromStartToEnd) {
   EXPECT_TRUE(same(got, want)) << "want " << shown(want) << "\ngot  " << shown(got);
   EXPECT_FALSE(want.entries.empty());
 }
+
+#endif  // _WIN32
 
 TEST(FastScan, UnreadableLogStopsTheRun) {
   testing::TempDir dir;

@@ -1,12 +1,14 @@
 // Telling a file whose lines end in LF alone from a DOS text file.
 #include "scan/line_ends.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
 #include <unistd.h>
+#endif
 
 #include <string>
 
+#include "platform/os.h"
 #include "support/harness.h"
 
 namespace quillbox {
@@ -15,10 +17,10 @@ namespace {
 LineEnds line_ends_of_bytes(const std::string& bytes) {
   testing::TempDir dir;
   dir.write("F", bytes);
-  int fd = ::open(dir.file("F").c_str(), O_RDONLY);
+  int fd = os_open_read(dir.file("F"));
   EXPECT_GE(fd, 0);
   LineEnds ends = line_ends_of(fd);
-  ::close(fd);
+  os_close(fd);
   return ends;
 }
 
@@ -48,6 +50,7 @@ TEST(LineEnds, LfAloneOnlyWhenNoCrComesBeforeTheEnd) {
   for (const Case& c : cases) EXPECT_EQ(line_ends_of_bytes(c.bytes), c.want) << c.what;
 }
 
+#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
 TEST(LineEnds, WhatIsNotARegularFileCannotBeTold) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
@@ -59,6 +62,8 @@ TEST(LineEnds, WhatIsNotARegularFileCannotBeTold) {
   ::close(pipe_ends[1]);
   EXPECT_EQ(line_ends_of(-1), LineEnds::kDos);
 }
+
+#endif  // _WIN32
 
 // The callers log's rule: an LF counts only directly after a CR, NULs
 // between them aside; the first that does not is found with its line and
@@ -94,10 +99,10 @@ TEST(LogLineEnds, FindsTheFirstLfNotDirectlyAfterACr) {
     SCOPED_TRACE(c.what);
     testing::TempDir dir;
     dir.write("F", c.bytes);
-    int fd = ::open(dir.file("F").c_str(), O_RDONLY);
+    int fd = os_open_read(dir.file("F"));
     ASSERT_GE(fd, 0);
     const LogLineEnds ends = log_line_ends(fd, "F", c.begin, c.bytes.size());
-    ::close(fd);
+    os_close(fd);
     EXPECT_EQ(ends.stray_lf, c.stray);
     if (c.stray) {
       EXPECT_EQ(ends.lf_offset, c.offset);

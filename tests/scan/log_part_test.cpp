@@ -2,10 +2,10 @@
 // the range scan that counts the part.
 #include "scan/log_part.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -190,6 +190,7 @@ TEST(OpenCallersLog, AMissingLogIsAStop) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
 // Every name of one file gives one identity; a new file under the old name
 // another.
 TEST(OpenCallersLog, KnowsTheFileWhateverItsName) {
@@ -204,6 +205,7 @@ TEST(OpenCallersLog, KnowsTheFileWhateverItsName) {
   dir.write("LOG", "AB\r\n");
   EXPECT_NE(open_log(dir).identity, id);
 }
+#endif  // _WIN32
 
 // A range counts as the whole file of its bytes would.
 TEST(ScanCallersLogRange, CountsTheRangeAsAWholeFile) {

@@ -107,11 +107,11 @@ TEST(ReadCnames, ALineLongerThanATextLineIsRefused) {
 }
 
 TEST(CnamesPath, SeparatorRule) {
-  EXPECT_EQ(cnames_path(""), "./CNAMES");
-  EXPECT_EQ(cnames_path("/bbs"), "/bbs/CNAMES");
+  EXPECT_EQ(cnames_path(""), testing::joined(".", "CNAMES"));
+  EXPECT_EQ(cnames_path("/bbs"), testing::joined("/bbs", "CNAMES"));
   EXPECT_EQ(cnames_path("/bbs/"), "/bbs/CNAMES");
-  EXPECT_EQ(cnames_path("   "), "   /CNAMES");
-  EXPECT_EQ(cnames_path("Data Dir"), "Data Dir/CNAMES");
+  EXPECT_EQ(cnames_path("   "), testing::joined("   ", "CNAMES"));
+  EXPECT_EQ(cnames_path("Data Dir"), testing::joined("Data Dir", "CNAMES"));
 }
 
 struct Asked {

@@ -1,8 +1,10 @@
 #include "store/store_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -365,6 +367,7 @@ TEST(StoreRoundTrip, WhatIsWrittenIsReadBack) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt
 // A read that fails is no end of the file: reading the store, reading it
 // back and reading CNAMES each stop saying the file could not be read, not
 // that it ends inside a record.
@@ -472,6 +475,8 @@ TEST(StoreReading, AFailedReadAfterWholeRecordsIsNoEndOfTheFile) {
     }
   }
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace quillbox

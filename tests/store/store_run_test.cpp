@@ -111,17 +111,21 @@ TEST_P(FirstRun, AsksSeedsAndWritesTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FirstRun,
-    ::testing::Values(FirstRunCase{"CurrentDirectory", "My BBS\n\n", "CNAMES", "My BBS", "",
-                                   "My BBS"},
-                      FirstRunCase{"DirectoryWithoutSeparator", "My BBS\nbbs\n", "bbs/CNAMES",
-                                   "My BBS", "bbs", "My BBS"},
-                      FirstRunCase{"DirectoryWithSeparator", "My BBS\nbbs/\n", "bbs/CNAMES",
-                                   "My BBS", "bbs/", "My BBS"},
-                      FirstRunCase{"NamesFoundWithoutCase", "My BBS\nBBS\n", "Bbs/cnames", "My BBS",
-                                   "BBS", "My BBS"},
-                      FirstRunCase{"EmptyBbsName", "\n\n", "CNAMES", "", "", ""},
-                      FirstRunCase{"CrLfAnswers", " my bbs \r\nbbs\r\n", "bbs/CNAMES", " my bbs ",
-                                   "bbs", " my bbs "}),
+    ::testing::Values(
+        FirstRunCase{"CurrentDirectory", "My BBS\n\n", "CNAMES", "My BBS", "", "My BBS"},
+        FirstRunCase{"DirectoryWithoutSeparator", "My BBS\nbbs\n", "bbs/CNAMES", "My BBS", "bbs",
+                     "My BBS"},
+        FirstRunCase{"DirectoryWithSeparator", "My BBS\nbbs/\n", "bbs/CNAMES", "My BBS", "bbs/",
+                     "My BBS"},
+        FirstRunCase{"NamesFoundWithoutCase", "My BBS\nBBS\n", "Bbs/cnames", "My BBS", "BBS",
+                     "My BBS"},
+        FirstRunCase{"EmptyBbsName", "\n\n", "CNAMES", "", "", ""},
+        FirstRunCase{"CrLfAnswers", " my bbs \r\nbbs\r\n", "bbs/CNAMES", " my bbs ", "bbs",
+                     " my bbs "},
+        // Answers from a file saved by Notepad: its UTF-8 byte-order
+        // mark is no part of the BBS's name.
+        FirstRunCase{"AnswersBeginningWithAByteOrderMark", "\xEF\xBB\xBFMy BBS\r\n\xEF\xBB\xBF\r\n",
+                     "CNAMES", "My BBS", "", "My BBS"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(FirstRunDriver, AbsoluteDirectoryAndTheNextRunReadsTheStore) {
@@ -204,11 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
     Stops, FirstRunStop,
     ::testing::Values(
         StopCase{"CnamesMissing", "My BBS\nnowhere\n", kExitNoInput,
-                 std::string(kPrompt2) +
-                     "nowhere\n\a     File (nowhere/CNAMES) not found, program aborting!\n" +
+                 std::string(kPrompt2) + "nowhere\n\a     File (" +
+                     testing::joined("nowhere", "CNAMES") + ") not found, program aborting!\n" +
                      kNoFile + "\a"},
         StopCase{"CnamesAnswerNamesTheFile", "My BBS\nbbs/CNAMES\n", kExitNoInput,
-                 "\a     File (bbs/CNAMES/CNAMES) not found, program aborting!\n" + kNoFile + "\a"},
+                 "\a     File (" + testing::joined("bbs/CNAMES", "CNAMES") +
+                     ") not found, program aborting!\n" + kNoFile + "\a"},
         StopCase{"EndOfInputAtFirstPrompt", "", kExitNoInput,
                  std::string(kPrompt1) +
                      "\nEnd of input: no answer came for the question above.\n" + kNoFile},
@@ -266,7 +271,8 @@ std::string store_at(long line) {
 }
 
 std::string cnames_at(long line) {
-  return "(./CNAMES ends inside the record that begins at line " + std::to_string(line) + ")";
+  return "(" + testing::joined(".", "CNAMES") + " ends inside the record that begins at line " +
+         std::to_string(line) + ")";
 }
 
 std::string lines(int count) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/file_writer.h"
+#include "platform/store_lock.h"
 
 namespace quillbox::testing {
 
@@ -14,6 +15,7 @@ Files snapshot(const TempDir& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
     if (!entry.is_regular_file()) continue;
     std::string name = entry.path().filename().string();
+    if (name == kStoreLockFileName) continue;  // Windows' lock file stays by design
     files[name] = dir.read(name);
   }
   return files;

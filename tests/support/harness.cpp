@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "platform/file_writer.h"
+#include "platform/os.h"
+#include "platform/store_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -65,7 +67,8 @@ bool TempDir::exists(const std::string& name) const {
 std::vector<std::string> TempDir::names() const {
   std::vector<std::string> result;
   for (const auto& entry : fs::directory_iterator(path)) {
-    result.push_back(entry.path().filename().string());
+    std::string name = entry.path().filename().string();
+    if (name != kStoreLockFileName) result.push_back(name);  // Windows' lock file stays by design
   }
   std::sort(result.begin(), result.end());
   return result;
@@ -90,6 +93,10 @@ RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
   result.status = run_quillbox(arguments, env);
   result.console = console.str();
   return result;
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  return directory + os_separator() + name;
 }
 
 std::string banner_text() {
@@ -121,7 +128,23 @@ void expect_no_temp_files(const TempDir& dir) {
 
 }  // namespace quillbox::testing
 
+#ifdef _WIN32
+#include <io.h>
+
+namespace quillbox::testing {
+
+bool descriptor_is_open(int fd) { return ::_get_osfhandle(fd) != -1; }
+
+}  // namespace quillbox::testing
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
+
+namespace quillbox::testing {
+
+bool descriptor_is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+}  // namespace quillbox::testing
 
 namespace quillbox::testing {
 namespace {
@@ -157,3 +180,4 @@ RunResult run_binary(const TempDir& dir, const std::vector<std::string>& argumen
 }
 
 }  // namespace quillbox::testing
+#endif

@@ -22,7 +22,8 @@ struct TempDir {
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
-  std::vector<std::string> names() const;  // entries, sorted
+  // Entries, sorted; not Windows' lock file QUILLBOX.LCK, which stays.
+  std::vector<std::string> names() const;
 };
 
 // A file that opens for reading but whose first read fails with EIO: the
@@ -51,6 +52,10 @@ struct RunOptions {
 RunResult run_in(const TempDir& dir, const std::vector<std::string>& arguments,
                  const RunOptions& options = {});
 
+// `name` put behind `directory` with the separator the program adds there:
+// "/" on POSIX, "\\" on Windows.
+std::string joined(const std::string& directory, const std::string& name);
+
 // The fixed banner lines a run prints before anything else.
 std::string banner_text();
 
@@ -66,6 +71,9 @@ void expect_no_temp_files(const TempDir& dir);
 }  // namespace quillbox::testing
 
 namespace quillbox::testing {
+
+// True while `fd` is an open descriptor of this process.
+bool descriptor_is_open(int fd);
 
 // Runs the built quillbox binary in `dir` with `arguments` (each passed as one
 // argument), standard input from `keyboard`, and returns its exit status and

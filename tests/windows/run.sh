@@ -8,13 +8,15 @@
 # Exit status: 0 when no case failed, 1 when one did, 77 when wine cannot
 # run Windows programs on this machine (then no case was run).
 #
-# The cases that need today's date give it in QUILLBOX_TEST_DATE, which the
-# Windows build reads for today (faketime hangs the 32-bit wine).
+# The program reads today's date from the system, and nothing fixes the
+# clock of a program under the 32-bit wine: the cases that show the date
+# take it from the system as well (today_text), either side of midnight.
+# The suite (run_suite.sh) checks the reports byte for byte on fixed dates,
+# through the driver's clock.
 #
-# A 64-bit quillbox.exe runs under wine64 in a 64-bit prefix, a 32-bit one
-# under the 32-bit wine (Debian's wine32:i386) in a 32-bit prefix of its own
-# beside it. Each start of wine is bounded by QUILLBOX_WINE_SECONDS (default
-# 120), so that a wine that hangs fails its case instead of the whole run.
+# tests/windows/wine.sh picks the wine for the program's machine; each start
+# of wine is bounded by QUILLBOX_WINE_SECONDS (default 120), so that a wine
+# that hangs fails its case instead of the whole run.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -22,55 +24,9 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
   exit 2
 fi
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-build=$(dirname "$exe")
-
-# The machine field of the program's PE header: 8664 for x86-64, 014c for x86.
-pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ')
-# wine's own loaders where Debian puts them: `wine` would start even a 64-bit
-# program through the 32-bit loader once the 32-bit wine is installed.
-case $machine in
-  8664) export WINEARCH=win64; loader=/usr/lib/wine/wine64 ;;
-  014c) export WINEARCH=win32; loader=/usr/lib/wine/wine ;;
-  *) echo "$exe: not a Windows program for x86-64 or x86 (machine $machine)" >&2; exit 2 ;;
-esac
-[ -x "$loader" ] || loader=wine
-export WINELOADER=$loader
-export WINEPREFIX=${QUILLBOX_WINEPREFIX:-$build/wineprefix}
-wine_seconds=${QUILLBOX_WINE_SECONDS:-120}
-wine() { timeout -k 10 "$wine_seconds" "$loader" "$@"; }
-winepath() { wine winepath.exe "$@"; }
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine to install
-unset DISPLAY NO_COLOR
-
-# A missing tool is a failure that says what to install; 77 is kept for a
-# machine where wine is installed but cannot run Windows programs.
-missing=""
-if ! command -v "$loader" >/dev/null 2>&1; then
-  case $WINEARCH in
-    win32) missing="$missing wine32:i386" ;;
-    *) missing="$missing wine wine64" ;;
-  esac
-fi
-command -v script >/dev/null 2>&1 || missing="$missing bsdutils"
-command -v timeout >/dev/null 2>&1 || missing="$missing coreutils"
-if [ -n "$missing" ]; then
-  echo "The Windows cases need:$missing (apt-get install$missing)" >&2
-  exit 1
-fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "wine: creating the prefix $WINEPREFIX (once)"
-  wine wineboot.exe -i >/dev/null 2>&1
-fi
-# One server for all the cases; without it every run would start its own.
-wineserver -p >/dev/null 2>&1
-work=$(mktemp -d "$build/wine-cases.XXXXXX")
-trap 'wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
-if [ "$(wine cmd /c echo ready 2>/dev/null | tr -d '\r')" != "ready" ]; then
-  echo "wine: installed, but it cannot run Windows programs on this machine" >&2
-  exit 77
-fi
+wine_status=0
+source "$(dirname "$0")/wine.sh" || wine_status=$?
+[ "$wine_status" -eq 0 ] || exit "$wine_status"
 
 # --- helpers ---------------------------------------------------------------
 
@@ -89,23 +45,32 @@ new_bbs() {
   bbs=$(mktemp -d "$work/bbs.XXXXXX")
 }
 
-# run [--date YYYY-MM-DD] [--input FILE] ARGUMENTS...: runs the program in
-# $bbs, leaves its status in $status and its transcript in $bbs.out.
+# run [--input FILE] ARGUMENTS...: runs the program in $bbs, leaves its
+# status in $status and its transcript in $bbs.out, and in $today the date
+# the run had, as the report writes it ("MARCH 14, 1992").
 run() {
-  local date="" input=/dev/null
-  while [ $# -gt 0 ]; do
-    case $1 in
-      --date) date=$2; shift 2 ;;
-      --input) input=$2; shift 2 ;;
-      *) break ;;
-    esac
-  done
-  if [ -n "$date" ]; then
-    (cd "$bbs" && QUILLBOX_TEST_DATE=$date wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
-  else
-    (cd "$bbs" && wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
+  local input=/dev/null
+  if [ "${1-}" = --input ]; then
+    input=$2
+    shift 2
   fi
+  local before
+  before=$(today_text)
+  (cd "$bbs" && wine "$exe" "$@" <"$input" >"$bbs.out" 2>"$bbs.err")
   status=$?
+  today=$(today_text)
+  # A run across midnight may have either date: the case takes the one in
+  # the file it checks (same_day).
+  yesterday=$before
+}
+
+today_text() { LC_ALL=C date +'%B %-d, %Y' | tr 'a-z' 'A-Z'; }
+
+# same_day FILE: $today, or the date before midnight when FILE holds that.
+same_day() {
+  if [ "$yesterday" != "$today" ] && grep -qaF "$yesterday" "$1" 2>/dev/null; then
+    today=$yesterday
+  fi
 }
 
 why=""
@@ -138,15 +103,16 @@ expect_absent() {
   [ ! -e "$bbs/$1" ] || fail "$1 exists, but must not"
 }
 
-# The console lines of a normal run for the callers log named $1, from the
-# step 1 headline to the end.
+# The console lines of a normal run for the callers log named $1 (and $2 on
+# the disk, when its letters differ), from the step 1 headline to the end.
 steps_of_normal_run() {
+  local on_disk=${2:-$1}
   printf '%s\r\n' \
     "  1. Scanning ($1) for conference activity." \
     "  2. Reading (QUILLBOX.DAT) for stored information." \
     "  3. Writing Updated Information to (QUILLBOX.DAT)." \
     "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS)." \
-    "  5. You should now delete ($1) to prevent this information" \
+    "  5. You should now delete ($on_disk) to prevent this information" \
     "     from being re-calculated next time you run QUILLBOX!" \
     "" \
     "Program Completed!"
@@ -171,12 +137,16 @@ case_missing_log() {
   new_bbs
   run caller9
   expect_status 66
-  { banner; printf 'File (CALLER9) not found!\r\n'; } >"$bbs.expected"
+  {
+    banner
+    printf 'File (CALLER9) not found!\r\n'
+    printf 'It was looked for in the directory (%s).\r\n' "$(winepath -w "$bbs" 2>/dev/null | tr -d '\r')"
+  } >"$bbs.expected"
   expect_transcript
 }
 
 # On a console (wine makes one of a terminal) the colours come as sequences
-# and end with a reset; with NO_COLOR there are none. What reaches the
+# and end with a reset; with NO_COLOR not empty there are none. What reaches the
 # terminal is wine's drawing of its console, so only the colours are checked.
 case_console_colours() {
   new_bbs
@@ -184,6 +154,9 @@ case_console_colours() {
   expect_in_transcript "${ESC}[92;40mQuillbox v1.1b"
   expect_in_transcript "${ESC}[97;40m"
   expect_in_transcript "${ESC}[0m"
+  # Set but empty, NO_COLOR asks for nothing.
+  (cd "$bbs" && NO_COLOR= script -qec "timeout -k 10 $wine_seconds $loader '$exe'" /dev/null </dev/null >"$bbs.empty" 2>&1)
+  grep -qaF "${ESC}[92;40mQuillbox v1.1b" "$bbs.empty" || fail "NO_COLOR empty: no colours"
   (cd "$bbs" && NO_COLOR=1 script -qec "timeout -k 10 $wine_seconds $loader '$exe'" /dev/null </dev/null >"$bbs.plain" 2>&1)
   grep -qaF "Quillbox v1.1b" "$bbs.plain" || fail "NO_COLOR: no transcript"
   ! grep -qaF "${ESC}[9" "$bbs.plain" || fail "NO_COLOR: colour sequences written"
@@ -265,7 +238,7 @@ chat (5) conference joined
 EOF
   run Caller1
   expect_status 0
-  { banner; steps_of_normal_run CALLER1; } >"$bbs.expected"
+  { banner; steps_of_normal_run CALLER1 caller1; } >"$bbs.expected"
   expect_transcript
   crlf >"$bbs.dat" <<'EOF'
 Harbor Light
@@ -343,14 +316,15 @@ ASTRONOMY (2)
 EOF
 }
 
-# The report of the worked example, on 14 March 1992, from a store that an
-# empty callers log leaves as it is.
+# The report of the worked example from a store that an empty callers log
+# leaves as it is, through today's date: its line is checked apart, centred
+# as the program centres it (the suite checks the centring on fixed dates).
 case_report_worked_example() {
   new_bbs
   worked_example_store >"$bbs/QUILLBOX.DAT"
   worked_example_store >"$bbs.dat"
   : >"$bbs/CALLER1"
-  run --date 1992-03-14 CALLER1
+  run CALLER1
   expect_status 0
   { banner; steps_of_normal_run CALLER1; } >"$bbs.expected"
   expect_transcript
@@ -358,7 +332,7 @@ case_report_worked_example() {
   crlf >"$bbs.txt" <<'EOF'
 
 @X09                  CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT
-@X09                    JANUARY 5, 1992  THROUGH  MARCH 14, 1992
+@PERIOD@
 
 
                                              @X0ENUMBER OF  @X0ATIMES
@@ -372,7 +346,7 @@ EOF
   sed "s/\^\[/$ESC/g" <<'EOF' | crlf >"$bbs.ans"
 
 ^[[34;1m                  CONFERENCE ACTIVITY REPORT FOR HARBOR LIGHT
-^[[34m                    JANUARY 5, 1992  THROUGH  MARCH 14, 1992
+@PERIOD@
 
 
                                              ^[[33mNUMBER OF  ^[[32mTIMES
@@ -383,8 +357,33 @@ EOF
                   ^[[36mPROGRAMMERS (1)            ^[[33m31         ^[[32m12
 ^[[0m
 EOF
+  same_day "$bbs/QUILLBOX.TXT"
+  expect_period "$bbs/QUILLBOX.TXT" "@X09" "$bbs.txt"
+  expect_period "$bbs/QUILLBOX.ANS" "${ESC}[34m" "$bbs.ans"
   expect_bytes "QUILLBOX.TXT" "$bbs/QUILLBOX.TXT" "$bbs.txt"
   expect_bytes "QUILLBOX.ANS" "$bbs/QUILLBOX.ANS" "$bbs.ans"
+}
+
+# expect_period REPORT CODE EXPECTED: the report's third line is CODE, blanks
+# and "JANUARY 5, 1992  THROUGH  <today>"; that line then stands for @PERIOD@
+# in EXPECTED.
+expect_period() {
+  local line
+  line=$(sed -n 3p "$1" 2>/dev/null | tr -d '\r')
+  local text="JANUARY 5, 1992  THROUGH  $today"
+  case $line in
+    "$2"*) ;;
+    *) fail "$(basename "$1"): the period line does not begin with its colour code: $line" ;;
+  esac
+  local rest=${line#"$2"}
+  [ "${rest#"${rest%%[! ]*}"}" = "$text" ] || fail "$(basename "$1"): period line '$line', expected '$text'"
+  # Centred on 80 columns: half the room left, a half going to the even count.
+  local room=$((80 - ${#text})) blanks
+  blanks=$((room / 2))
+  [ $((room % 2)) -eq 1 ] && [ $((blanks % 2)) -eq 1 ] && blanks=$((blanks + 1))
+  [ $((${#rest} - ${#text})) -eq "$blanks" ] || fail "$(basename "$1"): the period is not centred: $line"
+  awk -v line="$line" '$0 == "@PERIOD@\r" { print line "\r"; next } { print }' "$3" >"$3.period" &&
+    mv "$3.period" "$3"
 }
 
 # CNAMES of four records: Main Board (skipped), Sales, a blank one, Tech Talk.
@@ -405,9 +404,9 @@ EOF
 }
 
 first_run_store() {
-  crlf <<'EOF'
+  crlf <<EOF
 Harbor Light
-MARCH 14, 1992
+$today
 SALES (1)
  1
  0
@@ -424,12 +423,13 @@ EOF
 # made on Windows has them.
 first_run_with_answer() {
   printf 'Harbor Light\r\n%s\r\n' "$1" >"$bbs.in"
-  run --date 1992-03-14 --input "$bbs.in" CALLER1
+  run --input "$bbs.in" CALLER1
   expect_status 0
   expect_in_transcript "  2. File (QUILLBOX.DAT) not found, creating new one!"
   expect_in_transcript "     What is the name of your BBS? "
   expect_in_transcript "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? "
   expect_in_transcript "Program Completed!"
+  same_day "$bbs/QUILLBOX.DAT"
   first_run_store >"$bbs.dat"
   expect_bytes "QUILLBOX.DAT" "$bbs/QUILLBOX.DAT" "$bbs.dat"
   head -2 "$bbs/QUILLBOX.TXT" 2>/dev/null | tail -1 >"$bbs.title"
@@ -463,6 +463,25 @@ case_first_run_cnames_missing() {
   expect_absent QUILLBOX.DAT
   expect_absent QUILLBOX.TXT
   expect_absent QUILLBOX.ANS
+}
+
+# Names outside the ANSI code page, on the command line (a wildcard too) and
+# in an answer, reach the file system whole: the manifest makes UTF-8 the
+# program's code page.
+case_names_outside_the_ansi_code_page() {
+  new_bbs
+  local dir="BBS Доска"
+  mkdir "$bbs/$dir"
+  write_cnames "$bbs/$dir/CNAMES"
+  printf 'SALES (1) CONFERENCE JOINED\r\n' >"$bbs/$dir/NODE_Ж.LOG"
+  printf 'Harbor Light\r\n%s\r\n' "$dir" >"$bbs.in"
+  run --input "$bbs.in" "$dir\\NODE_*.LOG"
+  expect_status 0
+  expect_in_transcript "  1. Scanning ($dir\\NODE_*.LOG) for conference activity."
+  expect_in_transcript "Program Completed!"
+  sed -n 3p "$bbs/QUILLBOX.DAT" 2>/dev/null >"$bbs.first"
+  printf 'SALES (1)\r\n' >"$bbs.first-expected"
+  expect_bytes "the first conference of QUILLBOX.DAT" "$bbs.first" "$bbs.first-expected"
 }
 
 case_malformed_store() {
@@ -508,5 +527,6 @@ check first_run_cnames_by_drive_path
 check first_run_cnames_missing
 check second_run_waits_for_the_first
 check malformed_store
+check names_outside_the_ansi_code_page
 echo "wine: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
