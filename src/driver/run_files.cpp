@@ -241,9 +241,6 @@ void commit_run_files(RunState& run) {
   };
   std::stable_sort(run.pending_files.begin(), run.pending_files.end(),
                    [&](const PendingFile& a, const PendingFile& b) { return rank(a) < rank(b); });
-  // The store was read whole by now. Windows renames nothing over a file
-  // that is open, this run's own reader included, so it goes first.
-  run.store_reader.file = ReadFile{};
   // Every target must be one that can be replaced before the first is: a
   // store that cannot take its new totals after the reports took theirs
   // would leave the reports ahead of it. A read-only QUILLBOX.DAT is the
