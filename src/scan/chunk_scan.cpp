@@ -140,8 +140,13 @@ void note_stray_lf(Scan& s, std::size_t from, std::size_t to) {
 }
 
 // The first byte at or after i (before n) that is not a NUL, else n: a log
-// padded with NULs passes through the machine a word at a time.
+// padded with NULs passes through the machine four words at a time.
 std::size_t past_nuls(const unsigned char* b, std::size_t i, std::size_t n) {
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, b + i, 32);
+    if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+  }
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, b + i, 8);
