@@ -5,7 +5,9 @@
 // to four threads, stretches from 1 byte up, the portable or the best kernel,
 // so that block and stretch boundaries fall everywhere; the rest is the log,
 // scanned from memory and from a file read at offsets (the second time with
-// the exact machine handing back to the fast path as soon as it may).
+// the exact machine handing back to the fast path as soon as it may); from
+// the file, what the scan met of the line ends must be what the separate
+// line-end check finds.
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "fuzz_check.h"
 #include "platform/text_reader.h"
 #include "scan/fast_scan.h"
+#include "scan/line_ends.h"
 #include "scan/scanner.h"
 #include "scan/tallies.h"
 #include "toolkit/run_stop.h"
@@ -24,7 +27,8 @@ namespace {
 
 struct Outcome {
   std::vector<quillbox::ConferenceTally> entries;
-  int status = 0;  // the RunStop status, 0 when the scan ended normally
+  int status = 0;             // the RunStop status, 0 when the scan ended normally
+  quillbox::LineEndsMet met;  // what the fast scan met of the line ends
 };
 
 bool same(const Outcome& a, const Outcome& b) {
@@ -55,7 +59,7 @@ Outcome fast(const quillbox::ScanSource& source, const quillbox::FastScanOptions
   Outcome o;
   quillbox::LogTallies tallies;
   try {
-    quillbox::fast_scan(source, options, "LOG", tallies);
+    o.met = quillbox::fast_scan(source, options, "LOG", tallies);
   } catch (const quillbox::RunStop& stop) {
     o.status = stop.status;
   }
@@ -83,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillbox::ScanSource memory;
   memory.memory = log.data();
   memory.memory_size = static_cast<std::int64_t>(log.size());
-  FUZZ_CHECK(same(fast(memory, options), expected));
+  const Outcome from_memory = fast(memory, options);
+  FUZZ_CHECK(same(from_memory, expected));
 
   char path[] = "/tmp/quillbox-fuzz-fast-scan-XXXXXX";
   int fd = mkstemp(path);
@@ -96,6 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // it may.
   options.machine_stretch = 1;
   const Outcome from_file = fast(file, options);
+  if (from_file.status == 0) {
+    // What the scan met is what the separate line-end check finds.
+    const quillbox::LogLineEnds want = quillbox::log_line_ends(fd, "LOG", 0, log.size());
+    const quillbox::LogLineEnds met =
+        quillbox::log_line_ends_met(fd, "LOG", 0, log.size(), from_file.met);
+    FUZZ_CHECK(met.stray_lf == want.stray_lf && met.lf_offset == want.lf_offset &&
+               met.lf_line == want.lf_line && met.ctrl_z == want.ctrl_z &&
+               met.text_end == want.text_end);
+    FUZZ_CHECK(from_memory.met.stray_lf == from_file.met.stray_lf &&
+               from_memory.met.ctrl_z == from_file.met.ctrl_z);
+  }
   close(fd);
   unlink(path);
   FUZZ_CHECK(same(from_file, expected));

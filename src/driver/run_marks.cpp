@@ -1,9 +1,5 @@
 #include "driver/run_marks.h"
 
-#include <exception>
-#include <system_error>
-#include <thread>
-
 #include "driver/run_files.h"
 #include "driver/run_words.h"
 #include "platform/file_lookup.h"
@@ -162,33 +158,19 @@ void scan_whole_log(RunState& run, const std::string& path) {
     scan_open_callers_log(log.file.fd, run.log_name, -1, -1, run.log_tallies);
     return;
   }
-  // The line-end check reads the whole log as the scan does, so the two
-  // read it at once; the scan stops at a Ctrl-Z by itself. A refused log
-  // is refused whatever the scan met.
-  LogLineEnds ends;
-  std::exception_ptr check_failed, scan_failed;
-  auto check = [&] {
-    try {
-      ends = log_line_ends(log.file.fd, run.log_name, 0, static_cast<std::uint64_t>(log.size));
-    } catch (...) {
-      check_failed = std::current_exception();
-    }
-  };
-  std::thread checking;
+  // The scan notes the first LF that is not the end of a CR LF pair, and
+  // the Ctrl-Z. A refused log is refused whatever else the scan met: a scan
+  // that stopped before the end leaves the line ends to be read on their own.
+  const std::uint64_t size = static_cast<std::uint64_t>(log.size);
+  LineEndsMet met;
   try {
-    checking = std::thread(check);
-  } catch (const std::system_error&) {
-    check();  // no thread to be had: one after the other
-  }
-  try {
-    scan_open_callers_log(log.file.fd, run.log_name, 0, log.size, run.log_tallies);
+    met = scan_open_callers_log(log.file.fd, run.log_name, 0, log.size, run.log_tallies);
   } catch (...) {
-    scan_failed = std::current_exception();
+    refuse_stray_lf(log_line_ends(log.file.fd, run.log_name, 0, size), run.log_name, false);
+    throw;
   }
-  if (checking.joinable()) checking.join();
-  if (check_failed) std::rethrow_exception(check_failed);
+  const LogLineEnds ends = log_line_ends_met(log.file.fd, run.log_name, 0, size, met);
   refuse_stray_lf(ends, run.log_name, false);
-  if (scan_failed) std::rethrow_exception(scan_failed);
   if (fits_mark_name(run.log_name)) run.marks.whole = log_mark_at(log, ends.text_end);
 }
 

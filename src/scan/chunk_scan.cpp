@@ -124,9 +124,29 @@ void count_piece(Scan& s) {
 
 enum class MachineStop { kNeedMore, kHandBack, kCtrlZ, kStopped };
 
+// Where byte `pos` of the buffer stands in the log.
+std::int64_t log_offset(const Scan& s, std::size_t pos) {
+  return s.next_read - static_cast<std::int64_t>(s.n) + static_cast<std::int64_t>(pos);
+}
+
+// Notes the first LF among the bytes [from, to) that the machine takes as
+// characters of a line: none of them ends a CR LF pair.
+void note_stray_lf(Scan& s, std::size_t from, std::size_t to) {
+  const void* lf = std::memchr(s.data + from, '\n', to - from);
+  if (lf != nullptr) {
+    s.out.met.stray_lf =
+        log_offset(s, static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - s.data));
+  }
+}
+
 // The first byte at or after i (before n) that is not a NUL, else n: a log
-// padded with NULs passes through the machine a word at a time.
+// padded with NULs passes through the machine four words at a time.
 std::size_t past_nuls(const unsigned char* b, std::size_t i, std::size_t n) {
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, b + i, 32);
+    if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+  }
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, b + i, 8);
@@ -137,7 +157,7 @@ std::size_t past_nuls(const unsigned char* b, std::size_t i, std::size_t n) {
 }
 
 // Feeds the machine from `from` on. At kHandBack, `at` is a line start from
-// which the fast path may go on.
+// which the fast path may go on; at kCtrlZ, the Ctrl-Z.
 MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
   LineMachine& m = s.machine;
   const unsigned char* b = s.data;
@@ -149,7 +169,10 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
         i = past_nuls(b, i, s.n);
         continue;
       }
-      if (c == 26) return MachineStop::kCtrlZ;
+      if (c == 26) {
+        at = i;
+        return MachineStop::kCtrlZ;
+      }
       if (m.skip_lf) {
         m.skip_lf = false;
         if (c == '\n') {
@@ -169,6 +192,7 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
     std::size_t j = i;
     while (j < stop && b[j] != '\r' && b[j] != 26 && b[j] != 0) ++j;
     if (j > i) {
+      if (s.out.met.stray_lf < 0) note_stray_lf(s, i, j);
       m.piece.append(reinterpret_cast<const char*>(b) + i, j - i);
       m.prev_lone_lf = (b[j - 1] == '\n');
       i = j;
@@ -195,11 +219,13 @@ MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
     } else if (c == 26) {
       m.in_piece = false;
       count_piece(s);
+      at = i;
       return s.stopped ? MachineStop::kStopped : MachineStop::kCtrlZ;
     } else if (c == 0) {
       i = past_nuls(b, i, s.n);
       continue;
     } else {
+      if (s.out.met.stray_lf < 0) note_stray_lf(s, i, i + 1);
       m.piece.push_back(static_cast<char>(c));
       m.prev_lone_lf = (c == '\n');
     }
@@ -220,11 +246,6 @@ void publish_ctrl_z(const ChunkJob& job) {
   int seen = job.first_ctrl_z->load();
   while (job.index < seen && !job.first_ctrl_z->compare_exchange_weak(seen, job.index)) {
   }
-}
-
-// Where byte `pos` of the buffer stands in the log.
-std::int64_t log_offset(const Scan& s, std::size_t pos) {
-  return s.next_read - static_cast<std::int64_t>(s.n) + static_cast<std::int64_t>(pos);
 }
 
 void start_machine(Scan& s, bool skip_lf, std::size_t pos) {
@@ -271,6 +292,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       if (stop == MachineStop::kStopped) return;
       if (stop == MachineStop::kCtrlZ) {
         result.ctrl_z = true;
+        result.met.ctrl_z = log_offset(s, at);
         publish_ctrl_z(job);
         return;
       }

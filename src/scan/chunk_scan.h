@@ -16,6 +16,10 @@
 // chooses stretches that way (see log_split_in()) and merges their tallies in
 // log order. No step allocates per line; memory is the block buffer, the
 // machine's line and the tallies.
+//
+// Every LF that is not the end of a CR LF pair leaves the fast path for
+// the machine, which takes it as a character of its line: the first such
+// LF and the Ctrl-Z are noted where the machine meets them.
 #pragma once
 
 #include <atomic>
@@ -26,6 +30,7 @@
 #include "platform/status.h"
 #include "scan/chunk_tallies.h"
 #include "scan/fast_lines.h"
+#include "scan/line_ends.h"
 
 namespace quillbox {
 
@@ -60,6 +65,7 @@ struct ChunkResult {
   bool full = false;       // more distinct names than kMaxTallies: the scan stopped
   bool abandoned = false;  // an earlier stretch met Ctrl-Z: this one does not count
   Status read;             // kRead when a read failed, else ok
+  LineEndsMet met;         // in the stretch, as offsets in the source
 };
 
 // Scans the stretch `job` of `source` into `result`, counting into the

@@ -31,6 +31,7 @@ struct Piece {
   std::size_t end_entry = 0;
   bool ctrl_z = false;  // a Ctrl-Z ended the log within it
   Status read;          // kRead when a read failed, else ok
+  LineEndsMet met;      // within it
 };
 
 // One thread: all the pieces it scans count into one table, in log order
@@ -117,6 +118,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   piece.end_entry = w.tallies.entries.size();
   piece.ctrl_z = result.ctrl_z;
   piece.read = result.read;
+  piece.met = result.met;
   w.full = result.full;
   return !result.full && result.read.ok() && !result.ctrl_z;
 }
@@ -170,8 +172,8 @@ unsigned scan_threads(const FastScanOptions& options) {
   return std::min(usable_processors(), kDefaultMaxThreads);
 }
 
-void fast_scan(const ScanSource& source, const FastScanOptions& options,
-               const std::string& shown_name, LogTallies& tallies) {
+LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
+                      const std::string& shown_name, LogTallies& tallies) {
   Plan plan(source, options);
   plan.size = scanned_size(source);
   unsigned threads = 1;
@@ -225,8 +227,14 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
       break;
     }
   }
+  // The first of the counted pieces that met a stray LF has the log's
+  // first; only the last counted one can have met the Ctrl-Z.
+  LineEndsMet met;
   for (std::size_t k = 0; k < counted; ++k) {
-    if (!plan.pieces[k].read.ok()) throw cannot_read(shown_name, plan.pieces[k].read.error);
+    const Piece& piece = plan.pieces[k];
+    if (!piece.read.ok()) throw cannot_read(shown_name, piece.read.error);
+    if (met.stray_lf < 0) met.stray_lf = piece.met.stray_lf;
+    if (piece.met.ctrl_z >= 0) met.ctrl_z = piece.met.ctrl_z;
   }
   for (const Worker& w : workers) {
     if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
@@ -256,9 +264,10 @@ void fast_scan(const ScanSource& source, const FastScanOptions& options,
   workers.clear();
   if (!tallies.entries.empty()) {
     merge_chunk(merged, tallies);
-    return;
+  } else {
+    take_chunk(std::move(merged), tallies);
   }
-  take_chunk(std::move(merged), tallies);
+  return met;
 }
 
 }  // namespace quillbox

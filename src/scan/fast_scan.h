@@ -42,10 +42,12 @@ struct FastScanOptions {
 // The number of threads a scan with `options` may use.
 unsigned scan_threads(const FastScanOptions& options);
 
-// Scans `source` into `tallies`. `shown_name` names the log in messages.
-// Throws RunStop (74) when a read fails and (65) when the log names more
-// than kMaxTallies conferences.
-void fast_scan(const ScanSource& source, const FastScanOptions& options,
-               const std::string& shown_name, LogTallies& tallies);
+// Scans `source` into `tallies` and tells what it met of the line ends
+// up to the first Ctrl-Z (offsets in the source). `shown_name` names the
+// log in messages. Throws RunStop (74) when a read fails and (65) when the
+// log names more than kMaxTallies conferences; what it met is then not
+// known.
+LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
+                      const std::string& shown_name, LogTallies& tallies);
 
 }  // namespace quillbox

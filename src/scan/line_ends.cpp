@@ -211,6 +211,21 @@ LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t b
   return ends;
 }
 
+LogLineEnds log_line_ends_met(int fd, const std::string& shown_name, std::uint64_t begin,
+                              std::uint64_t end, const LineEndsMet& met) {
+  LogLineEnds ends;
+  ends.text_end = end;
+  if (met.stray_lf >= 0) {
+    ends.stray_lf = true;
+    ends.lf_offset = static_cast<std::uint64_t>(met.stray_lf);
+    ends.lf_line = 1 + lfs_between(fd, shown_name, begin, ends.lf_offset);
+  } else if (met.ctrl_z >= 0) {
+    ends.ctrl_z = true;
+    ends.text_end = static_cast<std::uint64_t>(met.ctrl_z) + 1;
+  }
+  return ends;
+}
+
 void refuse_stray_lf(const LogLineEnds& ends, const std::string& shown_name, bool new_part) {
   if (!ends.stray_lf) return;
   const std::string where = "line " + grouped_number(ends.lf_line) +

@@ -53,6 +53,22 @@ struct LogLineEnds {
 LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t begin,
                           std::uint64_t end);
 
+// What a scan of a callers log met of its line ends, as offsets from the
+// file's start (-1: none): the first LF not directly after a CR (NULs
+// between them aside) and the first Ctrl-Z. The scan finds both while it
+// reads the lines, so that a whole log is read once.
+struct LineEndsMet {
+  std::int64_t stray_lf = -1;
+  std::int64_t ctrl_z = -1;
+};
+
+// The LogLineEnds of [begin, end) from what a scan of those bytes met:
+// what log_line_ends() would give. Only for a stray LF is the file read
+// again, the bytes [begin, lf_offset), to count its line. Throws RunStop
+// (74) when they cannot be read.
+LogLineEnds log_line_ends_met(int fd, const std::string& shown_name, std::uint64_t begin,
+                              std::uint64_t end, const LineEndsMet& met);
+
 // Throws the refusal (65) of the callers log `shown_name` when `ends` holds
 // a stray LF; `new_part` words the line as one of the part a run counts
 // that begins after what was counted before.

@@ -23,9 +23,9 @@ ReadFile open_log(const std::string& path, const std::string& shown_name) {
 
 // Scans the log open as `fd` (`path` names it in a failed read's Status),
 // from `begin` (-1: the whole log, a pipe too) to `end`.
-void scan_open_log(int fd, const std::string& path, std::int64_t begin,
-                   const std::string& shown_name, LogTallies& tallies,
-                   const FastScanOptions& options, std::int64_t end = -1) {
+LineEndsMet scan_open_log(int fd, const std::string& path, std::int64_t begin,
+                          const std::string& shown_name, LogTallies& tallies,
+                          const FastScanOptions& options, std::int64_t end = -1) {
   ScanSource source;
   source.fd = fd;
   source.path = path;
@@ -34,10 +34,11 @@ void scan_open_log(int fd, const std::string& path, std::int64_t begin,
   source.seekable = begin >= 0 || block_file_size(fd) >= 0;
   source.begin = std::max<std::int64_t>(begin, 0);
   source.end = end;
-  fast_scan(source, options, shown_name, tallies);
+  const LineEndsMet met = fast_scan(source, options, shown_name, tallies);
   // The scan threads' tables are gone; their memory goes back now, before
   // the store and the report take theirs.
   os_release_free_memory();
+  return met;
 }
 
 }  // namespace
@@ -57,10 +58,10 @@ void scan_callers_log(const std::string& path, const std::string& shown_name, Lo
   scan_callers_log(path, shown_name, tallies, scan_options_from_environment());
 }
 
-void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
-                      const FastScanOptions& options) {
+LineEndsMet scan_callers_log(const std::string& path, const std::string& shown_name,
+                             LogTallies& tallies, const FastScanOptions& options) {
   const ReadFile log = open_log(path, shown_name);
-  scan_open_log(log.fd, path, -1, shown_name, tallies, options);
+  return scan_open_log(log.fd, path, -1, shown_name, tallies, options);
 }
 
 void scan_callers_log_range(const std::string& path, const std::string& shown_name,
@@ -70,9 +71,10 @@ void scan_callers_log_range(const std::string& path, const std::string& shown_na
                 scan_options_from_environment(), static_cast<std::int64_t>(end));
 }
 
-void scan_open_callers_log(int fd, const std::string& shown_name, std::int64_t begin,
-                           std::int64_t end, LogTallies& tallies) {
-  scan_open_log(fd, shown_name, begin, shown_name, tallies, scan_options_from_environment(), end);
+LineEndsMet scan_open_callers_log(int fd, const std::string& shown_name, std::int64_t begin,
+                                  std::int64_t end, LogTallies& tallies) {
+  return scan_open_log(fd, shown_name, begin, shown_name, tallies, scan_options_from_environment(),
+                       end);
 }
 
 }  // namespace quillbox

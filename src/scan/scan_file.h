@@ -21,9 +21,10 @@ namespace quillbox {
 // what the tallies then hold is not to be used.
 void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies);
 
-// The same with the scan's tuning given by the caller.
-void scan_callers_log(const std::string& path, const std::string& shown_name, LogTallies& tallies,
-                      const FastScanOptions& options);
+// The same with the scan's tuning given by the caller; tells what the scan
+// met of the line ends (fast_scan()).
+LineEndsMet scan_callers_log(const std::string& path, const std::string& shown_name,
+                             LogTallies& tallies, const FastScanOptions& options);
 
 // Counts the bytes [begin, end) of the callers log at `path` as if they
 // were the whole file: `begin` is 0 or the start of a line (directly after
@@ -35,10 +36,11 @@ void scan_callers_log_range(const std::string& path, const std::string& shown_na
 // Counts the callers log open as `fd`, so that a run that opened it once
 // reads the same file throughout: the bytes [begin, end) of a regular file,
 // as scan_callers_log_range() does, or with `begin` -1 the whole of what
-// the descriptor gives from where it stands (a pipe). Throws RunStop as
-// scan_callers_log() does.
-void scan_open_callers_log(int fd, const std::string& shown_name, std::int64_t begin,
-                           std::int64_t end, LogTallies& tallies);
+// the descriptor gives from where it stands (a pipe). Tells what the scan
+// met of the line ends (fast_scan()). Throws RunStop as scan_callers_log()
+// does.
+LineEndsMet scan_open_callers_log(int fd, const std::string& shown_name, std::int64_t begin,
+                                  std::int64_t end, LogTallies& tallies);
 
 // The options scan_callers_log() uses: the defaults, with QUILLBOX_THREADS.
 FastScanOptions scan_options_from_environment();

@@ -8,6 +8,8 @@
 #include "support/file_checks.h"
 #include "support/harness.h"
 #include "toolkit/run_stop.h"
+#include "toolkit/tally.h"
+#include "toolkit/text.h"
 
 namespace quillbox {
 namespace {
@@ -47,6 +49,14 @@ TEST(LineEndsRun, ALogWithAnLfOutsideACrLfPairIsRefusedAndNothingIsWritten) {
   // Lines a shell script appended with echo to a DOS log.
   const std::string appended =
       dos_log + "VERA NASH (HILL TOP)\nGAMES (4) CONFERENCE JOINED\nMESSAGE LEFT: CHAT (5)\n";
+  // More conferences than a table holds before the stray LF: the scan stops
+  // at the table's limit, the refusal still goes first.
+  std::string crowded;
+  for (std::size_t k = 0; k <= kMaxTallies; ++k) {
+    crowded += "C" + std::to_string(k) + " (1) CONFERENCE JOINED\r\n";
+  }
+  const std::string crowded_where = "line " + grouped_number(kMaxTallies + 2) + " (byte offset " +
+                                    grouped_number(crowded.size() + 1) + ")";
   const struct {
     const char* what;
     std::string log;
@@ -65,6 +75,7 @@ TEST(LineEndsRun, ALogWithAnLfOutsideACrLfPairIsRefusedAndNothingIsWritten) {
       {"an LF before a CR is no pair", "GAMES (4) CONFERENCE JOINED\n\r",
        "line 1 (byte offset 27)"},
       {"counting only what is new", lf_log, "line 1 (byte offset 14)", true, true},
+      {"a full table before the stray LF", crowded + "x\ny", crowded_where},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -20,6 +20,7 @@
 
 #include "platform/os.h"
 #include "platform/text_reader.h"
+#include "scan/line_ends.h"
 #include "scan/scan_file.h"
 #include "scan/scanner.h"
 #include "support/harness.h"
@@ -30,7 +31,8 @@ namespace {
 
 struct Outcome {
   std::vector<ConferenceTally> entries;
-  int status = 0;  // the RunStop status, 0 when the scan ended normally
+  int status = 0;   // the RunStop status, 0 when the scan ended normally
+  LineEndsMet met;  // what the fast scan met of the line ends
 };
 
 // The same stop, and when the scan ended normally the same entries (what a
@@ -82,13 +84,34 @@ Outcome reference(const std::string& bytes) {
 }
 
 Outcome fast_from_file(const testing::TempDir& dir, const FastScanOptions& options) {
-  return outcome_of([&](LogTallies& tallies) {
-    scan_callers_log(dir.file("CALLER1"), "CALLER1", tallies, options);
+  LineEndsMet met;
+  Outcome o = outcome_of([&](LogTallies& tallies) {
+    met = scan_callers_log(dir.file("CALLER1"), "CALLER1", tallies, options);
   });
+  o.met = met;
+  return o;
 }
 
 Outcome fast_from_source(const ScanSource& source, const FastScanOptions& options) {
-  return outcome_of([&](LogTallies& tallies) { fast_scan(source, options, "LOG", tallies); });
+  LineEndsMet met;
+  Outcome o =
+      outcome_of([&](LogTallies& tallies) { met = fast_scan(source, options, "LOG", tallies); });
+  o.met = met;
+  return o;
+}
+
+// What the fast scan met of the bytes [begin, end) of the file open as
+// `fd` must tell what the separate line-end check finds there.
+void expect_line_ends_as_checked(int fd, std::uint64_t begin, std::uint64_t end,
+                                 const Outcome& got) {
+  if (got.status != 0) return;  // a stopped scan tells nothing
+  const LogLineEnds want = log_line_ends(fd, "LOG", begin, end);
+  const LogLineEnds met = log_line_ends_met(fd, "LOG", begin, end, got.met);
+  EXPECT_EQ(met.stray_lf, want.stray_lf);
+  EXPECT_EQ(met.lf_offset, want.lf_offset);
+  EXPECT_EQ(met.lf_line, want.lf_line);
+  EXPECT_EQ(met.ctrl_z, want.ctrl_z);
+  EXPECT_EQ(met.text_end, want.text_end);
 }
 
 Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& options) {
@@ -125,11 +148,14 @@ const std::vector<FastScanOptions>& option_grid() {
   return grid;
 }
 
-// Every option set must give the reference's outcome, through a real file.
+// Every option set must give the reference's outcome, through a real file,
+// and meet the line ends that the separate check finds.
 void expect_same_everywhere(const std::string& bytes, const std::string& what) {
   Outcome want = reference(bytes);
   testing::TempDir dir;
   dir.write("CALLER1", bytes);
+  const int fd = ::open(dir.file("CALLER1").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
   for (const FastScanOptions& o : option_grid()) {
     // One-byte reads of a long input only take long: a line carried over is
     // moved once per read.
@@ -137,7 +163,11 @@ void expect_same_everywhere(const std::string& bytes, const std::string& what) {
     Outcome got = fast_from_file(dir, o);
     ASSERT_TRUE(same(got, want)) << what << "\nthreads " << o.threads << ", block " << o.block_size
                                  << "\nwant " << shown(want) << "\ngot  " << shown(got);
+    SCOPED_TRACE(what + ", threads " + std::to_string(o.threads) + ", block " +
+                 std::to_string(o.block_size));
+    expect_line_ends_as_checked(fd, 0, bytes.size(), got);
   }
+  ::close(fd);
 }
 
 // A log built from the pieces that matter, in random order: the two texts
@@ -282,6 +312,9 @@ TEST(FastScan, AStretchOfAFileCountsAsItsBytesAlone) {
       ASSERT_TRUE(same(got, want))
           << "[" << begin << ", " << end << "), threads " << o.threads << ", block " << o.block_size
           << "\nwant " << shown(want) << "\ngot  " << shown(got);
+      SCOPED_TRACE("[" + std::to_string(begin) + ", " + std::to_string(end) + "), threads " +
+                   std::to_string(o.threads) + ", block " + std::to_string(o.block_size));
+      expect_line_ends_as_checked(fd, begin, end, got);
     }
   }
   os_close(fd);
