@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/read_file.h"
 #include "platform/text_reader.h"
 #include "scan/line_ends.h"
 #include "scan/scan_file.h"
@@ -154,8 +155,9 @@ void expect_same_everywhere(const std::string& bytes, const std::string& what) {
   Outcome want = reference(bytes);
   testing::TempDir dir;
   dir.write("CALLER1", bytes);
-  const int fd = ::open(dir.file("CALLER1").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
+  ReadFile log;
+  ASSERT_TRUE(open_read_file(log, dir.file("CALLER1")).ok());
+  const int fd = log.fd;
   for (const FastScanOptions& o : option_grid()) {
     // One-byte reads of a long input only take long: a line carried over is
     // moved once per read.
@@ -167,7 +169,6 @@ void expect_same_everywhere(const std::string& bytes, const std::string& what) {
                  std::to_string(o.block_size));
     expect_line_ends_as_checked(fd, 0, bytes.size(), got);
   }
-  ::close(fd);
 }
 
 // A log built from the pieces that matter, in random order: the two texts
