@@ -58,18 +58,6 @@ constexpr std::uint64_t kNone = ~std::uint64_t{0};
 // Stretches shorter than this are not worth a thread of their own.
 constexpr std::uint64_t kMinStretch = 16 << 20;
 
-// Reads [at, at + count) of the file whole into `out`.
-void read_block(int fd, const std::string& shown_name, std::uint64_t at, std::size_t count,
-                char* out) {
-  for (std::size_t have = 0; have < count;) {
-    const long n =
-        block_file_read(fd, out + have, count - have, static_cast<std::int64_t>(at + have));
-    if (n < 0) throw cannot_read(shown_name, errno);
-    if (n == 0) throw cannot_read(shown_name, EIO);  // the log shrank under the run
-    have += static_cast<std::size_t>(n);
-  }
-}
-
 // The last byte before `at` that is not a NUL, going back no further than
 // `begin`; a NUL when there is none (the start of a line).
 char last_text_byte_before(int fd, const std::string& shown_name, std::uint64_t begin,
@@ -78,7 +66,7 @@ char last_text_byte_before(int fd, const std::string& shown_name, std::uint64_t 
   while (at > begin) {
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, at - begin));
-    read_block(fd, shown_name, at - n, n, piece);
+    read_log_bytes(fd, shown_name, at - n, n, piece);
     for (std::size_t k = n; k > 0; --k) {
       if (piece[k - 1] != '\0') return piece[k - 1];
     }
@@ -120,7 +108,7 @@ Finding find_in_stretch(int fd, const std::string& shown_name, std::uint64_t beg
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCheckBlock, to - at));
     const std::size_t before = at > begin ? 1 : 0;
-    read_block(fd, shown_name, at - before, want + before, buffer.data() + 1 - before);
+    read_log_bytes(fd, shown_name, at - before, want + before, buffer.data() + 1 - before);
     if (before == 0) buffer[0] = '\0';  // the range starts a line
     const char* bytes = buffer.data() + 1;
     const char* stop = static_cast<const char*>(std::memchr(bytes, '\x1a', want));
@@ -154,7 +142,7 @@ std::uint64_t lfs_between(int fd, const std::string& shown_name, std::uint64_t b
   for (std::uint64_t at = begin; at < end;) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCheckBlock, end - at));
-    read_block(fd, shown_name, at, want, block.data());
+    read_log_bytes(fd, shown_name, at, want, block.data());
     lfs += static_cast<std::uint64_t>(std::count(block.data(), block.data() + want, '\n'));
     at += want;
   }
@@ -162,6 +150,17 @@ std::uint64_t lfs_between(int fd, const std::string& shown_name, std::uint64_t b
 }
 
 }  // namespace
+
+void read_log_bytes(int fd, const std::string& shown_name, std::uint64_t at, std::size_t count,
+                    char* out) {
+  for (std::size_t have = 0; have < count;) {
+    const long n =
+        block_file_read(fd, out + have, count - have, static_cast<std::int64_t>(at + have));
+    if (n < 0) throw cannot_read(shown_name, errno);
+    if (n == 0) throw cannot_read(shown_name, EIO);  // the log shrank under the run
+    have += static_cast<std::size_t>(n);
+  }
+}
 
 LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t begin,
                           std::uint64_t end) {

@@ -49,6 +49,12 @@ struct LogLineEnds {
   std::uint64_t text_end = 0;   // directly after it, else `end`
 };
 
+// Reads the bytes [at, at + count) of the callers log open as `fd` into
+// `out`, all of them: throws RunStop (74) when they cannot be read, or when
+// the log ends before them (it shrank under the run).
+void read_log_bytes(int fd, const std::string& shown_name, std::uint64_t at, std::size_t count,
+                    char* out);
+
 // Throws RunStop (74) when the file cannot be read to `end`.
 LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t begin,
                           std::uint64_t end);

@@ -16,18 +16,10 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1a';
 
-// The bytes [at, at + count) of the log, all of them: a log that ends
-// before them shrank under the run.
+// The bytes [at, at + count) of the log, all of them.
 void read_exactly(OpenLog& log, std::uint64_t at, std::size_t count, std::string& out) {
   out.resize(count);
-  std::size_t have = 0;
-  while (have < count) {
-    const long n = block_file_read(log.file.fd, out.data() + have, count - have,
-                                   static_cast<std::int64_t>(at + have));
-    if (n < 0) throw cannot_read(log.shown_name, errno);
-    if (n == 0) throw cannot_read(log.shown_name, EIO);
-    have += static_cast<std::size_t>(n);
-  }
+  read_log_bytes(log.file.fd, log.shown_name, at, count, out.data());
 }
 
 std::uint64_t size_of(const OpenLog& log) {
