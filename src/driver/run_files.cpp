@@ -137,8 +137,12 @@ void lock_run_files(RunState& run) {
   // Every file must be one that can be written before anything is asked
   // or written. The lock is that of the directory that holds the store
   // itself, so that runs reaching one store through links take turns too.
-  for (const char* name : kRunFileNames) run_file_target(run, name);
-  const std::string directory = store_directory(run);
+  std::string store;
+  for (const char* name : kRunFileNames) {
+    const std::string target = run_file_target(run, name);
+    if (name == kRunFileNames[0]) store = target;
+  }
+  const std::string directory = directory_of(store);
   file_target(directory, kMarkFileName);
   const int wait_ms = run.env->lock_wait_ms;
   Status locked = lock_store(run.store_lock, directory, std::min(wait_ms, kLockNoticeAfterMs));
@@ -174,13 +178,10 @@ void lock_run_files(RunState& run) {
   }
   // Temporary files of a killed run lie beside the store or in the BBS
   // directory; only runs that hold this lock write there.
+  run.store_directory = directory;
   stop_unless_listed(remove_stale_temp_files(directory));
   if (directory != run.env->directory)
     stop_unless_listed(remove_stale_temp_files(run.env->directory));
-}
-
-std::string store_directory(const RunState& run) {
-  return directory_of(run_file_target(run, kStoreFileName));
 }
 
 void write_run_file(RunState& run, const std::string& name, std::string_view content) {

@@ -9,9 +9,9 @@
 //
 // lock_run_files() takes the lock of the directory that holds the store
 // itself (the BBS directory, unless QUILLBOX.DAT is a link that leads
-// elsewhere), waiting for another run up to RunEnv::lock_wait_ms, and clears
-// away temporary files that a killed run left there and in the BBS
-// directory. A run that has waited about a second says so on the console,
+// elsewhere; kept in run.store_directory), waiting for another run up to
+// RunEnv::lock_wait_ms, and clears away temporary files that a killed run
+// left there and in the BBS directory. A run that has waited about a second says so on the console,
 // once, on a line of its own, and then waits on quietly; one that did not
 // wait prints nothing. write_run_file() puts a complete new content beside the file it is
 // to replace; commit_run_files() then puts every one of them in place, the
@@ -40,7 +40,7 @@
 namespace quillbox {
 
 // The files of the BBS directory a run may replace, the store first.
-// QUILLBOX.MRK lies beside the store's own file (store_directory()).
+// QUILLBOX.MRK lies beside the store's own file (RunState::store_directory).
 extern const char* const kRunFileNames[3];
 
 void lock_run_files(RunState& run);
@@ -65,17 +65,12 @@ const std::string* found_store_bytes(RunState& run);
 // the run began stops the run (74).
 std::string find_log_file(const RunState& run);
 
-// The directory that holds the store itself: the BBS directory, unless
-// QUILLBOX.DAT is a link that leads elsewhere. Its lock is the run's lock,
-// and QUILLBOX.MRK lies there.
-std::string store_directory(const RunState& run);
-
 // Writes `content` as the new file `name` of the BBS directory (found
 // without case, as the probe finds it), in a temporary file that holds it
 // until the commit.
 void write_run_file(RunState& run, const std::string& name, std::string_view content);
 
-// The same in `directory` (store_directory(), for QUILLBOX.MRK).
+// The same in `directory` (run.store_directory, for QUILLBOX.MRK).
 void write_run_file_in(RunState& run, const std::string& directory, const std::string& name,
                        std::string_view content);
 

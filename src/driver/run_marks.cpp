@@ -46,7 +46,7 @@ MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   const std::string* store = found_store_bytes(run);
   if (store) run.marks.older.store = store_fingerprint(*store);
   Status listing;
-  const std::optional<std::string> path = find_file(store_directory(run), kMarkFileName, listing);
+  const std::optional<std::string> path = find_file(run.store_directory, kMarkFileName, listing);
   stop_unless_listed(listing);
   if (!path) return MarksFound::kNone;
   std::string bytes;
@@ -191,7 +191,7 @@ void keep_marks_after_whole_count(RunState& run) {
 void write_marks(RunState& run, std::string_view new_store_content) {
   if (!run.marks.kept) return;
   run.marks.newest.store = store_fingerprint(new_store_content);
-  write_run_file_in(run, store_directory(run), kMarkFileName,
+  write_run_file_in(run, run.store_directory, kMarkFileName,
                     mark_file_content(run.marks.newest, &run.marks.older));
 }
 

@@ -45,6 +45,9 @@ struct RunState {
   std::string start_date;
   ToolkitSettings toolkit;                 // the toolkit settings block
   StoreLock store_lock;                    // held from step 2 to the end of the run
+  std::string store_directory;             // the directory locked: the store's own file's,
+                                           // the BBS directory unless QUILLBOX.DAT links
+                                           // elsewhere; QUILLBOX.MRK lies there
   std::vector<PendingFile> pending_files;  // new contents, complete, not yet in place
   bool store_replaced = false;             // the new QUILLBOX.DAT is in place
   std::string new_store;                   // the new QUILLBOX.DAT's bytes as written, for step 4
