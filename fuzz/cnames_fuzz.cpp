@@ -14,10 +14,10 @@
 #include "fuzz_check.h"
 #include "line_model.h"
 #include "platform/text_reader.h"
-#include "scan/tallies.h"
+#include "common/tallies.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace {
 

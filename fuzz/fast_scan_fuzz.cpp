@@ -20,8 +20,8 @@
 #include "scan/fast_scan.h"
 #include "scan/line_ends.h"
 #include "scan/scanner.h"
-#include "scan/tallies.h"
-#include "toolkit/run_stop.h"
+#include "common/tallies.h"
+#include "common/run_stop.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "store/store_file.h"
 #include "support/report_build.h"
 #include "support/store_read.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "fuzz_check.h"
 #include "platform/text_reader.h"
 #include "scan/scanner.h"
-#include "scan/tallies.h"
+#include "common/tallies.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "line_model.h"
 #include "platform/text_reader.h"
 #include "scan/scanner.h"
-#include "scan/tallies.h"
+#include "common/tallies.h"
 #include "store/store_file.h"
 #include "support/store_read.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace {
 

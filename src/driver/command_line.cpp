@@ -1,6 +1,6 @@
 #include "driver/command_line.h"
 
-#include "toolkit/text.h"
+#include "common/text.h"
 
 #ifndef QUILLBOX_VERSION
 #error "QUILLBOX_VERSION is set by CMakeLists.txt"

@@ -24,8 +24,8 @@
 #include "store/date_text.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
-#include "toolkit/run_stop.h"
-#include "toolkit/text.h"
+#include "common/run_stop.h"
+#include "common/text.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace quillbox {

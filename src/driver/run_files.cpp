@@ -11,7 +11,7 @@
 #include "store/mark_file.h"
 #include "store/store_file.h"
 #include "store/store_read_back.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 

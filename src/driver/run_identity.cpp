@@ -10,7 +10,7 @@
 #include "platform/file_lookup.h"
 #include "platform/identity.h"
 #include "store/mark_file.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -6,10 +6,10 @@
 #include "platform/os.h"
 #include "platform/whole_file.h"
 #include "scan/line_ends.h"
-#include "scan/log_part.h"
+#include "store/log_part.h"
 #include "scan/scan_file.h"
-#include "toolkit/run_stop.h"
-#include "toolkit/text.h"
+#include "common/run_stop.h"
+#include "common/text.h"
 
 namespace quillbox {
 namespace {

@@ -4,7 +4,7 @@
 // store's lock, so that every node sharing a store shares its marks.
 //
 // A log is known by what it is, not by the name typed: the mark it goes on
-// from is one it fits (scan/log_part.h), whichever file it was taken of;
+// from is one it fits (store/log_part.h), whichever file it was taken of;
 // when several fit, the one counted furthest (it holds the others' bytes),
 // and of two as far the log's own file's. A mark of the log's own file that
 // it does not fit (the file rewritten, or its number given to a new file) is

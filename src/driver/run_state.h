@@ -12,7 +12,7 @@
 #include "platform/file_writer.h"
 #include "platform/store_lock.h"
 #include "platform/text_reader.h"
-#include "scan/tallies.h"
+#include "common/tallies.h"
 #include "store/mark_file.h"
 #include "store/stored_tallies.h"
 #include "toolkit/toolkit_settings.h"

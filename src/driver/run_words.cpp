@@ -3,7 +3,7 @@
 #include "platform/file_lookup.h"
 #include "platform/full_path.h"
 #include "platform/os.h"
-#include "toolkit/text.h"
+#include "common/text.h"
 
 namespace quillbox {
 

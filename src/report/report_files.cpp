@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "platform/fetch_ahead.h"
-#include "toolkit/text.h"
+#include "common/text.h"
 
 namespace quillbox {
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <new>
 
-#include "toolkit/tally.h"
-#include "toolkit/text.h"
+#include "common/tally.h"
+#include "common/text.h"
 
 namespace quillbox {
 

@@ -28,7 +28,7 @@
 #include <string>
 
 #include "platform/status.h"
-#include "scan/chunk_tallies.h"
+#include "common/chunk_tallies.h"
 #include "scan/fast_lines.h"
 #include "scan/line_ends.h"
 

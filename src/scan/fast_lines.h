@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "scan/chunk_tallies.h"
+#include "common/chunk_tallies.h"
 #include "scan/line_shape.h"
 
 namespace quillbox {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/block_file.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

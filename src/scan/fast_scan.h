@@ -18,7 +18,7 @@
 #include <string>
 
 #include "scan/chunk_scan.h"
-#include "scan/tallies.h"
+#include "common/tallies.h"
 
 namespace quillbox {
 

@@ -12,7 +12,7 @@
 #include "platform/read_file.h"
 #include "scan/fast_scan.h"
 #include "scan/scan_file.h"
-#include "toolkit/text.h"
+#include "common/text.h"
 
 namespace quillbox {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 

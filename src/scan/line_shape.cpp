@@ -1,6 +1,6 @@
 #include "scan/line_shape.h"
 
-#include "toolkit/text.h"
+#include "common/text.h"
 
 namespace quillbox {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/os.h"
 #include "platform/read_file.h"
 #include "scan/chunk_scan.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 

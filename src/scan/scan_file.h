@@ -11,7 +11,7 @@
 #include <string>
 
 #include "scan/fast_scan.h"
-#include "scan/tallies.h"
+#include "common/tallies.h"
 
 namespace quillbox {
 

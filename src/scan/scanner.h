@@ -14,7 +14,7 @@
 
 #include "platform/text_reader.h"
 #include "scan/line_shape.h"
-#include "scan/tallies.h"
+#include "common/tallies.h"
 
 namespace quillbox {
 

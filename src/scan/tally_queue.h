@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "scan/chunk_tallies.h"
+#include "common/chunk_tallies.h"
 
 namespace quillbox {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "toolkit/month_name.h"
-#include "toolkit/text.h"
+#include "common/text.h"
 
 namespace quillbox {
 

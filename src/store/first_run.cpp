@@ -9,8 +9,8 @@
 #include "platform/file_lookup.h"
 #include "store/date_text.h"
 #include "store/store_file.h"
-#include "toolkit/run_stop.h"
-#include "toolkit/text.h"
+#include "common/run_stop.h"
+#include "common/text.h"
 
 namespace quillbox {
 namespace {

@@ -1,7 +1,7 @@
 // The mark file QUILLBOX.MRK: how far each callers log has been counted,
 // kept beside the store its marks belong to.
 //
-// A mark set holds the marks (scan/log_part.h) of the logs counted into one
+// A mark set holds the marks (store/log_part.h) of the logs counted into one
 // store content, each with the name the log was last counted by (for
 // messages only: a log is known by its file and its bytes), the most
 // recently used first, and the fingerprint of that content's conference
@@ -36,8 +36,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/log_part.h"
-#include "toolkit/fingerprint.h"
+#include "store/log_part.h"
+#include "common/fingerprint.h"
 
 namespace quillbox {
 

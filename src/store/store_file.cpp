@@ -7,8 +7,8 @@
 
 #include "scan/line_ends.h"
 #include "scan/scanner.h"
-#include "toolkit/run_stop.h"
-#include "toolkit/text.h"
+#include "common/run_stop.h"
+#include "common/text.h"
 
 namespace quillbox {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/text_reader.h"
-#include "scan/tallies.h"
+#include "common/tallies.h"
 #include "store/store_triple.h"
 #include "store/stored_tallies.h"
 

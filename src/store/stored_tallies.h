@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "toolkit/tally.h"
+#include "common/tally.h"
 
 namespace quillbox {
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "toolkit/run_stop.h"
-#include "toolkit/text.h"
+#include "common/run_stop.h"
+#include "common/text.h"
 
 namespace quillbox {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/text_reader.h"
 #include "store/store_file.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/fault_plan.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

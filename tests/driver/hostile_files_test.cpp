@@ -16,7 +16,7 @@
 #include "store/mark_file.h"
 #include "support/harness.h"
 #include "support/pty_run.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
-#include "toolkit/tally.h"
-#include "toolkit/text.h"
+#include "common/run_stop.h"
+#include "common/tally.h"
+#include "common/text.h"
 
 namespace quillbox {
 namespace {

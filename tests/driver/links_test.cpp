@@ -11,7 +11,7 @@
 #include "store/store_file.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

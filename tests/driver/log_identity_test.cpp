@@ -18,8 +18,8 @@
 #include "platform/store_lock.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "toolkit/fingerprint.h"
-#include "toolkit/run_stop.h"
+#include "common/fingerprint.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -27,7 +27,7 @@
 #endif
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

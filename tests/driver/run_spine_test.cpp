@@ -10,7 +10,7 @@
 #include "driver/run.h"
 #include "platform/os.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

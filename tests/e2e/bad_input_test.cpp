@@ -29,7 +29,7 @@
 #include "support/child_run.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

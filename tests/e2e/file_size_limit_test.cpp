@@ -23,7 +23,7 @@
 #include "platform/clock.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "support/child_run.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "support/harness.h"
 #include "support/pty_run.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

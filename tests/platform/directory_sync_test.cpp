@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace {
 

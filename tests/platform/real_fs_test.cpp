@@ -15,7 +15,7 @@
 
 #include "platform/file_writer.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

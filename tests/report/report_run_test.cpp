@@ -11,7 +11,7 @@
 #include "platform/file_writer.h"
 #include "support/harness.h"
 #include "support/report_check.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

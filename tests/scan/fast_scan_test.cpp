@@ -25,7 +25,7 @@
 #include "scan/scan_file.h"
 #include "scan/scanner.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/chunk_tallies.h"
-#include "scan/tallies.h"
+#include "common/chunk_tallies.h"
+#include "common/tallies.h"
 
 namespace quillbox {
 namespace {

@@ -15,8 +15,8 @@
 #include "store/first_run.h"
 #include "support/harness.h"
 #include "support/store_read.h"
-#include "toolkit/run_stop.h"
-#include "toolkit/text.h"
+#include "common/run_stop.h"
+#include "common/text.h"
 
 namespace quillbox {
 namespace {

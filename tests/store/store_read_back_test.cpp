@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/store_file.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/row_sort_reference.h"
-#include "toolkit/text.h"
+#include "common/text.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace quillbox {

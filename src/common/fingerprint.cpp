@@ -1,4 +1,4 @@
-#include "toolkit/fingerprint.h"
+#include "common/fingerprint.h"
 
 // Header-only: the hash is compiled into this file, so nothing of it is
 // linked or needed at run time.

@@ -1,9 +1,9 @@
-#include "scan/tallies.h"
+#include "common/tallies.h"
 
 #include <cassert>
 #include <string>
 
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 

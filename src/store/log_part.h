@@ -37,7 +37,7 @@
 #include "platform/file_identity.h"
 #include "platform/read_file.h"
 #include "scan/line_ends.h"
-#include "toolkit/fingerprint.h"
+#include "common/fingerprint.h"
 
 namespace quillbox {
 

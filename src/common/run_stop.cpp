@@ -1,4 +1,4 @@
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "scan/log_part.h"
+#include "store/log_part.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/block_file.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

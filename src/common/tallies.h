@@ -3,7 +3,7 @@
 // callers log, with an index beside the entry order (a look-up gives what a
 // pass in entry order would). The index is the scan's one name table
 // (chunk_tallies.h). The tally itself and its limits are shared by every
-// step (toolkit/tally.h).
+// step (common/tally.h).
 //
 // A table holds at most kMaxTallies entries; one more throws RunStop (65).
 #pragma once
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/chunk_tallies.h"
-#include "toolkit/tally.h"
+#include "common/chunk_tallies.h"
+#include "common/tally.h"
 
 namespace quillbox {
 

@@ -1,6 +1,6 @@
 // Where the counted part of a growing log ends, how a mark is followed, and
 // the range scan that counts the part.
-#include "scan/log_part.h"
+#include "store/log_part.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
@@ -12,7 +12,7 @@
 
 #include "scan/scan_file.h"
 #include "support/harness.h"
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/fetch_ahead.h"
-#include "toolkit/tally.h"
+#include "common/tally.h"
 
 namespace quillbox {
 

@@ -1,8 +1,8 @@
-#include "toolkit/tally.h"
+#include "common/tally.h"
 
 #include <limits>
 
-#include "toolkit/run_stop.h"
+#include "common/run_stop.h"
 
 namespace quillbox {
 

@@ -1,7 +1,7 @@
 // The per-stretch table: the queue of short names must count exactly what
 // counting each name at once counts, in the same order, and the slot hash
 // must spread conference names that differ only in a few digits.
-#include "scan/chunk_tallies.h"
+#include "common/chunk_tallies.h"
 
 #include <gtest/gtest.h>
 

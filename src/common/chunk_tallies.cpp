@@ -1,4 +1,4 @@
-#include "scan/chunk_tallies.h"
+#include "common/chunk_tallies.h"
 
 #include <string>
 

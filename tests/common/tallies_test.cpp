@@ -1,4 +1,4 @@
-#include "scan/tallies.h"
+#include "common/tallies.h"
 
 #include <gtest/gtest.h>
 
