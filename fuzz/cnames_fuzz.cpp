@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
+#include "common/tallies.h"
 #include "fuzz_check.h"
 #include "line_model.h"
 #include "platform/text_reader.h"
-#include "common/tallies.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
-#include "common/run_stop.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
+#include "common/tallies.h"
 #include "fuzz_check.h"
 #include "platform/text_reader.h"
 #include "scan/fast_scan.h"
 #include "scan/line_ends.h"
 #include "scan/scanner.h"
-#include "common/tallies.h"
-#include "common/run_stop.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "driver/run.h"
 #include "fuzz_check.h"
 #include "platform/fault_plan.h"
@@ -37,7 +38,6 @@
 #include "store/store_file.h"
 #include "support/report_build.h"
 #include "support/store_read.h"
-#include "common/run_stop.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/tallies.h"
 #include "fuzz_check.h"
 #include "platform/text_reader.h"
 #include "scan/scanner.h"
-#include "common/tallies.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
+#include "common/tallies.h"
 #include "fuzz_check.h"
 #include "line_model.h"
 #include "platform/text_reader.h"
 #include "scan/scanner.h"
-#include "common/tallies.h"
 #include "store/store_file.h"
 #include "support/store_read.h"
-#include "common/run_stop.h"
 
 namespace {
 

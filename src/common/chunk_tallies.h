@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fetch_ahead.h"
 #include "common/tally.h"
+#include "platform/fetch_ahead.h"
 
 namespace quillbox {
 

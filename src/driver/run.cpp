@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/run_stop.h"
+#include "common/text.h"
 #include "driver/command_line.h"
 #include "driver/run_files.h"
 #include "driver/run_identity.h"
@@ -24,8 +26,6 @@
 #include "store/date_text.h"
 #include "store/first_run.h"
 #include "store/store_file.h"
-#include "common/run_stop.h"
-#include "common/text.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace quillbox {

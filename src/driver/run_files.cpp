@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/run_stop.h"
 #include "platform/file_lookup.h"
 #include "platform/file_type.h"
 #include "platform/text_reader.h"
@@ -11,7 +12,6 @@
 #include "store/mark_file.h"
 #include "store/store_file.h"
 #include "store/store_read_back.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "driver/run_files.h"
 #include "platform/file_lookup.h"
 #include "platform/identity.h"
 #include "store/mark_file.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

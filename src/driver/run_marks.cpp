@@ -1,15 +1,15 @@
 #include "driver/run_marks.h"
 
+#include "common/run_stop.h"
+#include "common/text.h"
 #include "driver/run_files.h"
 #include "driver/run_words.h"
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/whole_file.h"
 #include "scan/line_ends.h"
-#include "store/log_part.h"
 #include "scan/scan_file.h"
-#include "common/run_stop.h"
-#include "common/text.h"
+#include "store/log_part.h"
 
 namespace quillbox {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/tallies.h"
 #include "driver/run.h"
 #include "platform/console.h"
 #include "platform/file_writer.h"
 #include "platform/store_lock.h"
 #include "platform/text_reader.h"
-#include "common/tallies.h"
 #include "store/mark_file.h"
 #include "store/stored_tallies.h"
 #include "toolkit/toolkit_settings.h"

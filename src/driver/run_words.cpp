@@ -1,9 +1,9 @@
 #include "driver/run_words.h"
 
+#include "common/text.h"
 #include "platform/file_lookup.h"
 #include "platform/full_path.h"
 #include "platform/os.h"
-#include "common/text.h"
 
 namespace quillbox {
 

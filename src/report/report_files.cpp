@@ -4,8 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/fetch_ahead.h"
 #include "common/text.h"
+#include "platform/fetch_ahead.h"
 
 namespace quillbox {
 namespace {

@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/status.h"
 #include "common/chunk_tallies.h"
+#include "platform/status.h"
 #include "scan/fast_lines.h"
 #include "scan/line_ends.h"
 

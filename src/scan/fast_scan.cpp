@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/block_file.h"
 #include "common/run_stop.h"
+#include "platform/block_file.h"
 
 namespace quillbox {
 namespace {

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string>
 
-#include "scan/chunk_scan.h"
 #include "common/tallies.h"
+#include "scan/chunk_scan.h"
 
 namespace quillbox {
 

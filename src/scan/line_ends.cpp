@@ -7,12 +7,12 @@
 #include <system_error>
 #include <thread>
 
+#include "common/text.h"
 #include "platform/block_file.h"
 #include "platform/os.h"
 #include "platform/read_file.h"
 #include "scan/fast_scan.h"
 #include "scan/scan_file.h"
-#include "common/text.h"
 
 namespace quillbox {
 

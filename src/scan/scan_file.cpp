@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/run_stop.h"
 #include "platform/block_file.h"
 #include "platform/os.h"
 #include "platform/read_file.h"
 #include "scan/chunk_scan.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 

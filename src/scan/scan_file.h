@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "scan/fast_scan.h"
 #include "common/tallies.h"
+#include "scan/fast_scan.h"
 
 namespace quillbox {
 

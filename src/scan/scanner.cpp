@@ -1,7 +1,7 @@
 #include "scan/scanner.h"
 
-#include "scan/line_shape.h"
 #include "common/run_stop.h"
+#include "scan/line_shape.h"
 
 namespace quillbox {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/tallies.h"
 #include "platform/text_reader.h"
 #include "scan/line_shape.h"
-#include "common/tallies.h"
 
 namespace quillbox {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "toolkit/month_name.h"
 #include "common/text.h"
+#include "toolkit/month_name.h"
 
 namespace quillbox {
 

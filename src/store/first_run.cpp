@@ -6,11 +6,11 @@
 #include <new>
 #include <system_error>
 
+#include "common/run_stop.h"
+#include "common/text.h"
 #include "platform/file_lookup.h"
 #include "store/date_text.h"
 #include "store/store_file.h"
-#include "common/run_stop.h"
-#include "common/text.h"
 
 namespace quillbox {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/block_file.h"
 #include "common/run_stop.h"
+#include "platform/block_file.h"
 
 namespace quillbox {
 namespace {

@@ -34,10 +34,10 @@
 #include <optional>
 #include <string>
 
+#include "common/fingerprint.h"
 #include "platform/file_identity.h"
 #include "platform/read_file.h"
 #include "scan/line_ends.h"
-#include "common/fingerprint.h"
 
 namespace quillbox {
 

@@ -36,8 +36,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/log_part.h"
 #include "common/fingerprint.h"
+#include "store/log_part.h"
 
 namespace quillbox {
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "scan/line_ends.h"
-#include "scan/scanner.h"
 #include "common/run_stop.h"
 #include "common/text.h"
+#include "scan/line_ends.h"
+#include "scan/scanner.h"
 
 namespace quillbox {
 

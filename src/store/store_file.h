@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_reader.h"
 #include "common/tallies.h"
+#include "platform/text_reader.h"
 #include "store/store_triple.h"
 #include "store/stored_tallies.h"
 

@@ -12,12 +12,12 @@
 #include <random>
 #include <thread>
 
+#include "common/run_stop.h"
 #include "platform/clock.h"
 #include "platform/store_lock.h"
 #include "platform/text_reader.h"
 #include "store/store_file.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

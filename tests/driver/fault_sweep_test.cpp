@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "platform/fault_plan.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -12,11 +12,11 @@
 #include <streambuf>
 #include <thread>
 
+#include "common/run_stop.h"
 #include "platform/file_writer.h"
 #include "store/mark_file.h"
 #include "support/harness.h"
 #include "support/pty_run.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "support/file_checks.h"
-#include "support/harness.h"
 #include "common/run_stop.h"
 #include "common/tally.h"
 #include "common/text.h"
+#include "support/file_checks.h"
+#include "support/harness.h"
 
 namespace quillbox {
 namespace {

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <map>
 
+#include "common/run_stop.h"
 #include "platform/text_reader.h"
 #include "store/store_file.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

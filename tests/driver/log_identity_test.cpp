@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/fingerprint.h"
+#include "common/run_stop.h"
 #include "platform/store_lock.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/fingerprint.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

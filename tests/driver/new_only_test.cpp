@@ -25,9 +25,9 @@
 #ifndef _WIN32
 #include "support/child_run.h"
 #endif
+#include "common/run_stop.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "support/harness.h"
 #include "common/run_stop.h"
+#include "support/harness.h"
 
 namespace quillbox {
 namespace {

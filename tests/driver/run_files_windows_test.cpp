@@ -6,9 +6,9 @@
 
 #include <sstream>
 
+#include "common/run_stop.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/run_stop.h"
 #include "driver/run.h"
 #include "platform/os.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

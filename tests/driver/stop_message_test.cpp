@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "common/run_stop.h"
 #include "platform/fault_plan.h"
 #include "platform/store_lock.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "common/run_stop.h"
 #include "platform/os.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

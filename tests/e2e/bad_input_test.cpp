@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "platform/text_reader.h"
 #include "scan/scanner.h"
 #include "store/first_run.h"
@@ -29,7 +30,6 @@
 #include "support/child_run.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

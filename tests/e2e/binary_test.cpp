@@ -1,8 +1,8 @@
 // The built program, run as an operator runs it.
 #include <gtest/gtest.h>
 
-#include "support/harness.h"
 #include "common/run_stop.h"
+#include "support/harness.h"
 
 namespace quillbox {
 namespace {

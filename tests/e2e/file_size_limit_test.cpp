@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "platform/clock.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "support/child_run.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
+#include "common/run_stop.h"
 #include "platform/store_lock.h"
 #include "support/child_run.h"
 #include "support/file_checks.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

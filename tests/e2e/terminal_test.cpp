@@ -11,9 +11,9 @@
 #include <chrono>
 #include <thread>
 
+#include "common/run_stop.h"
 #include "support/harness.h"
 #include "support/pty_run.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

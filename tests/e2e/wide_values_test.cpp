@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "support/harness.h"
 #include "common/run_stop.h"
+#include "support/harness.h"
 
 namespace quillbox {
 namespace {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "support/harness.h"
 #include "common/run_stop.h"
+#include "support/harness.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/run_stop.h"
 #include "platform/file_writer.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

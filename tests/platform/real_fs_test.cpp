@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "platform/file_writer.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

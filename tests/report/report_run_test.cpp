@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "platform/fault_plan.h"
 #include "platform/file_writer.h"
 #include "support/harness.h"
 #include "support/report_check.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "platform/os.h"
 #include "platform/read_file.h"
 #include "platform/text_reader.h"
@@ -25,7 +26,6 @@
 #include "scan/scan_file.h"
 #include "scan/scanner.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

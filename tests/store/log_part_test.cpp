@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <string>
 
+#include "common/run_stop.h"
 #include "scan/scan_file.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -11,12 +11,12 @@
 #include <limits>
 #include <random>
 
+#include "common/run_stop.h"
+#include "common/text.h"
 #include "scan/scanner.h"
 #include "store/first_run.h"
 #include "support/harness.h"
 #include "support/store_read.h"
-#include "common/run_stop.h"
-#include "common/text.h"
 
 namespace quillbox {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "store/store_file.h"
 #include "common/run_stop.h"
+#include "store/store_file.h"
 
 namespace quillbox {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <map>
 
+#include "common/run_stop.h"
 #include "platform/console.h"
 #include "platform/file_writer.h"
 #include "support/harness.h"
-#include "common/run_stop.h"
 
 namespace quillbox {
 namespace {

@@ -1,7 +1,7 @@
 #include "support/store_read.h"
 
-#include "store/store_file.h"
 #include "common/text.h"
+#include "store/store_file.h"
 
 namespace quillbox::testing {
 

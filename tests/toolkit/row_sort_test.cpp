@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "support/row_sort_reference.h"
 #include "common/text.h"
+#include "support/row_sort_reference.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace quillbox {
