@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/text.h"
 #include "platform/text_reader.h"
 #include "scan/line_shape.h"
 #include "scan/tally_queue.h"
@@ -17,9 +18,10 @@
 
 namespace quillbox {
 
-// A text in small letters, the bits that fold a capital into its small
-// letter (none for the blank), both padded with zeros to 32 bytes, and the
-// character an event stops at in it.
+// A text as a case-blind compare needs it: each byte with its case bit set
+// (case_bit_of()), and those bits (none for the blank); both padded with
+// zeros to 32 bytes. A byte b stands for text byte k when (b | fold[k]) ==
+// small[k]. Also the character an event stops at in it.
 struct TextForm {
   unsigned char small[32];
   unsigned char fold[32];
@@ -31,8 +33,8 @@ struct TextForm {
 constexpr TextForm text_form(const char* text, std::size_t stop_at) {
   TextForm f{};
   while (text[f.size] != 0) {
-    f.small[f.size] = static_cast<unsigned char>(text[f.size]);
-    f.fold[f.size] = text[f.size] == ' ' ? 0 : 0x20;
+    f.fold[f.size] = case_bit_of(text[f.size]);
+    f.small[f.size] = static_cast<unsigned char>(text[f.size] | f.fold[f.size]);
     ++f.size;
   }
   f.stop_at = stop_at;
@@ -40,9 +42,9 @@ constexpr TextForm text_form(const char* text, std::size_t stop_at) {
   return f;
 }
 
-inline constexpr TextForm kJoinedText = text_form("conference joined", 9);
-inline constexpr TextForm kLeftText = text_form("message left", 6);
-inline constexpr TextForm kQmailText = text_form("via qmail", 4);
+inline constexpr TextForm kJoinedText = text_form("CONFERENCE JOINED", 9);
+inline constexpr TextForm kLeftText = text_form("MESSAGE LEFT", 6);
+inline constexpr TextForm kQmailText = text_form("VIA QMAIL", 4);
 
 // Plain integers: eight words of eight bytes. Each comparison leaves the top
 // bit of every byte set where it holds, exactly (no carries between bytes).
@@ -58,17 +60,6 @@ struct Lanes {
   static V load(const unsigned char* p) {
     V v;
     std::memcpy(v.w, p, 64);
-    return v;
-  }
-  static void store(char* p, V v) { std::memcpy(p, v.w, 64); }
-  static V capitals(V v) {
-    for (std::uint64_t& x : v.w) {
-      // Bytes a-z (and no byte of 128 or more) get bit 5 cleared.
-      std::uint64_t low = x & kLow7;
-      std::uint64_t at_least_a = low + kOnes * (0x80 - 'a');
-      std::uint64_t above_z = low + kOnes * (0x80 - 'z' - 1);
-      x ^= (at_least_a & ~above_z & ~x & (kOnes * 0x80)) >> 2;
-    }
     return v;
   }
   static V eq(V v, unsigned char c) {
@@ -95,21 +86,22 @@ struct Lanes {
     for (int k = 0; k < 8; ++k) a.w[k] |= b.w[k];
     return a;
   }
-  static V fold(V v) { return set(v, 0x20); }
   static V set(V v, unsigned char bits) {
     for (std::uint64_t& x : v.w) x |= kOnes * bits;
     return v;
   }
-  using Key = NameWords;
-  static Key name_key(const V& v, std::size_t size) {
-    V up = capitals(v);
-    return {up.w[0] & kNameMasks.words[size][0], up.w[1] & kNameMasks.words[size][1],
-            up.w[2] & kNameMasks.words[size][2], up.w[3] & kNameMasks.words[size][3]};
-  }
-  static NameWords key_words(const Key& k) { return k; }
-  static std::uint32_t key_hash(const Key& k) { return hash_short_name(k); }
-  static bool key_is(const Key& k, const NameWords& stored) {
-    return ((stored[0] ^ k[0]) | (stored[1] ^ k[1]) | (stored[2] ^ k[2]) | (stored[3] ^ k[3])) == 0;
+  static void store(char* p, V v) { std::memcpy(p, v.w, 64); }
+  static V capitals(V v) {
+    // The bytes from kFirstSmall to kLastSmall (and none of 128 or more)
+    // lose their case bit.
+    static_assert(kCaseBit == 0x80 >> 2);
+    for (std::uint64_t& x : v.w) {
+      std::uint64_t low = x & kLow7;
+      std::uint64_t from_first = low + kOnes * (0x80 - kFirstSmall);
+      std::uint64_t past_last = low + kOnes * (0x80 - kLastSmall - 1);
+      x ^= (from_first & ~past_last & ~x & (kOnes * 0x80)) >> 2;
+    }
+    return v;
   }
   // In three words (the last two may overlap: every text is 9 to 17
   // bytes), compared without a branch between them; reads exactly the
@@ -167,16 +159,6 @@ struct Lanes {
     __m256i k = _mm256_set1_epi8(static_cast<char>(c));
     return {_mm256_cmpeq_epi8(v.lo, k), _mm256_cmpeq_epi8(v.hi, k)};
   }
-  static void store(char* p, V v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.lo);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), v.hi);
-  }
-  static __m256i capitals32(__m256i v) {
-    __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8('a'));
-    __m256i small = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(25)), t);
-    return _mm256_xor_si256(v, _mm256_and_si256(small, _mm256_set1_epi8(0x20)));
-  }
-  static V capitals(V v) { return {capitals32(v.lo), capitals32(v.hi)}; }
   static V both(V a, V b) { return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)}; }
   static V but(V a, V b) {
     return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)};
@@ -185,36 +167,22 @@ struct Lanes {
     return !_mm256_testz_si256(_mm256_or_si256(v.lo, v.hi), _mm256_or_si256(v.lo, v.hi));
   }
   static V either(V a, V b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }
-  static V fold(V v) { return set(v, 0x20); }
   static V set(V v, unsigned char bits) {
     __m256i k = _mm256_set1_epi8(static_cast<char>(bits));
     return {_mm256_or_si256(v.lo, k), _mm256_or_si256(v.hi, k)};
   }
-  // A short name's key is its 32 bytes in one register: hashed and compared
-  // there, it is taken apart into words only when it is stored.
-  using Key = __m256i;
-  static Key name_key(const V& name, std::size_t size) {
-    return _mm256_and_si256(
-        capitals32(name.lo),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kNameMasks.words[size])));
+  static void store(char* p, V v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.lo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), v.hi);
   }
-  static NameWords key_words(Key k) {
-    __m128i lo = _mm256_castsi256_si128(k);
-    __m128i hi = _mm256_extracti128_si256(k, 1);
-    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)),
-            static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)),
-            static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+  static __m256i capitals32(__m256i v) {
+    // The bytes from kFirstSmall to kLastSmall lose their case bit.
+    __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(kFirstSmall));
+    __m256i small =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(kLastSmall - kFirstSmall)), t);
+    return _mm256_xor_si256(v, _mm256_and_si256(small, _mm256_set1_epi8(kCaseBit)));
   }
-  static std::uint32_t key_hash(Key k) {
-    return hash_keyed_words(key_words(_mm256_xor_si256(
-        k, _mm256_load_si256(reinterpret_cast<const __m256i*>(kNameHashKeys.words)))));
-  }
-  static bool key_is(Key k, const NameWords& stored) {
-    __m256i same =
-        _mm256_cmpeq_epi8(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored.data())));
-    return static_cast<unsigned>(_mm256_movemask_epi8(same)) == 0xFFFFFFFFu;
-  }
+  static V capitals(V v) { return {capitals32(v.lo), capitals32(v.hi)}; }
   // The first 16 bytes in one comparison, then the last byte (again, for a
   // text of 16 bytes or fewer).
   static bool text_at(const unsigned char* raw, const TextForm& f) {
@@ -241,6 +209,10 @@ struct Lanes {
 
 bool quick_shape_avx2(const unsigned char* line, std::size_t len, LineShape& shape) {
   return quick_shape_of(line, len, shape);
+}
+
+void capitals_avx2(const unsigned char* in, char* out) {
+  Lanes::store(out, Lanes::capitals(Lanes::load(in)));
 }
 
 FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
@@ -291,6 +263,15 @@ bool quick_line_shape(std::string_view line, EventKernel kernel, LineShape& shap
   (void)kernel;
 #endif
   return portable::quick_shape_of(buffer + 1, line.size(), shape);
+}
+
+void kernel_capitals(const unsigned char* in, char* out, EventKernel kernel) {
+#ifdef QUILLBOX_X86_VECTORS
+  if (kernel == EventKernel::kBest && kHaveAvx2) return vector::capitals_avx2(in, out);
+#else
+  (void)kernel;
+#endif
+  portable::Lanes::store(out, portable::Lanes::capitals(portable::Lanes::load(in)));
 }
 
 FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t p,

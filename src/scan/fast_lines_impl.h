@@ -3,17 +3,13 @@
 // inside a namespace of its own in which `Lanes` is defined; it is no
 // header for anything else.
 //
-// Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v); eq(v,
-// c), true bytes where v equals c; both(a, b) and either(a, b); fold(v),
-// every byte with 0x20 set (a capital becomes its small letter);
-// capitals(v), a-z turned into A-Z; Key, a short name as the table looks it
-// up: name_key(v, size), the first `size` (1 to kShortName) bytes of v in
-// capitals, zero past them; key_words(key), its words; key_hash(key),
-// hash_short_name() of them; key_is(key, words), whether they are `words`;
-// bits(v), a 64-bit mask with bit k set
-// when byte k is true; below(count), the bits below bit `count` (all of
-// them from 64 on); text_at(raw, form), whether the text of `form` stands
-// at raw in any letter case.
+// Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v);
+// capitals(v), capital_of() of every byte; eq(v, c), true bytes
+// where v equals c; both(a, b), either(a, b) and but(a, b) (a and not b);
+// set(v, bits), every byte with `bits` set; bits(v), a 64-bit mask with bit
+// k set when byte k is true; below(count), the bits below bit `count` (all
+// of them from 64 on); text_at(raw, form), whether the text of `form`
+// stands at raw in any letter case.
 
 inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -41,10 +37,23 @@ inline std::size_t when_none(std::size_t count, std::size_t extra) {
   return extra & (std::size_t{0} - (count >> 6));
 }
 
-inline std::uint64_t word_at(const void* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
+// True bytes where v is the letter `c` in either case (or, for a byte
+// that has one case, where it is c).
+inline Lanes::V blind_eq(Lanes::V v, char c) {
+  return Lanes::eq(Lanes::set(v, case_bit_of(c)), static_cast<unsigned char>(c | case_bit_of(c)));
+}
+
+// Either of two letters in either case, in one comparison: the bits that
+// tell them (and their cases) apart set in every byte, then compared.
+struct LetterPair {
+  unsigned char bits, value;
+};
+constexpr LetterPair letter_pair(char a, char b) {
+  const auto bits = static_cast<unsigned char>(case_bit_of(a) | case_bit_of(b) | (a ^ b));
+  return {bits, static_cast<unsigned char>(a | bits)};
+}
+inline Lanes::V pair_eq(Lanes::V v, LetterPair pair) {
+  return Lanes::eq(Lanes::set(v, pair.bits), pair.value);
 }
 
 // ---- Events -------------------------------------------------------------
@@ -62,11 +71,12 @@ inline Lanes::V event_lanes(const unsigned char* p) {
   Lanes::V prev = Lanes::load(p - 1);
   Lanes::V special = Lanes::either(Lanes::either(Lanes::eq(a, 0), Lanes::eq(a, 26)),
                                    Lanes::but(Lanes::eq(a, '\n'), Lanes::eq(prev, '\r')));
-  // C, G, c and g with bits 0x24 set are all 0x67; J, j, L and l (and H,
-  // h, N, n) with bits 0x26 set are all 0x6E.
-  Lanes::V middle = Lanes::both(
-      Lanes::both(Lanes::eq(Lanes::set(prev, 0x24), 0x67), Lanes::eq(Lanes::fold(a), 'e')),
-      Lanes::eq(Lanes::set(Lanes::load(p + 2), 0x26), 0x6E));
+  // The pair J and L also lets H and N through (they differ from J in the
+  // same bits as L does).
+  static constexpr LetterPair kCOrG = letter_pair('C', 'G');
+  static constexpr LetterPair kJOrL = letter_pair('J', 'L');
+  Lanes::V middle = Lanes::both(Lanes::both(pair_eq(prev, kCOrG), blind_eq(a, 'E')),
+                                pair_eq(Lanes::load(p + 2), kJOrL));
   return Lanes::either(special, middle);
 }
 
@@ -164,7 +174,7 @@ __attribute__((always_inline)) inline bool quick_shape(const unsigned char* line
   s.left = static_cast<std::uint32_t>(text);
   s.colon = first_of(Lanes::bits(Lanes::eq(v, ':')));
   s.hash = first_of(Lanes::bits(Lanes::eq(v, '#')));
-  const std::uint64_t qs = Lanes::bits(Lanes::eq(Lanes::fold(v), 'q')) & in_line;
+  const std::uint64_t qs = Lanes::bits(blind_eq(v, 'Q')) & in_line;
   if (qs == 0) return true;
   // "VIA QMAIL" at the first Q; a line with more Qs takes the general path.
   const std::size_t q = low_bit(qs);
@@ -187,61 +197,14 @@ inline bool quick_shape_of(const unsigned char* line, std::size_t len, LineShape
   for (std::uint64_t events = Lanes::bits(event_lanes(line)) & below(len); events != 0;
        events &= events - 1) {
     const std::size_t i = low_bit(events);
-    if ((line[i] | 0x20) != 'e') return false;
-    const bool joined = (line[i + 2] | 0x20) == 'j';
+    if (!same_letter(static_cast<char>(line[i]), 'E')) return false;
+    const bool joined = same_letter(static_cast<char>(line[i + 2]), 'J');
     const TextForm& text = joined ? kJoinedText : kLeftText;
     if (i < text.stop_at || !text_at(line + i - text.stop_at, text)) continue;
     if ((events & (events - 1)) != 0) return false;  // another event in the line
     return quick_shape(line, len, i - text.stop_at, joined, Lanes::load(line), s);
   }
   return false;
-}
-
-// The name of a quick line: its size, and the 64 bytes from its start in
-// `name_lanes`, in any letter case (the caller puts them in capitals, only
-// as far as it needs them). A name in two parts is put together in capitals
-// in `name`, scratch room of at least 128 bytes.
-__attribute__((always_inline)) inline std::size_t quick_name(const unsigned char* line,
-                                                             const NameCut& cut, char* name,
-                                                             Lanes::V& name_lanes) {
-  if (cut.word_to == 0) {
-    name_lanes = Lanes::load(line + cut.from);
-    return cut.to - cut.from;
-  }
-  const std::size_t rest = cut.to - cut.from;
-  Lanes::store(name, Lanes::capitals(Lanes::load(line + cut.from)));
-  name[rest] = ' ';
-  Lanes::store(name + rest + 1, Lanes::capitals(Lanes::load(line + cut.word_from)));
-  name_lanes = Lanes::load(reinterpret_cast<const unsigned char*>(name));
-  return rest + 1 + (cut.word_to - cut.word_from);
-}
-
-// ---- Counting a short name --------------------------------------------------
-
-// Counts the short name with key `key` (Lanes::name_key()) as queue_tally()
-// would, looking it up by its key while the table is small. True when the
-// tallies then hold more than kMaxTallies names.
-inline bool count_short_name(TallyQueue& queue, ChunkTallies& t, Lanes::Key key, std::size_t size,
-                             TallyKind kind) {
-  std::uint32_t hash = Lanes::key_hash(key);
-  if (t.slots.size() > kCachedSlots || queue.count != 0) {
-    return queue_tally(queue, t, Lanes::key_words(key), hash, size, kind);
-  }
-  if (!t.slots.empty()) {
-    std::size_t mask = t.slots.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      std::uint64_t slot = t.slots[at];
-      if (slot == 0) break;
-      if ((slot >> 32) != hash) continue;
-      ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
-      if (Lanes::key_is(key, entry.short_name)) {
-        count_one(entry, kind);
-        return false;
-      }
-    }
-  }
-  chunk_tally_short(t, Lanes::key_words(key), hash, size, kind);
-  return t.entries.size() > kMaxTallies;
 }
 
 // ---- The scan -------------------------------------------------------------
@@ -256,7 +219,7 @@ inline FastStop machine_at(const unsigned char* b, std::size_t at) {
 // event test needs bytes that are still to come.
 inline std::size_t undecided_tail(const unsigned char* b, std::size_t a, std::size_t n) {
   for (std::size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) {
-    if (k >= a && (b[k] | 0x20) == 'e') return k;
+    if (k >= a && same_letter(static_cast<char>(b[k]), 'E')) return k;
   }
   return n;
 }
@@ -431,10 +394,10 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         if (c != kNone) floor = after_cr(c);
       }
       // An event that is no E is a NUL, a Ctrl-Z or a lone LF.
-      if ((b[i] | 0x20) != 'e') return machine_at(b, floor);
+      if (!same_letter(static_cast<char>(b[i]), 'E')) return machine_at(b, floor);
 
       // A possible middle of one of the two texts: is the whole text there?
-      bool joined = (b[i + 2] | 0x20) == 'j';
+      bool joined = same_letter(static_cast<char>(b[i + 2]), 'J');
       static constexpr const TextForm* kTexts[2] = {&kLeftText, &kJoinedText};
       const TextForm& text = *kTexts[joined];
       if (i < floor + text.stop_at) {
@@ -470,17 +433,15 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       LineShape shape;
       if (e < n && e - floor < 64 && alone &&
           quick_shape(b + floor, e - floor, j - floor, joined, Lanes::load(b + floor), shape)) {
-        const NameCut cut = cut_of_shape(shape);
-        Lanes::V name_lanes;
-        const std::size_t size = quick_name(b + floor, cut, name_room, name_lanes);
+        const std::size_t size = put_name(name_room, b + floor, cut_of_shape(shape));
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
-          if (count_short_name(queue, tallies, Lanes::name_key(name_lanes, size), size, kind)) {
+          const NameWords words = short_name_words(name_room, size);
+          if (queue_tally(queue, tallies, words, hash_short_name(words), size, kind)) {
             return {FastStop::kFull};
           }
         } else if (size != 0) {
           if (flush_tallies(queue, tallies)) return {FastStop::kFull};
-          Lanes::store(name_room, Lanes::capitals(name_lanes));
           chunk_tally(tallies, name_room, size, kind);
           if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
         }
