@@ -91,6 +91,7 @@ struct Lanes {
     return v;
   }
   static void store(char* p, V v) { std::memcpy(p, v.w, 64); }
+  static NameWords words(const V& v) { return {v.w[0], v.w[1], v.w[2], v.w[3]}; }
   static V capitals(V v) {
     // The bytes from kFirstSmall to kLastSmall (and none of 128 or more)
     // lose their case bit.
@@ -183,6 +184,14 @@ struct Lanes {
     return _mm256_xor_si256(v, _mm256_and_si256(small, _mm256_set1_epi8(kCaseBit)));
   }
   static V capitals(V v) { return {capitals32(v.lo), capitals32(v.hi)}; }
+  static NameWords words(const V& v) {
+    __m128i lo = _mm256_castsi256_si128(v.lo);
+    __m128i hi = _mm256_extracti128_si256(v.lo, 1);
+    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)),
+            static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)),
+            static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+  }
   // The first 16 bytes in one comparison, then the last byte (again, for a
   // text of 16 bytes or fewer).
   static bool text_at(const unsigned char* raw, const TextForm& f) {

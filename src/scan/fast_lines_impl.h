@@ -4,7 +4,8 @@
 // header for anything else.
 //
 // Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v);
-// capitals(v), capital_of() of every byte; eq(v, c), true bytes
+// capitals(v), capital_of() of every byte; words(v), its first four
+// 64-bit words; eq(v, c), true bytes
 // where v equals c; both(a, b), either(a, b) and but(a, b) (a and not b);
 // set(v, bits), every byte with `bits` set; bits(v), a 64-bit mask with bit
 // k set when byte k is true; below(count), the bits below bit `count` (all
@@ -139,6 +140,20 @@ inline std::size_t put_name(char* name, const unsigned char* line, const NameCut
     out = put_capitals(out, line, cut.word_from, cut.word_to);
   }
   return static_cast<std::size_t>(out - name);
+}
+
+// The words of the short name (1 to kShortName bytes) that `cut` gives in
+// `line`, in capitals. A name in one part is put in capitals in the lanes
+// alone; one in two parts is put together in `name` first.
+inline NameWords short_name_of(const unsigned char* line, const NameCut& cut, char* name) {
+  const std::size_t size = cut.size();
+  if (cut.word_to != 0) {
+    put_name(name, line, cut);
+    return short_name_words(name, size);
+  }
+  const NameWords w = Lanes::words(Lanes::capitals(Lanes::load(line + cut.from)));
+  const std::uint64_t* keep = kNameMasks.words[size];
+  return {w[0] & keep[0], w[1] & keep[1], w[2] & keep[2], w[3] & keep[3]};
 }
 
 // ---- The common line ------------------------------------------------------
@@ -433,16 +448,17 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       LineShape shape;
       if (e < n && e - floor < 64 && alone &&
           quick_shape(b + floor, e - floor, j - floor, joined, Lanes::load(b + floor), shape)) {
-        const std::size_t size = put_name(name_room, b + floor, cut_of_shape(shape));
+        const NameCut cut = cut_of_shape(shape);
+        const std::size_t size = cut.size();
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
-          const NameWords words = short_name_words(name_room, size);
+          const NameWords words = short_name_of(b + floor, cut, name_room);
           if (queue_tally(queue, tallies, words, hash_short_name(words), size, kind)) {
             return {FastStop::kFull};
           }
         } else if (size != 0) {
           if (flush_tallies(queue, tallies)) return {FastStop::kFull};
-          chunk_tally(tallies, name_room, size, kind);
+          chunk_tally(tallies, name_room, put_name(name_room, b + floor, cut), kind);
           if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
         }
       } else {
