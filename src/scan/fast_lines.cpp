@@ -77,11 +77,6 @@ struct Lanes {
     for (int k = 0; k < 8; ++k) a.w[k] &= ~b.w[k];
     return a;
   }
-  static bool any(V v) {
-    std::uint64_t all = 0;
-    for (std::uint64_t x : v.w) all |= x;
-    return all != 0;
-  }
   static V either(V a, V b) {
     for (int k = 0; k < 8; ++k) a.w[k] |= b.w[k];
     return a;
@@ -163,9 +158,6 @@ struct Lanes {
   static V both(V a, V b) { return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)}; }
   static V but(V a, V b) {
     return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)};
-  }
-  static bool any(V v) {
-    return !_mm256_testz_si256(_mm256_or_si256(v.lo, v.hi), _mm256_or_si256(v.lo, v.hi));
   }
   static V either(V a, V b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }
   static V set(V v, unsigned char bits) {
