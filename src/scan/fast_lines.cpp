@@ -128,8 +128,6 @@ struct Lanes {
   }
 };
 
-#include "scan/fast_lines_impl.h"
-
 }  // namespace portable
 
 #ifdef QUILLBOX_X86_VECTORS
@@ -206,21 +204,6 @@ struct Lanes {
   }
 };
 
-#include "scan/fast_lines_impl.h"
-
-bool quick_shape_avx2(const unsigned char* line, std::size_t len, LineShape& shape) {
-  return quick_shape_of(line, len, shape);
-}
-
-void capitals_avx2(const unsigned char* in, char* out) {
-  Lanes::store(out, Lanes::capitals(Lanes::load(in)));
-}
-
-FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
-                   char* name_room) {
-  return scan(block, floor, p, tallies, name_room);
-}
-
 }  // namespace vector
 
 #if defined(__clang__)
@@ -228,6 +211,34 @@ FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, Chu
 #else
 #pragma GCC pop_options
 #endif
+#endif
+
+#include "scan/fast_lines_impl.h"
+
+#ifdef QUILLBOX_X86_VECTORS
+namespace vector {
+
+// The kernel over the vector lanes. Its templates are defined for any
+// processor, so these entry points take the vector target and have every
+// call in them inlined (flatten): the lanes' operations, which need that
+// target, then inline too. Only the rare general path stays a call.
+#define QUILLBOX_VECTOR_ENTRY __attribute__((target("avx2,bmi,bmi2,lzcnt"), flatten))
+
+QUILLBOX_VECTOR_ENTRY bool quick_shape_avx2(const unsigned char* line, std::size_t len,
+                                            LineShape& shape) {
+  return quick_shape_of<Lanes>(line, len, shape);
+}
+
+QUILLBOX_VECTOR_ENTRY void capitals_avx2(const unsigned char* in, char* out) {
+  Lanes::store(out, Lanes::capitals(Lanes::load(in)));
+}
+
+QUILLBOX_VECTOR_ENTRY FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p,
+                                         ChunkTallies& tallies, char* name_room) {
+  return scan<Lanes>(block, floor, p, tallies, name_room);
+}
+
+}  // namespace vector
 
 namespace {
 bool detect_avx2() {
@@ -263,7 +274,7 @@ bool quick_line_shape(std::string_view line, EventKernel kernel, LineShape& shap
 #else
   (void)kernel;
 #endif
-  return portable::quick_shape_of(buffer + 1, line.size(), shape);
+  return quick_shape_of<portable::Lanes>(buffer + 1, line.size(), shape);
 }
 
 void kernel_capitals(const unsigned char* in, char* out, EventKernel kernel) {
@@ -283,7 +294,7 @@ FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t 
 #else
   (void)kernel;
 #endif
-  return portable::scan(block, floor, p, tallies, name_room);
+  return scan<portable::Lanes>(block, floor, p, tallies, name_room);
 }
 
 }  // namespace quillbox
