@@ -221,7 +221,10 @@ namespace vector {
 // The kernel over the vector lanes. Its templates are defined for any
 // processor, so these entry points take the vector target and have every
 // call in them inlined (flatten): the lanes' operations, which need that
-// target, then inline too. Only the rare general path stays a call.
+// target, then inline too. Only the rare general path stays a call, and it
+// uses no lanes. Where a compiler inlines less (an unoptimised build), the
+// lanes cross calls as a V, a struct of 64 bytes that either target passes
+// in memory, so the calls agree; they run only where the target does.
 #define QUILLBOX_VECTOR_ENTRY __attribute__((target("avx2,bmi,bmi2,lzcnt"), flatten))
 
 QUILLBOX_VECTOR_ENTRY bool quick_shape_avx2(const unsigned char* line, std::size_t len,
