@@ -3,13 +3,14 @@
 // instantiates it for each kernel; it is no header for anything else.
 //
 // Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v);
-// capitals(v), capital_of() of every byte; words(v), its first four
-// 64-bit words; eq(v, c), true bytes
-// where v equals c; both(a, b), either(a, b) and but(a, b) (a and not b);
-// set(v, bits), every byte with `bits` set; bits(v), a 64-bit mask with bit
-// k set when byte k is true; below<Lanes>(count), the bits below bit `count` (all
-// of them from 64 on); text_at<Lanes>(raw, form), whether the text of `form`
-// stands at raw in any letter case.
+// capitals(v), capital_of() of every byte; words(v), its first four 64-bit
+// words; eq(v, c), true bytes where v equals c; both(a, b), either(a, b)
+// and but(a, b) (a and not b); set(v, bits), every byte with `bits` set;
+// bits(v), a 64-bit mask with bit k set when byte k is true; below(count),
+// the bits below bit `count` (all of them from 64 on); text_at(raw, form),
+// whether the text of `form` stands at raw in any letter case. (below()
+// and text_at() as the vector kernel gives them pay about 5 % of a run
+// over the plain forms.)
 
 inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -88,7 +89,7 @@ inline typename Lanes::V event_lanes(const unsigned char* p) {
 }
 
 // The CRs and events of the 64 bytes at `at`, bit k for byte at + k, none
-// past n; `events` is event_lanes<Lanes>() of those bytes.
+// past n; `events` is event_lanes() of those bytes.
 struct Window {
   std::uint64_t cr;
   std::uint64_t events;
