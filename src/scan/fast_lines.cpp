@@ -149,20 +149,24 @@ struct Lanes {
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
   }
-  static V eq(V v, unsigned char c) {
+  static V eq(const V& v, unsigned char c) {
     __m256i k = _mm256_set1_epi8(static_cast<char>(c));
     return {_mm256_cmpeq_epi8(v.lo, k), _mm256_cmpeq_epi8(v.hi, k)};
   }
-  static V both(V a, V b) { return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)}; }
-  static V but(V a, V b) {
+  static V both(const V& a, const V& b) {
+    return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)};
+  }
+  static V but(const V& a, const V& b) {
     return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)};
   }
-  static V either(V a, V b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }
-  static V set(V v, unsigned char bits) {
+  static V either(const V& a, const V& b) {
+    return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)};
+  }
+  static V set(const V& v, unsigned char bits) {
     __m256i k = _mm256_set1_epi8(static_cast<char>(bits));
     return {_mm256_or_si256(v.lo, k), _mm256_or_si256(v.hi, k)};
   }
-  static void store(char* p, V v) {
+  static void store(char* p, const V& v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.lo);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), v.hi);
   }
@@ -173,7 +177,7 @@ struct Lanes {
         _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(kLastSmall - kFirstSmall)), t);
     return _mm256_xor_si256(v, _mm256_and_si256(small, _mm256_set1_epi8(kCaseBit)));
   }
-  static V capitals(V v) { return {capitals32(v.lo), capitals32(v.hi)}; }
+  static V capitals(const V& v) { return {capitals32(v.lo), capitals32(v.hi)}; }
   static NameWords words(const V& v) {
     __m128i lo = _mm256_castsi256_si128(v.lo);
     __m128i hi = _mm256_extracti128_si256(v.lo, 1);
@@ -197,7 +201,7 @@ struct Lanes {
   static std::uint64_t below(std::size_t count) {
     return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count < 64 ? count : 64));
   }
-  static std::uint64_t bits(V v) {
+  static std::uint64_t bits(const V& v) {
     std::uint32_t lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.lo));
     std::uint32_t hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.hi));
     return lo | (static_cast<std::uint64_t>(hi) << 32);
@@ -255,6 +259,9 @@ bool detect_avx2() {
          __builtin_cpu_supports("bmi2");
 }
 const bool kHaveAvx2 = detect_avx2();
+
+// Whether `kernel` runs on the vector lanes here.
+bool on_vectors(EventKernel kernel) { return kernel == EventKernel::kBest && kHaveAvx2; }
 }  // namespace
 #endif
 
@@ -266,36 +273,30 @@ bool vector_kernel_available() {
 #endif
 }
 
-bool quick_line_shape(std::string_view line, EventKernel kernel, LineShape& shape) {
+bool quick_line_shape(std::string_view line, [[maybe_unused]] EventKernel kernel,
+                      LineShape& shape) {
   if (line.size() >= 64 || line.find('\r') != std::string_view::npos) return false;
   unsigned char buffer[1 + 64 + kFastPadding] = {'\r'};
   std::memcpy(buffer + 1, line.data(), line.size());
   buffer[1 + line.size()] = '\r';
 #ifdef QUILLBOX_X86_VECTORS
-  if (kernel == EventKernel::kBest && kHaveAvx2)
-    return vector::quick_shape_avx2(buffer + 1, line.size(), shape);
-#else
-  (void)kernel;
+  if (on_vectors(kernel)) return vector::quick_shape_avx2(buffer + 1, line.size(), shape);
 #endif
   return quick_shape_of<portable::Lanes>(buffer + 1, line.size(), shape);
 }
 
-void kernel_capitals(const unsigned char* in, char* out, EventKernel kernel) {
+void kernel_capitals(const unsigned char* in, char* out, [[maybe_unused]] EventKernel kernel) {
 #ifdef QUILLBOX_X86_VECTORS
-  if (kernel == EventKernel::kBest && kHaveAvx2) return vector::capitals_avx2(in, out);
-#else
-  (void)kernel;
+  if (on_vectors(kernel)) return vector::capitals_avx2(in, out);
 #endif
   portable::Lanes::store(out, portable::Lanes::capitals(portable::Lanes::load(in)));
 }
 
 FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t p,
-                         EventKernel kernel, ChunkTallies& tallies, char* name_room) {
+                         [[maybe_unused]] EventKernel kernel, ChunkTallies& tallies,
+                         char* name_room) {
 #ifdef QUILLBOX_X86_VECTORS
-  if (kernel == EventKernel::kBest && kHaveAvx2)
-    return vector::scan_avx2(block, floor, p, tallies, name_room);
-#else
-  (void)kernel;
+  if (on_vectors(kernel)) return vector::scan_avx2(block, floor, p, tallies, name_room);
 #endif
   return scan<portable::Lanes>(block, floor, p, tallies, name_room);
 }

@@ -44,7 +44,7 @@ inline std::size_t when_none(std::size_t count, std::size_t extra) {
 // True bytes where v is the letter `c` in either case (or, for a byte
 // that has one case, where it is c).
 template <class Lanes>
-inline typename Lanes::V blind_eq(typename Lanes::V v, char c) {
+inline typename Lanes::V blind_eq(const typename Lanes::V& v, char c) {
   return Lanes::eq(Lanes::set(v, case_bit_of(c)), static_cast<unsigned char>(c | case_bit_of(c)));
 }
 
@@ -58,7 +58,7 @@ constexpr LetterPair letter_pair(char a, char b) {
   return {bits, static_cast<unsigned char>(a | bits)};
 }
 template <class Lanes>
-inline typename Lanes::V pair_eq(typename Lanes::V v, LetterPair pair) {
+inline typename Lanes::V pair_eq(const typename Lanes::V& v, LetterPair pair) {
   return Lanes::eq(Lanes::set(v, pair.bits), pair.value);
 }
 
@@ -97,7 +97,7 @@ struct Window {
 
 template <class Lanes>
 inline Window window_of(const unsigned char* b, std::size_t at, std::size_t n,
-                        typename Lanes::V events) {
+                        const typename Lanes::V& events) {
   Window w{Lanes::bits(Lanes::eq(Lanes::load(b + at), '\r')), Lanes::bits(events)};
   if (n - at < 64) {
     w.cr &= below<Lanes>(n - at);
@@ -186,7 +186,7 @@ inline NameWords short_name_of(const unsigned char* line, const NameCut& cut, ch
 template <class Lanes>
 __attribute__((always_inline)) inline bool quick_shape(const unsigned char* line, std::size_t len,
                                                        std::size_t text, bool joined,
-                                                       typename Lanes::V v, LineShape& s) {
+                                                       const typename Lanes::V& v, LineShape& s) {
   const std::uint64_t in_line = below<Lanes>(len);
   const std::uint64_t at_end = std::uint64_t{1} << len;
   auto first_of = [&](std::uint64_t m) {
