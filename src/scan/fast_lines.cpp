@@ -116,13 +116,14 @@ struct Lanes {
     std::uint64_t all = std::uint64_t{0} - static_cast<std::uint64_t>(count >= 64);
     return ((std::uint64_t{1} << (count & 63)) - 1) | all;
   }
+  // The top bits of a word's bytes gathered by one multiply: byte b's bit,
+  // at 8b + 7, moves to 56 + b (no two partial products meet there).
   static std::uint64_t bits(V v) {
     std::uint64_t out = 0;
     for (int k = 0; k < 8; ++k) {
-      unsigned char bytes[8];
-      std::memcpy(bytes, &v.w[k], 8);
-      for (int b = 0; b < 8; ++b)
-        out |= std::uint64_t{static_cast<unsigned>(bytes[b] >> 7)} << (8 * k + b);
+      std::uint64_t x = v.w[k];
+      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+      out |= (((x >> 7) & kOnes) * 0x0102040810204080ull >> 56) << (8 * k);
     }
     return out;
   }
