@@ -26,14 +26,16 @@ constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
 
 // The first place from `from` on, before `stop`, that holds a CR, a Ctrl-Z
 // or a NUL, the only bytes a line needs a decision for; `stop` when none
-// does. Eight bytes at a time. `lf` is set when an LF may stand before the
-// place (it may be a false alarm, never a miss).
+// does. Eight bytes at a time, and a word with no byte below 27 (nearly
+// every word of text) at one test. `lf` is set when an LF may stand before
+// the place (it may be a false alarm, never a miss).
 std::size_t find_line_stop(const char* data, std::size_t from, std::size_t stop, bool& lf) {
   std::uint64_t lfs = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; from + 8 <= stop; from += 8) {
       std::uint64_t w;
       std::memcpy(&w, data + from, sizeof w);
+      if (((w - kOnes * 27) & ~w & kHighs) == 0) continue;
       lfs |= bytes_equal(w, '\n');
       const std::uint64_t hit = bytes_equal(w, 0) | bytes_equal(w, '\r') | bytes_equal(w, 26);
       if (hit != 0) {
