@@ -222,8 +222,9 @@ ReadStep reader_next(TextReader& r) {
     // Nearly every line lies whole in the bytes at hand and ends at a CR
     // that is a line end (not after a lone LF), before any NUL or Ctrl-Z
     // and short of the piece limit: it is taken at once, with the LF after
-    // its CR when that is at hand too. Anything else goes the long way,
-    // which gives the same for such a line.
+    // its CR when that is at hand too. Anything else goes the long way from
+    // the first byte that needs a decision, which gives the same for such a
+    // line.
     const char* data = r.data;
     const std::size_t start = r.pos;
     const std::size_t stop = std::min(r.len, start + kMaxLineLength);
@@ -242,6 +243,11 @@ ReadStep reader_next(TextReader& r) {
       r.pos = j;
       return line_done(r, true);
     }
+    if (lf) note_lf(r, start, j);
+    r.line.assign(data + start, j - start);
+    if (j > start) r.prev_lone_lf = data[j - 1] == '\n';
+    r.pos = j;
+    if (r.line.size() == kMaxLineLength) return piece_done(r, j);
   }
   return read_on(r);
 }
