@@ -103,8 +103,8 @@ enum class ReadStep {
 // Takes the next line into reader.line.
 ReadStep reader_next(TextReader& reader);
 
-// Moves past what comes before the next line (NULs, the LF of a CR LF
-// pair); at kLine the line starts at reader_position().
+// Between lines: moves past what comes before the next line (NULs, the LF
+// of a CR LF pair); at kLine the line starts at reader_position().
 ReadStep reader_settle(TextReader& reader);
 
 // The offset of the next byte the reader takes.
