@@ -16,6 +16,14 @@ namespace {
 
 enum class MarksFound { kNone, kBelong, kDamaged, kStrange };
 
+// The line ends of the log's first `size` bytes, from what the scan met.
+LogLineEnds line_ends_met(const OpenLog& log, std::uint64_t size, const LineEndsMet& met) {
+  LogLineEnds ends;
+  const Status read = log_line_ends_met(log.file.fd, log.shown_name, 0, size, met, ends);
+  if (!read.ok()) throw cannot_use(log.shown_name, read);
+  return ends;
+}
+
 // Marks of the older form that name a log other than this run's are taken
 // again in the new form from the log they name, when it still fits them;
 // the others are of no use and are not written again. This reads each such
@@ -108,14 +116,6 @@ const LogMark* mark_to_go_on_from(const RunState& run, OpenLog& log, bool& own) 
     }
   }
   return best;
-}
-
-// The line ends of the log's first `size` bytes, from what the scan met.
-LogLineEnds line_ends_met(const OpenLog& log, std::uint64_t size, const LineEndsMet& met) {
-  LogLineEnds ends;
-  const Status read = log_line_ends_met(log.file.fd, log.shown_name, 0, size, met, ends);
-  if (!read.ok()) throw cannot_use(log.shown_name, read);
-  return ends;
 }
 
 }  // namespace
