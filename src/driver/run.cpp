@@ -21,7 +21,6 @@
 #include "platform/text_reader.h"
 #include "report/report_files.h"
 #include "report/report_rows.h"
-#include "scan/line_ends.h"
 #include "scan/scan_file.h"
 #include "store/date_text.h"
 #include "store/first_run.h"

@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "common/line_end_words.h"
 #include "common/run_stop.h"
 #include "common/text.h"
-#include "scan/line_ends.h"
 #include "scan/scanner.h"
 
 namespace quillbox {
