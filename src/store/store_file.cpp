@@ -8,7 +8,6 @@
 #include "common/run_stop.h"
 #include "common/text.h"
 #include "scan/line_ends.h"
-#include "scan/scanner.h"
 
 namespace quillbox {
 
@@ -112,10 +111,6 @@ FirstOfName first_of_names(const StoredTallies& stored) {
 }
 
 }  // namespace
-
-bool fits_store_line(std::string_view line) {
-  return line.size() <= kMaxLineLength && storable_name(line);
-}
 
 std::string count_text(std::int32_t count) {
   std::string line;

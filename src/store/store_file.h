@@ -21,6 +21,7 @@
 #include "common/tallies.h"
 #include "platform/text_reader.h"
 #include "store/store_triple.h"
+#include "store/store_line.h"
 #include "store/stored_tallies.h"
 
 namespace quillbox {
@@ -53,9 +54,6 @@ std::string count_text(std::int32_t count);
 // cannot continue the number; no number gives 0; the result is held within
 // the 32-bit limits.
 std::int32_t count_value(std::string_view line);
-
-// True when `line` can be written as one store line and read back unchanged.
-bool fits_store_line(std::string_view line);
 
 // Throws the "Cannot read (NAME): reason." stop (74) when a read of `reader`
 // failed: an end it gave is then no end of the file. NAME is the reader's

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Each folder of src/ includes only the folders its rules may lean on, so
+# that a rule stays in the room that owns it:
+#   platform  the thin layer over the OS: itself alone
+#   common    the small shared types: platform
+#   toolkit   the emulated DOS toolkit: common, platform
+#   store     the store's files: common, platform, toolkit
+#   scan      the callers log's scan: common, platform, and the store's one
+#             rule of which name may be stored (store/store_line.h)
+#   report    the report's rows and files: common, platform, toolkit
+#   driver    the run: every folder
+# Prints every include that breaks this and fails; usage: layers.sh SOURCE_DIR
+set -euo pipefail
+src="${1:?usage: layers.sh SOURCE_DIR}/src"
+
+declare -A may=(
+  [platform]="platform/"
+  [common]="common/ platform/"
+  [toolkit]="toolkit/ common/ platform/"
+  [store]="store/ common/ platform/ toolkit/"
+  [scan]="scan/ common/ platform/ store/store_line.h"
+  [report]="report/ common/ platform/ toolkit/"
+)
+# Includes still on their way out, each with the change that ends it.
+pending=(
+  "store scan/line_ends.h"  # the line rules move beside the text reader
+)
+
+broken=0
+for room in "${!may[@]}"; do
+  [ -d "$src/$room" ] || { echo "no folder src/$room" >&2; broken=1; continue; }
+  while IFS=: read -r file _ header; do
+    header=${header#*\"}
+    header=${header%%\"*}
+    ok=0
+    for allowed in ${may[$room]}; do
+      case $header in "$allowed"*) ok=1 ;; esac
+    done
+    for p in "${pending[@]}"; do
+      [ "$p" = "$room $header" ] && ok=1
+    done
+    if [ "$ok" = 0 ]; then
+      echo "src/$room/${file#"$src/$room/"} includes \"$header\", which $room/ may not lean on" >&2
+      broken=1
+    fi
+  done < <(grep -rnE '^#include "[a-z_]+/' "$src/$room" || true)
+done
+exit "$broken"
