@@ -20,8 +20,8 @@
 
 #include "common/tallies.h"
 #include "platform/text_reader.h"
-#include "store/store_triple.h"
 #include "store/store_line.h"
+#include "store/store_triple.h"
 #include "store/stored_tallies.h"
 
 namespace quillbox {
