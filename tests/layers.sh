@@ -9,6 +9,9 @@
 #             rule of which name may be stored (store/store_line.h)
 #   report    the report's rows and files: common, platform, toolkit
 #   driver    the run: every folder
+# The console and the keyboard are the driver's alone: no other folder but
+# platform (which gives them) includes platform/console.h, platform/terminal.h,
+# <iostream> or <istream>; a dialogue with the operator belongs to the run.
 # Prints every include that breaks this and fails; usage: layers.sh SOURCE_DIR
 set -euo pipefail
 src="${1:?usage: layers.sh SOURCE_DIR}/src"
@@ -44,5 +47,12 @@ for room in "${!may[@]}"; do
       broken=1
     fi
   done < <(grep -rnE '^#include "[a-z_]+/' "$src/$room" || true)
+done
+for room in "${!may[@]}"; do
+  [ "$room" = platform ] && continue
+  while IFS=: read -r file _ line; do
+    echo "src/$room/${file#"$src/$room/"} talks to the operator (${line}): only the driver does" >&2
+    broken=1
+  done < <(grep -rnE '^#include ("platform/(console|terminal)\.h"|<(iostream|istream)>)' "$src/$room" || true)
 done
 exit "$broken"

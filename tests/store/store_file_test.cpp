@@ -14,7 +14,7 @@
 #include "common/run_stop.h"
 #include "common/text.h"
 #include "scan/scanner.h"
-#include "store/first_run.h"
+#include "store/cnames.h"
 #include "support/harness.h"
 #include "support/store_read.h"
 
