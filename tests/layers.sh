@@ -12,6 +12,8 @@
 # The console and the keyboard are the driver's alone: no other folder but
 # platform (which gives them) includes platform/console.h, platform/terminal.h,
 # <iostream> or <istream>; a dialogue with the operator belongs to the run.
+# Conference names are found by the one name index (common/chunk_tallies.h):
+# no other folder hashes a string to build a table of its own.
 # Prints every include that breaks this and fails; usage: layers.sh SOURCE_DIR
 set -euo pipefail
 src="${1:?usage: layers.sh SOURCE_DIR}/src"
@@ -55,4 +57,8 @@ for room in "${!may[@]}"; do
     broken=1
   done < <(grep -rnE '^#include ("platform/(console|terminal)\.h"|<(iostream|istream)>)' "$src/$room" || true)
 done
+while IFS=: read -r file _ _; do
+  echo "${file#"$src/"} hashes strings for a name table of its own: use common/tallies.h" >&2
+  broken=1
+done < <(grep -rnE 'std::hash<std::(string|string_view)>' "$src" --exclude-dir=common || true)
 exit "$broken"

@@ -41,7 +41,9 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
 // The whole new store: the two header lines, then every log tally in its
 // order, with the counts of the first stored tally of the same name added to
 // it (that stored tally's name is emptied), then every stored tally whose name
-// is not empty, in its order. Sums stop at the 32-bit limits.
+// is not empty, in its order. Sums stop at the 32-bit limits. The stored
+// tallies are found by the log tallies' own index (common/tallies.h), which
+// must name their entries, as every LogTallies the tally step builds does.
 std::string store_content(const std::string& bbs_name, const std::string& start_date,
                           const LogTallies& log, StoredTallies& stored);
 
