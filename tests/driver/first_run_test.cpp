@@ -99,13 +99,7 @@ TEST(Ask, EndOfInputAndAnswersThatCannotBeStored) {
 const char kPrompt1[] = "     What is the name of your BBS? ";
 const char kPrompt2[] = "     Enter Drive & Path Only for CNAMES file (Enter)=CurrentDir? ";
 
-const std::string kSteps3To5 =
-    "  3. Writing Updated Information to (QUILLBOX.DAT).\n"
-    "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).\n"
-    "  5. You should now delete (LOG) to prevent this information\n"
-    "     from being re-calculated next time you run QUILLBOX!\n"
-    "\n"
-    "Program Completed!\n";
+const std::string kSteps3To5 = testing::steps_3_to_5_text("LOG");
 
 // The transcript of a first run in `dir` up to its first question.
 std::string first_run_start(const TempDir& dir) {

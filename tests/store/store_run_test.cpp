@@ -16,13 +16,7 @@ using testing::run_in;
 using testing::RunOptions;
 using testing::TempDir;
 
-const std::string kSteps3To5 =
-    "  3. Writing Updated Information to (QUILLBOX.DAT).\n"
-    "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).\n"
-    "  5. You should now delete (LOG) to prevent this information\n"
-    "     from being re-calculated next time you run QUILLBOX!\n"
-    "\n"
-    "Program Completed!\n";
+const std::string kSteps3To5 = testing::steps_3_to_5_text("LOG");
 
 const std::string kLog = crlf({"Games (4) conference joined", "Message left: Chat (5) to all",
                                "MESSAGE LEFT: GAMES (4) TO SYSOP", "chat (5) conference joined",
