@@ -374,7 +374,9 @@ TEST(StoreContent, ManyNamesMergeAsAPlainPassDoes) {
   std::mt19937 rng(20270101);
   auto name_of = [](std::size_t n) {
     std::string name = "CONFERENCE " + std::to_string(n) + " (" + std::to_string(n % 97) + ")";
-    if (n % 5 == 0) name += std::string(40, static_cast<char>('A' + n % 26));  // a long name
+    // Every fifth name grows by 0 to 39 bytes: short names, the longest short
+    // ones (32 bytes) and long ones.
+    if (n % 5 == 0) name.append(n % 40, static_cast<char>('A' + n % 26));
     return name;
   };
   StoredTallies stored;
