@@ -10,6 +10,7 @@
 #include "platform/whole_file.h"
 #include "scan/scan_file.h"
 #include "store/log_part.h"
+#include "store/mark_choice.h"
 
 namespace quillbox {
 namespace {
@@ -96,28 +97,6 @@ MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   return MarksFound::kBelong;
 }
 
-// The mark the log goes on from: of those it fits, the one counted
-// furthest, and of two as far the log's own file's; nullptr when none
-// fits. `own` tells whether a mark of the log's own file or name was there.
-const LogMark* mark_to_go_on_from(const RunState& run, OpenLog& log, bool& own) {
-  const LogMark* best = nullptr;
-  own = false;
-  for (const NamedMark& named : run.marks.older.logs) {
-    const LogMark& mark = named.mark;
-    const bool older_form = mark.whole.has_value();
-    if (older_form && named.log_name != run.log_name) continue;
-    if (older_form || mark.file == log.identity) own = true;
-    // A mark of no bytes fits any log: only the log's own file's counts.
-    if (mark.bytes == 0 && mark.file != log.identity) continue;
-    if (!log_fits_mark(log, mark)) continue;
-    if (best == nullptr || mark.bytes > best->bytes ||
-        (mark.bytes == best->bytes && mark.file == log.identity)) {
-      best = &mark;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 void count_new_part(RunState& run) {
@@ -137,7 +116,8 @@ void count_new_part(RunState& run) {
   }
   OpenLog log = open_callers_log(find_log_file(run), run.log_name);
   bool own = false;
-  const LogMark* before = log.size >= 0 ? mark_to_go_on_from(run, log, own) : nullptr;
+  const LogMark* before =
+      log.size >= 0 ? mark_to_go_on_from(run.marks.older, run.log_name, log, own) : nullptr;
   const LogPart part = new_log_part(log, before, scan_threads(scan_options_from_environment()));
   refuse_stray_lf(part.line_ends, run.log_name, part.goes_on);
   console_line(c);
