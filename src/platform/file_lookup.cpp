@@ -4,14 +4,12 @@
 #include <cerrno>
 #include <vector>
 
-#include "common/text.h"
 #include "platform/os.h"
 
 namespace quillbox {
 namespace {
 
-// Letter case does not matter in a name, by the program's one rule of it.
-char fold(char c) { return capital_of(c); }
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // How many links one name may lead through, as the system allows.
 constexpr int kMostLinkHops = 40;

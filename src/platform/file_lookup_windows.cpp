@@ -7,7 +7,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "common/text.h"
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/quiet_errors_windows.h"
@@ -57,7 +56,10 @@ bool is_device_name(const std::string& entry) {
   std::string base = entry.substr(0, entry.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   if (base.size() != 3 && base.size() != 4) return false;
-  const std::string upper = to_capitals(base);
+  std::string upper = base;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
   std::string stem = upper.substr(0, 3);
   return upper.size() == 4 && (stem == "COM" || stem == "LPT") && upper[3] >= '1' &&
