@@ -47,12 +47,11 @@ inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
 // Counts every queued name, in order. True when the tallies then hold more
 // than kMaxTallies names.
 inline bool flush_tallies(TallyQueue& q, ChunkTallies& t) {
-  bool full = false;
   for (; q.count != 0; --q.count) {
-    full = count_queued(t, q.items[q.head]) || full;
+    count_queued(t, q.items[q.head]);
     q.head = (q.head + 1) % TallyQueue::kDepth;
   }
-  return full || t.entries.size() > kMaxTallies;
+  return t.entries.size() > kMaxTallies;
 }
 
 // An index of at most this many slots, with its entries, stays in the
@@ -69,16 +68,9 @@ bool queue_tally_waiting(TallyQueue& q, ChunkTallies& t, const NameWords& w, std
 // once. True when the tallies then hold more than kMaxTallies names.
 inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
                         std::size_t size, TallyKind kind) {
+  // (A table never shrinks: while it is small, nothing waits in the queue.)
   if (t.slots.size() > kCachedSlots) return queue_tally_waiting(q, t, w, hash, size, kind);
-  // (A table never shrinks, so nothing waits here; flushed to be sure.)
-  if (q.count != 0 && flush_tallies(q, t)) return true;
-  ChunkTally* entry = find_short_name(t, w, hash);
-  if (entry != nullptr) {
-    count_one(*entry, kind);
-    return false;
-  }
-  chunk_tally_short(t, w, hash, size, kind);
-  return t.entries.size() > kMaxTallies;
+  return count_queued(t, {w, hash, static_cast<std::uint32_t>(size), kind});
 }
 
 }  // namespace quillbox
