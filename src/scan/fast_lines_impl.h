@@ -392,15 +392,24 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       // A possible middle of one of the two texts: is the whole text there?
       bool joined = same_letter(static_cast<char>(b[i + 2]), 'J');
       const TextForm& text = text_of(joined);
-      if (i < floor + text.stop_at) continue;
+      if (i < floor + text.stop_at) {
+        p = i + 1;
+        continue;
+      }
       std::size_t j = i - text.stop_at;
       std::size_t have = std::min(text.size, n - j);
       if (have < text.size) {
-        if (at_eof || !text_start_at(b + j, text, have)) continue;
+        if (at_eof || !text_start_at(b + j, text, have)) {
+          p = i + 1;
+          continue;
+        }
         if (n - floor > kMaxLineLength) return machine_at(b, floor);
         return {FastStop::kCarry, floor, i, false};
       }
-      if (!Lanes::text_at(b + j, text)) continue;
+      if (!Lanes::text_at(b + j, text)) {
+        p = i + 1;
+        continue;
+      }
 
       // The quick path: the line's CR in this window or the next, no other
       // event before it, at most 64 bytes from the line start.

@@ -32,15 +32,16 @@ struct TallyQueue {
   unsigned count = 0;
 };
 
-// Counts one queued name. True when the tallies then hold more than
-// kMaxTallies names.
-inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
-  ChunkTally* entry = find_short_name(t, q.words, q.hash);
+// Counts the short name with words `w` (hash_short_name(w)) at once. True
+// when the tallies then hold more than kMaxTallies names.
+inline bool count_short(ChunkTallies& t, const NameWords& w, std::uint32_t hash, std::size_t size,
+                        TallyKind kind) {
+  ChunkTally* entry = find_short_name(t, w, hash);
   if (entry != nullptr) {
-    count_one(*entry, q.kind);
+    count_one(*entry, kind);
     return false;
   }
-  chunk_tally_short(t, q.words, q.hash, q.size, q.kind);
+  chunk_tally_short(t, w, hash, size, kind);
   return t.entries.size() > kMaxTallies;
 }
 
@@ -48,7 +49,8 @@ inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
 // than kMaxTallies names.
 inline bool flush_tallies(TallyQueue& q, ChunkTallies& t) {
   for (; q.count != 0; --q.count) {
-    count_queued(t, q.items[q.head]);
+    const QueuedName& oldest = q.items[q.head];
+    count_short(t, oldest.words, oldest.hash, oldest.size, oldest.kind);
     q.head = (q.head + 1) % TallyQueue::kDepth;
   }
   return t.entries.size() > kMaxTallies;
@@ -70,7 +72,7 @@ inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std:
                         std::size_t size, TallyKind kind) {
   // (A table never shrinks: while it is small, nothing waits in the queue.)
   if (t.slots.size() > kCachedSlots) return queue_tally_waiting(q, t, w, hash, size, kind);
-  return count_queued(t, {w, hash, static_cast<std::uint32_t>(size), kind});
+  return count_short(t, w, hash, size, kind);
 }
 
 }  // namespace quillbox
