@@ -14,10 +14,6 @@
 
 inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-inline std::size_t top_bit(std::uint64_t x) {
-  return 63 - static_cast<std::size_t>(std::countl_zero(x));
-}
-
 // The lowest set bit of x, 64 when there is none.
 inline std::size_t low_bit(std::uint64_t x) {
   return static_cast<std::size_t>(std::countr_zero(x));
@@ -89,7 +85,7 @@ inline std::size_t last_cr_before(const unsigned char* b, std::size_t floor, std
     std::size_t start = x - floor > 64 ? x - 64 : floor;
     std::uint64_t crs =
         Lanes::bits(Lanes::eq(Lanes::load(b + start), '\r')) & Lanes::below(x - start);
-    if (crs != 0) return start + top_bit(crs);
+    if (crs != 0) return start + 63 - high_zeros(crs);
     x = start;
   }
   return kNone;
@@ -233,26 +229,18 @@ __attribute__((noinline)) inline FastStop general_line(const FastBlock& block, s
                                                        char* name_room) {
   const unsigned char* b = block.data;
   const std::size_t n = block.n;
-  const TextForm& text = text_of(joined);
-  std::size_t limit = floor + kMaxLineLength + 1;
-  if (floor < block.plain) {
-    // A line carried over: look for its end from where the last look
-    // stopped before shaping it, so that it is shaped once.
-    std::size_t from = std::max(j + text.size, block.plain);
-    std::size_t last = std::min(limit, n);
-    if (from < last && std::memchr(b + from, '\r', last - from) == nullptr) {
-      if (limit <= n) return machine_at(b, floor);
-      if (!block.at_eof) return {FastStop::kCarry, floor, i, false};
-    }
-  }
+  // No CR lies before the text's end, nor before `plain`: the line end is
+  // looked for from there, so that a line carried over is looked through
+  // once.
+  const std::size_t from = std::max(j + text_of(joined).size, block.plain);
+  const std::size_t last = std::min(floor + kMaxLineLength + 1, n);
+  const void* cr = from < last ? std::memchr(b + from, '\r', last - from) : nullptr;
   const unsigned char* line = b + floor;
-  const std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
-  const void* cr = std::memchr(line, '\r', avail);
-  std::size_t end = avail;  // the last line of the log needs no line end
+  std::size_t end = last - floor;  // the last line of the log needs no line end
   if (cr != nullptr) {
     end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - line);
   } else {
-    if (avail > kMaxLineLength) return machine_at(b, floor);
+    if (end > kMaxLineLength) return machine_at(b, floor);
     if (!block.at_eof) return {FastStop::kCarry, floor, i, false};
   }
   for (std::size_t k = 0; k < end; ++k) {
