@@ -433,7 +433,6 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       std::size_t next = e + 1;
       if (b[next] == '\n') ++next;
       floor = p = next;
-      if (p >= n) return {FastStop::kCarry, n, n, false};
     }
     // The next stretch: straight on, or from p when a line took the scan
     // past the stretch's end.
