@@ -54,12 +54,10 @@ inline typename Lanes::V pair_eq(const typename Lanes::V& v, LetterPair pair) {
 
 // ---- Events -------------------------------------------------------------
 
-// The events among the 64 bytes at `p`, as true bytes: a NUL, a Ctrl-Z, an
-// LF whose preceding byte is not a CR, or an E (either case) after a C or G
-// and two bytes before a J or L (either case) or an H or N (which the
-// caller turns away): every occurrence of "CONFERENCE JOINED" and "MESSAGE
-// LEFT" in a line without NUL holds one. The byte between, the blank of
-// either text, is not tested: the few words that pass without that test
+// The events (fast_lines.h) among the 64 bytes at `p`, as true bytes. The
+// pair J and L also lets H and N through (they differ from J in the same
+// bits as L does), which the caller turns away; the blank between the E and
+// the J or L is not tested: the few words that pass without that test
 // (CELL, say) cost less than the test on every byte. Reads from p - 1 to
 // p + 65.
 template <class Lanes>
@@ -68,8 +66,6 @@ inline typename Lanes::V event_lanes(const unsigned char* p) {
   typename Lanes::V prev = Lanes::load(p - 1);
   typename Lanes::V special = Lanes::either(Lanes::either(Lanes::eq(a, 0), Lanes::eq(a, 26)),
                                             Lanes::but(Lanes::eq(a, '\n'), Lanes::eq(prev, '\r')));
-  // The pair J and L also lets H and N through (they differ from J in the
-  // same bits as L does).
   static constexpr LetterPair kCOrG = letter_pair('C', 'G');
   static constexpr LetterPair kJOrL = letter_pair('J', 'L');
   typename Lanes::V middle =
@@ -90,8 +86,6 @@ inline std::size_t last_cr_before(const unsigned char* b, std::size_t floor, std
   }
   return kNone;
 }
-
-// ---- The texts ----------------------------------------------------------
 
 // The first `have` bytes of the text at `raw`.
 inline bool text_start_at(const unsigned char* raw, const TextForm& f, std::size_t have) {
@@ -327,8 +321,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
     if (f < n && b[f] == '\n') ++f;
     return f;
   };
-  // The unfinished last line: keep it, and look again from its last two
-  // bytes (an event there needs bytes still to come).
+  // The unfinished last line: keep it, and look again from its undecided tail.
   auto carry_tail = [&]() -> FastStop {
     std::size_t c = last_cr_before<Lanes>(b, std::max(floor, block.plain), n);
     if (c != kNone) floor = after_cr(c);
@@ -430,9 +423,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       }
       // Past the line end.
       if (e + 1 >= n) return {FastStop::kCarry, n, n, e < n};
-      std::size_t next = e + 1;
-      if (b[next] == '\n') ++next;
-      floor = p = next;
+      floor = p = after_cr(e);
     }
     // The next stretch: straight on, or from p when a line took the scan
     // past the stretch's end.
