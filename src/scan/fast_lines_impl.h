@@ -213,12 +213,13 @@ inline std::size_t undecided_tail(const unsigned char* b, std::size_t a, std::si
   return n;
 }
 
-// The general path: any line that holds the text found at j, shaped a byte
-// or 64 at a time. It gives where the fast path stops, or, with `at` kNone,
-// that it counted the line, which ends at `resume`. Kept out of line: it is
-// rare, and the common path's loop keeps more in registers without it.
+// The general path: any line that holds a text found ending at `text_end`
+// (its event at i), shaped a byte at a time. It gives where the fast path
+// stops, or, with `at` kNone, that it counted the line, which ends at
+// `resume`. Kept out of line: it is rare, and the common path's loop keeps
+// more in registers without it.
 __attribute__((noinline)) inline FastStop general_line(const FastBlock& block, std::size_t floor,
-                                                       std::size_t i, std::size_t j, bool joined,
+                                                       std::size_t i, std::size_t text_end,
                                                        ChunkTallies& tallies, TallyQueue& queue,
                                                        char* name_room) {
   const unsigned char* b = block.data;
@@ -226,7 +227,7 @@ __attribute__((noinline)) inline FastStop general_line(const FastBlock& block, s
   // No CR lies before the text's end, nor before `plain`: the line end is
   // looked for from there, so that a line carried over is looked through
   // once.
-  const std::size_t from = std::max(j + text_of(joined).size, block.plain);
+  const std::size_t from = std::max(text_end, block.plain);
   const std::size_t last = std::min(floor + kMaxLineLength + 1, n);
   const void* cr = from < last ? std::memchr(b + from, '\r', last - from) : nullptr;
   const unsigned char* line = b + floor;
@@ -417,7 +418,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
           return {FastStop::kFull};
         }
       } else {
-        FastStop general = general_line(block, floor, i, j, joined, tallies, queue, name_room);
+        FastStop general = general_line(block, floor, i, j + text.size, tallies, queue, name_room);
         if (general.at != kNone) return general;
         e = general.resume;
       }
