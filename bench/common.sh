@@ -68,7 +68,10 @@ bench_log() {
 
 # bench_store FILE: writes the existing store every whole run starts from
 # (a BBS name and a date, no conference yet).
-bench_store() { printf 'QUILLBOX BENCH BBS\r\nMARCH 14, 1992\r\n' > "$1"; }
+bench_store() {
+  mkdir -p "$(dirname "$1")"
+  printf 'QUILLBOX BENCH BBS\r\nMARCH 14, 1992\r\n' > "$1"
+}
 
 # The machine the figures come from, and how busy it is.
 machine_line() {
