@@ -16,12 +16,14 @@
 # medians, their ratios against the goals, and the peak resident memory.
 # This is done with the default thread count on every processor, and with
 # QUILLBOX_THREADS=2 with every command bound to two processors; both for
-# each of the two page-cache states.
+# each of the two page-cache states: the four settings are the table's
+# columns, so README can take the table as printed.
 #
 # Settings (environment): BENCH_BYTES (log size, default 1 GiB),
 # BENCH_AWK_BYTES (awk's slice, default 64 MiB; its time is scaled up to the
 # whole log), BENCH_ROUNDS (default 7), BENCH_CPUS (the two processors,
-# default the two idlest over a second), BENCH_MICRO=1 also runs the Google
+# default the two idlest over a second), BENCH_DATA (the logs, default
+# build/bench-data), JOBS (build jobs), BENCH_MICRO=1 also runs the Google
 # Benchmark binary.
 set -euo pipefail
 
