@@ -14,8 +14,9 @@
 # two idle processors, it runs the two binaries in alternation, BENCH_ROUNDS
 # times each, the one that goes first swapped every round; every run starts
 # in a fresh BBS directory holding the log and the same existing store. It
-# prints one table: the setting, each binary's median wall time, and their
-# ratio (current / REV). Then the instructions each binary executes on a
+# prints one table: the setting, each binary's median wall time, their
+# ratio (current / REV), and the lowest and highest ratio of the two runs of
+# one round (how far the machine's load moved the pairs). Then the instructions each binary executes on a
 # 20 MiB log with one thread (QUILLBOX_THREADS=1), 40 and 30,000
 # conferences: `perf stat -e instructions:u` where the kernel lets it count,
 # else valgrind's callgrind totals.
@@ -129,17 +130,37 @@ count_run() {
 # with_commas N: 30000 as 30,000.
 with_commas() { echo "$1" | sed ':a; s/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/; ta'; }
 
-# row WHAT OLD NEW FORMAT SCALE: one row of a table, each value divided by
-# SCALE and printed with FORMAT, the ratio new / old last.
+# row WHAT OLD NEW FORMAT SCALE [MORE]: one row of a table, each value
+# divided by SCALE and printed with FORMAT, then the ratio new / old, then
+# MORE when given.
 row() {
-  awk -v what="$1" -v old="$2" -v new="$3" -v format="$4" -v scale="$5" 'BEGIN {
-    printf "| %-56s | %12s | %12s | %18.3f |\n", what, sprintf(format, old / scale), sprintf(format, new / scale),
-      new / old }'
+  awk -v what="$1" -v old="$2" -v new="$3" -v format="$4" -v scale="$5" -v more="${6-}" -v has_more="$#" 'BEGIN {
+    printf "| %-56s | %12s | %12s | %18.3f |", what, sprintf(format, old / scale), sprintf(format, new / scale),
+      new / old
+    if (has_more > 5) printf " %14s |", more
+    printf "\n" }'
 }
+# head_row WHAT [MORE]: the head of a table of such rows.
 head_row() {
-  printf '| %-56s | %12s | %12s | %18s |\n' "$1" "$rev" "current" "current / $rev"
-  printf '|%s|%s|%s|%s|\n' "----------------------------------------------------------" "--------------" "--------------" \
-    "--------------------"
+  printf '| %-56s | %12s | %12s | %18s |' "$1" "$rev" "current" "current / $rev"
+  [ $# -gt 1 ] && printf ' %14s |' "$2"
+  printf '\n|%s|%s|%s|%s|' "----------------------------------------------------------" "--------------" \
+    "--------------" "--------------------"
+  [ $# -gt 1 ] && printf '%s|' "----------------"
+  echo
+}
+
+# round_ratios "OLD..." "NEW...": the lowest and the highest ratio new / old
+# of the runs side by side in one round, as LOW-HIGH.
+round_ratios() {
+  awk -v old="$1" -v new="$2" 'BEGIN {
+    n = split(old, o, " "); split(new, w, " ")
+    for (i = 1; i <= n; i++) {
+      q = w[i] / o[i]
+      if (i == 1 || q < low) low = q
+      if (i == 1 || q > high) high = q
+    }
+    printf "%.2f-%.2f", low, high }'
 }
 
 log40=$(bench_log "$bytes" 40)
@@ -180,12 +201,13 @@ for log in "$log40" "$log30000"; do
     done
     timings+=("$(with_commas "$conferences") conferences, $what")
     timings+=("$(printf '%s\n' "${t_old[@]}" | median)" "$(printf '%s\n' "${t_new[@]}" | median)")
+    timings+=("$(round_ratios "${t_old[*]}" "${t_new[*]}")")
   done
 done
 echo
-head_row "setting (whole run, wall time)"
-for ((i = 0; i < ${#timings[@]}; i += 3)); do
-  row "${timings[i]}" "${timings[i + 1]}" "${timings[i + 2]}" "%.3fs" 1
+head_row "setting (whole run, wall time)" "rounds' ratios"
+for ((i = 0; i < ${#timings[@]}; i += 4)); do
+  row "${timings[i]}" "${timings[i + 1]}" "${timings[i + 2]}" "%.3fs" 1 "${timings[i + 3]}"
 done
 
 echo
