@@ -16,7 +16,7 @@
 #include "fuzz_check.h"
 #include "line_model.h"
 #include "platform/text_reader.h"
-#include "store/first_run.h"
+#include "store/cnames.h"
 #include "store/store_file.h"
 
 namespace {

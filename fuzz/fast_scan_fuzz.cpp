@@ -18,9 +18,9 @@
 #include "common/run_stop.h"
 #include "common/tallies.h"
 #include "fuzz_check.h"
+#include "platform/line_ends.h"
 #include "platform/text_reader.h"
 #include "scan/fast_scan.h"
-#include "scan/line_ends.h"
 #include "scan/scanner.h"
 
 namespace {
@@ -103,9 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome from_file = fast(file, options);
   if (from_file.status == 0) {
     // What the scan met is what the separate line-end check finds.
-    const quillbox::LogLineEnds want = quillbox::log_line_ends(fd, "LOG", 0, log.size());
-    const quillbox::LogLineEnds met =
-        quillbox::log_line_ends_met(fd, "LOG", 0, log.size(), from_file.met);
+    quillbox::LogLineEnds want;
+    FUZZ_CHECK(quillbox::log_line_ends(fd, "LOG", 0, log.size(), 3, want).ok());
+    quillbox::LogLineEnds met;
+    FUZZ_CHECK(quillbox::log_line_ends_met(fd, "LOG", 0, log.size(), from_file.met, met).ok());
     FUZZ_CHECK(met.stray_lf == want.stray_lf && met.lf_offset == want.lf_offset &&
                met.lf_line == want.lf_line && met.ctrl_z == want.ctrl_z &&
                met.text_end == want.text_end);

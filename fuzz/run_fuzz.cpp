@@ -34,7 +34,7 @@
 #include "platform/file_writer.h"
 #include "platform/text_reader.h"
 #include "scan/scanner.h"
-#include "store/first_run.h"
+#include "store/cnames.h"
 #include "store/store_file.h"
 #include "support/report_build.h"
 #include "support/store_read.h"

@@ -194,7 +194,7 @@ windows_zip() {
   if grep -qaF QUILLBOX_TEST "$dir/quillbox.exe"; then
     die "build/$preset/quillbox.exe holds a test variable: $(strings -a "$dir/quillbox.exe" | grep -F QUILLBOX_TEST)"
   fi
-  # Windows' own line ends, so that Notepad shows the lines.
+  # Windows' own line ends, so that any Windows text viewer shows the lines.
   sed -e "s|@VERSION@|$version|" -e "s|@FLAVOUR@|$flavour|" -e "s|@BUILDNOTE@|$note|" \
       -e 's/$/\r/' packaging/windows/README.TXT >"$dir/README.TXT"
   settle_times "$dir"

@@ -166,8 +166,16 @@ void chunk_tally_short(ChunkTallies& t, const NameWords& w, std::uint32_t hash, 
 
 std::ptrdiff_t chunk_entry_of(const ChunkTallies& t, std::string_view name) {
   if (t.slots.empty()) return -1;
+  // A short name, nearly every one, is padded on the stack: a look-up makes
+  // no copy on the heap.
+  char short_room[kShortName + kNameSpare] = {};
   std::string room;
-  const char* bytes = padded(name, room);
+  const char* bytes = short_room;
+  if (name.size() > kShortName) {
+    bytes = padded(name, room);
+  } else if (!name.empty()) {
+    std::memcpy(short_room, name.data(), name.size());
+  }
   Place place = place_of(bytes, name.size());
   probe(t, bytes, name.size(), place);
   return place.entry;

@@ -10,6 +10,7 @@
 #include "common/run_stop.h"
 #include "common/text.h"
 #include "driver/command_line.h"
+#include "driver/first_run.h"
 #include "driver/run_files.h"
 #include "driver/run_identity.h"
 #include "driver/run_marks.h"
@@ -21,10 +22,8 @@
 #include "platform/text_reader.h"
 #include "report/report_files.h"
 #include "report/report_rows.h"
-#include "scan/line_ends.h"
 #include "scan/scan_file.h"
 #include "store/date_text.h"
-#include "store/first_run.h"
 #include "store/store_file.h"
 #include "toolkit/toolkit_settings.h"
 

@@ -1,5 +1,6 @@
 #include "driver/run_marks.h"
 
+#include "common/line_end_words.h"
 #include "common/run_stop.h"
 #include "common/text.h"
 #include "driver/run_files.h"
@@ -7,14 +8,22 @@
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/whole_file.h"
-#include "scan/line_ends.h"
 #include "scan/scan_file.h"
 #include "store/log_part.h"
+#include "store/mark_choice.h"
 
 namespace quillbox {
 namespace {
 
 enum class MarksFound { kNone, kBelong, kDamaged, kStrange };
+
+// The line ends of the log's first `size` bytes, from what the scan met.
+LogLineEnds line_ends_met(const OpenLog& log, std::uint64_t size, const LineEndsMet& met) {
+  LogLineEnds ends;
+  const Status read = log_line_ends_met(log.file.fd, log.shown_name, 0, size, met, ends);
+  if (!read.ok()) throw cannot_use(log.shown_name, read);
+  return ends;
+}
 
 // Marks of the older form that name a log other than this run's are taken
 // again in the new form from the log they name, when it still fits them;
@@ -88,28 +97,6 @@ MarksFound find_marks(RunState& run, std::vector<std::string>& why) {
   return MarksFound::kBelong;
 }
 
-// The mark the log goes on from: of those it fits, the one counted
-// furthest, and of two as far the log's own file's; nullptr when none
-// fits. `own` tells whether a mark of the log's own file or name was there.
-const LogMark* mark_to_go_on_from(const RunState& run, OpenLog& log, bool& own) {
-  const LogMark* best = nullptr;
-  own = false;
-  for (const NamedMark& named : run.marks.older.logs) {
-    const LogMark& mark = named.mark;
-    const bool older_form = mark.whole.has_value();
-    if (older_form && named.log_name != run.log_name) continue;
-    if (older_form || mark.file == log.identity) own = true;
-    // A mark of no bytes fits any log: only the log's own file's counts.
-    if (mark.bytes == 0 && mark.file != log.identity) continue;
-    if (!log_fits_mark(log, mark)) continue;
-    if (best == nullptr || mark.bytes > best->bytes ||
-        (mark.bytes == best->bytes && mark.file == log.identity)) {
-      best = &mark;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 void count_new_part(RunState& run) {
@@ -129,8 +116,9 @@ void count_new_part(RunState& run) {
   }
   OpenLog log = open_callers_log(find_log_file(run), run.log_name);
   bool own = false;
-  const LogMark* before = log.size >= 0 ? mark_to_go_on_from(run, log, own) : nullptr;
-  const LogPart part = new_log_part(log, before);
+  const LogMark* before =
+      log.size >= 0 ? mark_to_go_on_from(run.marks.older, run.log_name, log, own) : nullptr;
+  const LogPart part = new_log_part(log, before, scan_threads(scan_options_from_environment()));
   refuse_stray_lf(part.line_ends, run.log_name, part.goes_on);
   console_line(c);
   const std::string waiting = waiting_words(part.waiting) + ".";
@@ -155,7 +143,11 @@ void scan_whole_log(RunState& run, const std::string& path) {
     // A pipe: read once, as it comes. So is a file that says it is empty
     // (as the system's own files of process data do): there is nothing to
     // mark, and what it gives is all there is.
-    scan_open_callers_log(log.file.fd, run.log_name, -1, -1, run.log_tallies);
+    // Its line ends are what the scan met, the stray LF's line counted as
+    // it read: the refusal comes before any file is written.
+    const LineEndsMet met =
+        scan_open_callers_log(log.file.fd, run.log_name, -1, -1, run.log_tallies);
+    refuse_stray_lf(line_ends_met(log, 0, met), run.log_name, false);
     return;
   }
   // The scan notes the first LF that is not the end of a CR LF pair, and
@@ -166,10 +158,14 @@ void scan_whole_log(RunState& run, const std::string& path) {
   try {
     met = scan_open_callers_log(log.file.fd, run.log_name, 0, log.size, run.log_tallies);
   } catch (...) {
-    refuse_stray_lf(log_line_ends(log.file.fd, run.log_name, 0, size), run.log_name, false);
+    LogLineEnds ends;
+    const Status read = log_line_ends(log.file.fd, run.log_name, 0, size,
+                                      scan_threads(scan_options_from_environment()), ends);
+    if (!read.ok()) throw cannot_use(run.log_name, read);
+    refuse_stray_lf(ends, run.log_name, false);
     throw;
   }
-  const LogLineEnds ends = log_line_ends_met(log.file.fd, run.log_name, 0, size, met);
+  const LogLineEnds ends = line_ends_met(log, size, met);
   refuse_stray_lf(ends, run.log_name, false);
   if (fits_mark_name(run.log_name)) run.marks.whole = log_mark_at(log, ends.text_end);
 }

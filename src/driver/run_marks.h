@@ -4,14 +4,11 @@
 // store's lock, so that every node sharing a store shares its marks.
 //
 // A log is known by what it is, not by the name typed: the mark it goes on
-// from is one it fits (store/log_part.h), whichever file it was taken of;
-// when several fit, the one counted furthest (it holds the others' bytes),
-// and of two as far the log's own file's. A mark of the log's own file that
-// it does not fit (the file rewritten, or its number given to a new file) is
-// of no use. So a log under another spelling, a hard link or a wildcard
-// goes on from its mark, a copy or a restore goes on from the original's,
-// and after a rotation the old file, under its new name, still goes on from
-// its own mark while the new one is counted from its start.
+// from is one it fits, whichever file it was taken of (store/mark_choice.h
+// states which). A mark of the log's own file that it does not fit (the
+// file rewritten, or its number given to a new file) is of no use. So after
+// a rotation the old file, under its new name, still goes on from its own
+// mark while the new one is counted from its start.
 //
 // With --new-only, count_new_part() takes the place of step 1: it takes the
 // lock and the marks that belong to the QUILLBOX.DAT there, and counts the

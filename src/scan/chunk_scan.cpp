@@ -27,28 +27,23 @@ long read_source(const ScanSource& src, unsigned char* into, std::size_t size,
   return block_file_read_next(src.fd, into, size);
 }
 
-// The exact line rules, one byte at a time, for the lines the fast path
-// leaves alone. Mirrors the plain text reader state for state.
-// The machine hands back only after a line that a CR ended, and, when the
-// fast path gave up again less than kQuickReturn bytes after the last hand
-// back, only after a stretch of bytes that doubles each time (up to
-// job.machine_stretch): going back and forth costs the fast path a stretch
-// of marks each time, which a log with a special byte on every line would
-// pay per line, and a long line per piece of it. A log with a special byte
-// now and then goes back to the fast path at once.
+// A line the fast path leaves alone goes to the text reader, fed the bytes
+// from that line's start. It hands back only after a line that a CR ended,
+// and, when the fast path gave up again less than kQuickReturn bytes after
+// the last hand back, only after a stretch of bytes that doubles each time
+// (up to job.machine_stretch): going back and forth costs the fast path a
+// stretch of marks each time, which a log with a special byte on every line
+// would pay per line, and a long line per piece of it. A log with a special
+// byte now and then goes back to the fast path at once.
 constexpr std::int64_t kQuickReturn = 256;
 constexpr std::size_t kFirstStretch = 256;
 
-struct LineMachine {
-  bool skip_lf = false;       // the last line ended at CR: an LF next belongs to it
-  bool prev_lone_lf = false;  // the last character taken was a lone LF
-  bool in_piece = false;      // a line (or a piece of a long one) is being read
-  bool emitted = false;       // it has handed out a line since the fast path left
-  bool ended_at_cr = false;   // the last line it handed out ended at a CR, not at the piece limit
-  std::size_t fed = 0;        // bytes it took since the fast path left, up to the current feed
-  std::size_t stretch = 0;    // bytes it takes at least before it hands back
+struct Exact {
+  TextReader reader;
+  bool emitted = false;                         // it has handed out a line since the fast path left
+  std::int64_t started = 0;                     // the log offset where the fast path left
+  std::size_t stretch = 0;                      // bytes it takes at least before it hands back
   std::int64_t handed_back_at = -kQuickReturn;  // the log offset where it last handed back
-  std::string piece;
 };
 
 struct Scan {
@@ -67,9 +62,13 @@ struct Scan {
   bool source_done = false;       // no more bytes belong to the stretch
   bool stopped = false;           // a read failed, the table is full, or the stretch is abandoned
   std::size_t carried_plain = 0;  // the line carried to the buffer's start holds no CR before this
+  // A source that cannot be read again (a pipe) has its LFs counted as they
+  // are read, for the line of a stray LF.
+  bool count_lfs = false;
+  std::int64_t lfs_read = 0;
   std::string name{};
   std::vector<char> name_room{};  // a name cut by the fast path, with slack after it
-  LineMachine machine{};
+  Exact exact{};
 };
 
 // Keeps the bytes from `keep_from` on at the front of the buffer and reads
@@ -102,6 +101,7 @@ void refill(Scan& s, std::size_t keep_from) {
     s.source_done = true;
     return;
   }
+  if (s.count_lfs) s.lfs_read += std::count(s.read_at, s.read_at + got, '\n');
   s.n += static_cast<std::size_t>(got);
   s.next_read += got;
 }
@@ -115,130 +115,57 @@ void count_event(Scan& s, LineEvent event, const char* name, std::size_t size) {
   }
 }
 
-void count_piece(Scan& s) {
-  LineEvent event = classify_line(s.machine.piece, s.name);
-  std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
-  count_event(s, event, s.name_room.data(), s.name.size());
-  s.machine.emitted = true;
-}
-
-enum class MachineStop { kNeedMore, kHandBack, kCtrlZ, kStopped };
-
 // Where byte `pos` of the buffer stands in the log.
 std::int64_t log_offset(const Scan& s, std::size_t pos) {
   return s.next_read - static_cast<std::int64_t>(s.n) + static_cast<std::int64_t>(pos);
 }
 
-// Notes the first LF among the bytes [from, to) that the machine takes as
-// characters of a line: none of them ends a CR LF pair.
-void note_stray_lf(Scan& s, std::size_t from, std::size_t to) {
-  const void* lf = std::memchr(s.data + from, '\n', to - from);
-  if (lf != nullptr) {
-    s.out.met.stray_lf =
-        log_offset(s, static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - s.data));
-  }
+// The buffer's place of the log offset `at`.
+std::size_t buffer_place(const Scan& s, std::int64_t at) {
+  return static_cast<std::size_t>(at - log_offset(s, 0));
 }
 
-// The first byte at or after i (before n) that is not a NUL, else n: a log
-// padded with NULs passes through the machine four words at a time.
-std::size_t past_nuls(const unsigned char* b, std::size_t i, std::size_t n) {
-  for (; i + 32 <= n; i += 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, b + i, 32);
-    if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+// Takes what the reader met of the line ends, the first stray LF with its
+// line when the LFs are counted (the LF stands in the buffer: the reader
+// meets it in the bytes just fed).
+void take_met(Scan& s) {
+  const LineEndsMet& met = s.exact.reader.met;
+  if (s.out.met.stray_lf < 0 && met.stray_lf >= 0) {
+    s.out.met.stray_lf = met.stray_lf;
+    if (s.count_lfs) {
+      unsigned char* lf = s.data + buffer_place(s, met.stray_lf);
+      s.out.met.stray_lf_line = 1 + s.lfs_read - std::count(lf, s.data + s.n, '\n');
+    }
   }
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, b + i, 8);
-    if (w != 0) break;
-  }
-  while (i < n && b[i] == 0) ++i;
-  return i;
+  if (met.ctrl_z >= 0) s.out.met.ctrl_z = met.ctrl_z;
 }
 
-// Feeds the machine from `from` on. At kHandBack, `at` is a line start from
-// which the fast path may go on; at kCtrlZ, the Ctrl-Z.
-MachineStop feed_machine(Scan& s, std::size_t from, std::size_t& at) {
-  LineMachine& m = s.machine;
-  const unsigned char* b = s.data;
-  std::size_t i = from;
-  while (i < s.n) {
-    unsigned char c = b[i];
-    if (!m.in_piece) {
-      if (c == 0) {
-        i = past_nuls(b, i, s.n);
-        continue;
-      }
-      if (c == 26) {
-        at = i;
-        return MachineStop::kCtrlZ;
-      }
-      if (m.skip_lf) {
-        m.skip_lf = false;
-        if (c == '\n') {
-          ++i;
-          continue;
-        }
-      }
-      if (m.emitted && m.ended_at_cr && !m.prev_lone_lf && m.fed + (i - from) >= m.stretch) {
-        at = i;
-        return MachineStop::kHandBack;
-      }
-      m.in_piece = true;
-      m.piece.clear();
+enum class ExactStop { kNeedMore, kHandBack, kEnd, kStopped };
+
+// Takes lines from the reader and counts them. At kHandBack, `at` is a line
+// start from which the fast path may go on; at kEnd the reader met the end
+// of the stretch or a Ctrl-Z.
+ExactStop read_exactly(Scan& s, std::size_t& at) {
+  Exact& e = s.exact;
+  TextReader& r = e.reader;
+  for (;;) {
+    if (e.emitted && !r.in_line && r.after_cr &&
+        reader_position(r) - e.started >= static_cast<std::int64_t>(e.stretch)) {
+      const ReadStep settled = reader_settle(r);
+      if (settled == ReadStep::kMore) return ExactStop::kNeedMore;
+      if (settled == ReadStep::kEnd) return ExactStop::kEnd;
+      at = buffer_place(s, reader_position(r));
+      return ExactStop::kHandBack;
     }
-    // The bytes up to the next CR, Ctrl-Z or NUL go into the piece at once.
-    const std::size_t stop = std::min(s.n, i + (kMaxLineLength - m.piece.size()));
-    std::size_t j = i;
-    while (j < stop && b[j] != '\r' && b[j] != 26 && b[j] != 0) ++j;
-    if (j > i) {
-      if (s.out.met.stray_lf < 0) note_stray_lf(s, i, j);
-      m.piece.append(reinterpret_cast<const char*>(b) + i, j - i);
-      m.prev_lone_lf = (b[j - 1] == '\n');
-      i = j;
-      if (m.piece.size() == kMaxLineLength) {
-        m.in_piece = false;
-        m.ended_at_cr = false;
-        count_piece(s);
-        if (s.stopped) return MachineStop::kStopped;
-      }
-      continue;
-    }
-    if (c == '\r') {
-      if (!m.prev_lone_lf) {
-        m.in_piece = false;
-        m.skip_lf = true;
-        m.ended_at_cr = true;
-        count_piece(s);
-        if (s.stopped) return MachineStop::kStopped;
-        ++i;
-        continue;
-      }
-      m.piece.push_back('\r');
-      m.prev_lone_lf = false;
-    } else if (c == 26) {
-      m.in_piece = false;
-      count_piece(s);
-      at = i;
-      return s.stopped ? MachineStop::kStopped : MachineStop::kCtrlZ;
-    } else if (c == 0) {
-      i = past_nuls(b, i, s.n);
-      continue;
-    } else {
-      if (s.out.met.stray_lf < 0) note_stray_lf(s, i, i + 1);
-      m.piece.push_back(static_cast<char>(c));
-      m.prev_lone_lf = (c == '\n');
-    }
-    ++i;
-    if (m.piece.size() == kMaxLineLength) {
-      m.in_piece = false;
-      m.ended_at_cr = false;
-      count_piece(s);
-      if (s.stopped) return MachineStop::kStopped;
-    }
+    const ReadStep step = reader_next(r);
+    if (step == ReadStep::kMore) return ExactStop::kNeedMore;
+    if (step == ReadStep::kEnd) return ExactStop::kEnd;
+    const LineEvent event = classify_line(r.line, s.name);
+    std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
+    count_event(s, event, s.name_room.data(), s.name.size());
+    e.emitted = true;
+    if (s.stopped) return ExactStop::kStopped;
   }
-  m.fed += s.n - from;
-  return MachineStop::kNeedMore;
 }
 
 void publish_ctrl_z(const ChunkJob& job) {
@@ -248,18 +175,18 @@ void publish_ctrl_z(const ChunkJob& job) {
   }
 }
 
-void start_machine(Scan& s, bool skip_lf, std::size_t pos) {
-  LineMachine& m = s.machine;
-  const bool quick_return = log_offset(s, pos) - m.handed_back_at < kQuickReturn;
-  m.stretch =
-      quick_return ? std::min(std::max(2 * m.stretch, kFirstStretch), s.job.machine_stretch) : 0;
-  s.machine.skip_lf = skip_lf;
-  s.machine.prev_lone_lf = false;
-  s.machine.in_piece = false;
-  s.machine.fed = 0;
-  s.machine.ended_at_cr = skip_lf;
+// Hands the bytes from `pos` on to the reader; `skip_lf` when they start
+// directly after a CR line end.
+void start_exact(Scan& s, bool skip_lf, std::size_t pos) {
+  Exact& e = s.exact;
+  e.started = log_offset(s, pos);
+  const bool quick_return = e.started - e.handed_back_at < kQuickReturn;
+  e.stretch =
+      quick_return ? std::min(std::max(2 * e.stretch, kFirstStretch), s.job.machine_stretch) : 0;
   // Entered only to settle an LF after a CR, it has no line of its own to finish.
-  s.machine.emitted = skip_lf;
+  e.emitted = skip_lf;
+  open_reader_blocks(e.reader, s.src.path, e.started, skip_lf);
+  reader_feed(e.reader, reinterpret_cast<const char*>(s.data) + pos, s.n - pos, s.source_done);
 }
 
 }  // namespace
@@ -270,6 +197,7 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
   result.tallies = std::move(held);
   if (job.end >= 0 && job.start >= job.end) return;
   Scan s{source, job, result};
+  s.count_lfs = source.memory == nullptr && !source.seekable;
   s.block = std::max<std::size_t>(job.block_size, 1);
   s.next_read = job.start;
   constexpr std::size_t kPage = 4096;
@@ -279,36 +207,34 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
   s.read_at = s.storage.data() + (kPage - address % kPage) % kPage + kRoom;
   s.data = s.read_at;
   s.name_room.assign(kMaxLineLength + kFastPadding, 0);
-  std::size_t pos = 0;     // a line start (or, in the machine, the next byte to feed)
+  std::size_t pos = 0;     // a line start (while the reader reads, not used)
   std::size_t resume = 0;  // where the fast path looks for events again
   bool skip_lf = job.after_line_end;
-  bool in_machine = false;
+  bool in_reader = false;
   refill(s, 0);
   for (;;) {
     if (s.stopped) return;
-    if (in_machine) {
+    if (in_reader) {
       std::size_t at = 0;
-      MachineStop stop = feed_machine(s, pos, at);
-      if (stop == MachineStop::kStopped) return;
-      if (stop == MachineStop::kCtrlZ) {
-        result.ctrl_z = true;
-        result.met.ctrl_z = log_offset(s, at);
-        publish_ctrl_z(job);
+      const ExactStop stop = read_exactly(s, at);
+      take_met(s);
+      if (stop == ExactStop::kStopped) return;
+      if (stop == ExactStop::kEnd) {
+        if (result.met.ctrl_z >= 0) {
+          result.ctrl_z = true;
+          publish_ctrl_z(job);
+        }
         return;
       }
-      if (stop == MachineStop::kHandBack) {
-        s.machine.handed_back_at = log_offset(s, at);
-        in_machine = false;
+      if (stop == ExactStop::kHandBack) {
+        s.exact.handed_back_at = log_offset(s, at);
+        in_reader = false;
         pos = resume = at;
         skip_lf = false;
         continue;
       }
-      if (s.source_done) {
-        if (s.machine.in_piece) count_piece(s);
-        return;
-      }
       refill(s, s.n);
-      pos = 0;
+      reader_feed(s.exact.reader, reinterpret_cast<const char*>(s.data), s.n, s.source_done);
       continue;
     }
     if (skip_lf) {
@@ -320,8 +246,8 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       }
       unsigned char c = s.data[pos];
       if (c == 0) {
-        start_machine(s, true, pos);
-        in_machine = true;
+        start_exact(s, true, pos);
+        in_reader = true;
         continue;
       }
       if (c == '\n') ++pos;
@@ -337,9 +263,8 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       return;
     }
     if (stop.kind == FastStop::kMachine) {
-      start_machine(s, stop.skip_lf, stop.at);
-      in_machine = true;
-      pos = stop.at;
+      start_exact(s, stop.skip_lf, stop.at);
+      in_reader = true;
       continue;
     }
     if (s.source_done) return;

@@ -5,21 +5,22 @@
 // (fast_lines.h) skips every line that holds neither text and counts the
 // plain lines that hold one. A line it cannot read plainly (a NUL, a Ctrl-Z
 // or a lone LF in it, or more than kMaxLineLength characters) is read
-// instead by a byte-at-a-time machine that follows the line rules exactly,
-// from the start of that line to a line start after a CR line end (further
-// when the fast path keeps giving lines back), each line classified by
-// classify_line() as the plain scanner does.
+// instead by the text reader (platform/text_reader.h), which states the line
+// rules, fed the buffer from the start of that line to a line start after a
+// CR line end (further when the fast path keeps giving lines back), each
+// line classified by classify_line() as the plain scanner does.
 //
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
 // and ends at the end of the log or directly after such a CR. The caller
 // chooses stretches that way (see log_split_in()) and merges their tallies in
 // log order. No step allocates per line; memory is the block buffer, the
-// machine's line and the tallies.
+// reader's line and the tallies.
 //
 // Every LF that is not the end of a CR LF pair leaves the fast path for
-// the machine, which takes it as a character of its line: the first such
-// LF and the Ctrl-Z are noted where the machine meets them.
+// the reader, which takes it as a character of its line: the first such
+// LF and the Ctrl-Z are noted where the reader meets them. Of a source that
+// cannot be read again (a pipe), the stray LF's line is counted too.
 #pragma once
 
 #include <atomic>
@@ -28,9 +29,9 @@
 #include <string>
 
 #include "common/chunk_tallies.h"
+#include "platform/line_ends.h"
 #include "platform/status.h"
 #include "scan/fast_lines.h"
-#include "scan/line_ends.h"
 
 namespace quillbox {
 

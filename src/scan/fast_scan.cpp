@@ -233,7 +233,10 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
   for (std::size_t k = 0; k < counted; ++k) {
     const Piece& piece = plan.pieces[k];
     if (!piece.read.ok()) throw cannot_read(shown_name, piece.read.error);
-    if (met.stray_lf < 0) met.stray_lf = piece.met.stray_lf;
+    if (met.stray_lf < 0) {
+      met.stray_lf = piece.met.stray_lf;
+      met.stray_lf_line = piece.met.stray_lf_line;
+    }
     if (piece.met.ctrl_z >= 0) met.ctrl_z = piece.met.ctrl_z;
   }
   for (const Worker& w : workers) {

@@ -2,18 +2,9 @@
 
 #include "common/run_stop.h"
 #include "scan/line_shape.h"
+#include "store/store_line.h"
 
 namespace quillbox {
-
-bool storable_name(std::string_view name) {
-  if (!name.empty() && name.back() == '\n') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c == '\0' || c == 26) return false;
-    if (c == '\r' && (i == 0 || name[i - 1] != '\n')) return false;
-  }
-  return true;
-}
 
 LineEvent classify_line(std::string_view raw_line, std::string& name) {
   const NameCut cut = cut_of_shape(shape_of_line(raw_line));

@@ -2,8 +2,8 @@
 // that say a caller joined it and the lines that say a message was left in it.
 //
 // What a line counts is the rules of line_shape.h over the line's shape. A
-// name the store file could not hold faithfully (one that ends in LF, or
-// holds a NUL, a Ctrl-Z or a CR not directly after an LF) counts nothing.
+// name the store file could not hold faithfully (storable_name() in
+// store/store_line.h) counts nothing.
 //
 // This is the plain, line-at-a-time scanner; it defines the results that any
 // faster scanner must reproduce.
@@ -22,9 +22,6 @@ namespace quillbox {
 // cuts its conference name into `name`. kNone, or an empty name, means the
 // line counts nothing.
 LineEvent classify_line(std::string_view raw_line, std::string& name);
-
-// True when a name can be written to the store and read back unchanged.
-bool storable_name(std::string_view name);
 
 // Counts one raw line into the tallies.
 void scan_line(std::string_view raw_line, LogTallies& tallies);

@@ -19,7 +19,8 @@ constexpr char kCtrlZ = '\x1a';
 // The bytes [at, at + count) of the log, all of them.
 void read_exactly(OpenLog& log, std::uint64_t at, std::size_t count, std::string& out) {
   out.resize(count);
-  read_log_bytes(log.file.fd, log.shown_name, at, count, out.data());
+  const Status read = read_log_bytes(log.file.fd, log.shown_name, at, count, out.data());
+  if (!read.ok()) throw cannot_use(log.shown_name, read);
 }
 
 std::uint64_t size_of(const OpenLog& log) {
@@ -120,7 +121,7 @@ bool log_fits_mark(OpenLog& log, const LogMark& mark) {
   return here.head == mark.head && here.tail == mark.tail;
 }
 
-LogPart new_log_part(OpenLog& log, const LogMark* before) {
+LogPart new_log_part(OpenLog& log, const LogMark* before, unsigned threads) {
   const std::uint64_t size = size_of(log);
   LogPart part;
   if (before != nullptr) {
@@ -146,7 +147,9 @@ LogPart new_log_part(OpenLog& log, const LogMark* before) {
       if (byte_at(log, at) == kLf) part.begin = at + 1;
     }
   }
-  part.line_ends = log_line_ends(log.file.fd, log.shown_name, part.begin, size);
+  const Status read =
+      log_line_ends(log.file.fd, log.shown_name, part.begin, size, threads, part.line_ends);
+  if (!read.ok()) throw cannot_use(log.shown_name, read);
   part.end = part.line_ends.ctrl_z ? part.line_ends.text_end
                                    : last_certain_line_end(log, part.begin, size);
   part.mark = log_mark_at(log, part.end);

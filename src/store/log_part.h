@@ -36,8 +36,8 @@
 
 #include "common/fingerprint.h"
 #include "platform/file_identity.h"
+#include "platform/line_ends.h"
 #include "platform/read_file.h"
-#include "scan/line_ends.h"
 
 namespace quillbox {
 
@@ -82,7 +82,8 @@ struct LogPart {
 };
 
 // The part of the log that follows `before` (none: a log not counted yet;
-// else a mark the log fits) up to its last certain line end.
-LogPart new_log_part(OpenLog& log, const LogMark* before);
+// else a mark the log fits) up to its last certain line end. Up to
+// `threads` threads read it for its line ends.
+LogPart new_log_part(OpenLog& log, const LogMark* before, unsigned threads);
 
 }  // namespace quillbox

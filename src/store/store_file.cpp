@@ -1,14 +1,12 @@
 #include "store/store_file.h"
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <vector>
 
+#include "common/line_end_words.h"
 #include "common/run_stop.h"
 #include "common/text.h"
-#include "scan/line_ends.h"
-#include "scan/scanner.h"
 
 namespace quillbox {
 
@@ -76,46 +74,24 @@ void append_triple(std::string& out, std::size_t& lines, std::string_view name, 
   lines += 2;
 }
 
-// The first stored tally of each name, found by name: an open-address table
-// of entry numbers + 1 (0: free). Taking a tally out leaves its slot taken,
-// so that the names after it on the same probe path are still found.
-struct FirstOfName {
-  std::vector<std::uint32_t> slots;
-  std::size_t mask = 0;
-};
-
-constexpr std::uint32_t kTakenOut = 0xFFFFFFFFu;
-
-std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
-
-// The slot that holds `name`, or the free slot where it would go.
-std::size_t find_slot(const FirstOfName& table, const StoredTallies& stored,
-                      std::string_view name) {
-  for (std::size_t at = name_hash(name) & table.mask;; at = (at + 1) & table.mask) {
-    const std::uint32_t slot = table.slots[at];
-    if (slot == 0) return at;
-    if (slot != kTakenOut && stored.entries[slot - 1].name == name) return at;
-  }
-}
-
-FirstOfName first_of_names(const StoredTallies& stored) {
-  FirstOfName table;
-  std::size_t size = 16;
-  while (size < 2 * stored.entries.size()) size *= 2;
-  table.slots.assign(size, 0);
-  table.mask = size - 1;
+// For each log tally, the number + 1 of the first stored tally of its name
+// (0: none), found through the log tallies' own index, so that the merge
+// needs no table of names of its own. Stored names come from the text
+// reader, which drops NULs; one that holds a NUL anyway cannot be a log
+// name (storable_name()) and is not looked up, and neither is an empty one.
+std::vector<std::uint32_t> first_stored_of(const LogTallies& log, const StoredTallies& stored) {
+  std::vector<std::uint32_t> first(log.entries.size(), 0);
+  if (log.entries.empty()) return first;
   for (std::size_t j = 0; j < stored.entries.size(); ++j) {
-    const std::size_t at = find_slot(table, stored, stored.entries[j].name);
-    if (table.slots[at] == 0) table.slots[at] = static_cast<std::uint32_t>(j + 1);
+    const std::string& name = stored.entries[j].name;
+    if (name.empty() || name.find('\0') != std::string::npos) continue;
+    const std::size_t k = log.index.find(name);
+    if (k != NameIndex::kAbsent && first[k] == 0) first[k] = static_cast<std::uint32_t>(j + 1);
   }
-  return table;
+  return first;
 }
 
 }  // namespace
-
-bool fits_store_line(std::string_view line) {
-  return line.size() <= kMaxLineLength && storable_name(line);
-}
 
 std::string count_text(std::int32_t count) {
   std::string line;
@@ -192,10 +168,6 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
 
 std::string store_content(const std::string& bbs_name, const std::string& start_date,
                           const LogTallies& log, StoredTallies& stored) {
-  // Log names are unique and never empty, so each is looked up once; a
-  // stored tally merged into one is taken out of the table.
-  FirstOfName first_of = first_of_names(stored);
-
   // Room for every line at once: each name and its line end, and two count
   // lines of at most kMaxCountText characters. Room never filled costs no
   // memory.
@@ -212,19 +184,18 @@ std::string store_content(const std::string& bbs_name, const std::string& start_
   std::size_t lines = 0;
   append_line(out, bbs_name, ++lines);
   append_line(out, start_date, ++lines);
-  for (const ConferenceTally& entry : log.entries) {
-    const std::size_t at = stored.entries.empty() ? 0 : find_slot(first_of, stored, entry.name);
-    if (first_of.slots[at] == 0) {
+  const std::vector<std::uint32_t> first_stored = first_stored_of(log, stored);
+  for (std::size_t k = 0; k < log.entries.size(); ++k) {
+    const ConferenceTally& entry = log.entries[k];
+    if (first_stored[k] == 0) {
       append_triple(out, lines, entry.name, entry.joins, entry.messages);
       continue;
     }
-    ConferenceTally& total = stored.entries[first_of.slots[at] - 1];
+    ConferenceTally& total = stored.entries[first_stored[k] - 1];
     append_triple(out, lines, entry.name, saturating_add(total.joins, entry.joins),
                   saturating_add(total.messages, entry.messages));
-    first_of.slots[at] = kTakenOut;
     total.name.clear();
   }
-  first_of = FirstOfName{};
   for (const ConferenceTally& entry : stored.entries) {
     if (entry.name.empty()) continue;
     check_table_room(++triples, "the new QUILLBOX.DAT");

@@ -20,6 +20,7 @@
 
 #include "common/tallies.h"
 #include "platform/text_reader.h"
+#include "store/store_line.h"
 #include "store/store_triple.h"
 #include "store/stored_tallies.h"
 
@@ -40,7 +41,9 @@ void read_store(TextReader& reader, std::string& bbs_name, std::string& start_da
 // The whole new store: the two header lines, then every log tally in its
 // order, with the counts of the first stored tally of the same name added to
 // it (that stored tally's name is emptied), then every stored tally whose name
-// is not empty, in its order. Sums stop at the 32-bit limits.
+// is not empty, in its order. Sums stop at the 32-bit limits. The stored
+// tallies are found by the log tallies' own index (common/tallies.h), which
+// must name their entries, as every LogTallies the tally step builds does.
 std::string store_content(const std::string& bbs_name, const std::string& start_date,
                           const LogTallies& log, StoredTallies& stored);
 
@@ -53,9 +56,6 @@ std::string count_text(std::int32_t count);
 // cannot continue the number; no number gives 0; the result is held within
 // the 32-bit limits.
 std::int32_t count_value(std::string_view line);
-
-// True when `line` can be written as one store line and read back unchanged.
-bool fits_store_line(std::string_view line);
 
 // Throws the "Cannot read (NAME): reason." stop (74) when a read of `reader`
 // failed: an end it gave is then no end of the file. NAME is the reader's

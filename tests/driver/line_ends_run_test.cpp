@@ -2,8 +2,14 @@
 // any such line is refused before it can put junk into the totals; a
 // damaged store or CNAMES file whose lines all end so says how to mend it.
 #include <gtest/gtest.h>
+#ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <string>
+#include <thread>
 
 #include "common/run_stop.h"
 #include "common/tally.h"
@@ -97,6 +103,55 @@ TEST(LineEndsRun, ALogWithAnLfOutsideACrLfPairIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(snapshot(dir), before);
   }
 }
+
+#ifndef _WIN32
+
+// A callers log read from a named pipe cannot be read again: its stray LF
+// is refused as a file's is, with its line and offset, and before anything
+// is written.
+TEST(LineEndsRun, ALogFromAPipeIsRefusedAsAFileIs) {
+  const std::string dos_line = "GAMES (4) CONFERENCE JOINED\r\n";
+  std::string long_log;  // more than the scan reads at a time
+  while (long_log.size() < (3 << 20)) long_log += dos_line;
+  const struct {
+    const char* what;
+    std::string log;
+    std::string where;
+  } cases[] = {
+      {"LF line ends", "*** LOG OPENED\nAda (4) conference joined\n", "line 1 (byte offset 14)"},
+      {"a stray LF after many blocks", long_log + "x\ny\r\n",
+       "line " + grouped_number(long_log.size() / dos_line.size() + 1) + " (byte offset " +
+           grouped_number(long_log.size() + 1) + ")"},
+      {"an LF after a CR LF pair and a NUL", std::string("A\r\0\nB\r\n\0\nC", 10),
+       "line 3 (byte offset 8)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("CALLER1").c_str(), 0600), 0);
+    dir.write("QUILLBOX.DAT", kStore);
+    const auto before = snapshot(dir);
+    std::thread writer([&] {
+      const int fd = ::open(dir.file("CALLER1").c_str(), O_WRONLY);
+      if (fd < 0) return;
+      for (std::size_t at = 0; at < c.log.size();) {
+        const ssize_t n = ::write(fd, c.log.data() + at, c.log.size() - at);
+        if (n <= 0) break;  // the run stopped reading
+        at += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    });
+    auto result = run_in(dir, {"CALLER1"});
+    writer.join();
+    EXPECT_EQ(result.status, kExitDataError);
+    EXPECT_TRUE(result.console.ends_with("  1. Scanning (CALLER1) for conference activity.\n" +
+                                         refusal("CALLER1", c.where) + kKept))
+        << result.console;
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+#endif  // _WIN32
 
 TEST(LineEndsRun, CrLfLinesNulsAndWhatFollowsACtrlZAreCounted) {
   TempDir dir;

@@ -25,7 +25,7 @@
 #include "common/run_stop.h"
 #include "platform/text_reader.h"
 #include "scan/scanner.h"
-#include "store/first_run.h"
+#include "store/cnames.h"
 #include "store/store_file.h"
 #include "support/child_run.h"
 #include "support/file_checks.h"

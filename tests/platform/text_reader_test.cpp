@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,143 @@ TEST(TextReader, LinesReadInPiecesAreCounted) {
     while (!reader_at_end(reader)) read_line(reader, line);
     EXPECT_EQ(reader.cut_lines, c.cut) << c.what;
   }
+}
+
+// What a reader gave: its lines, the lines it cut, what it met.
+struct Read {
+  std::vector<std::string> lines;
+  long cut = 0;
+  LineEndsMet met;
+  bool operator==(const Read& o) const {
+    return lines == o.lines && cut == o.cut && met.stray_lf == o.met.stray_lf &&
+           met.ctrl_z == o.met.ctrl_z;
+  }
+};
+
+Read read_whole(const std::string& bytes) {
+  TextReader reader;
+  open_reader_memory(reader, bytes, "TEST");
+  Read got;
+  got.lines = lines_of(bytes);
+  std::string line;
+  while (!reader_at_end(reader)) read_line(reader, line);
+  got.cut = reader.cut_lines;
+  got.met = reader.met;
+  return got;
+}
+
+// The bytes fed in the pieces that end at `cuts` (ascending, the last one
+// the size), the fed stream starting at offset 0.
+Read read_fed(const std::string& bytes, const std::vector<std::size_t>& cuts) {
+  TextReader reader;
+  open_reader_blocks(reader, "TEST", 0, false);
+  Read got;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    reader_feed(reader, bytes.data() + from, cuts[k] - from, k + 1 == cuts.size());
+    from = cuts[k];
+    for (;;) {
+      const ReadStep step = reader_next(reader);
+      if (step == ReadStep::kLine) got.lines.push_back(reader.line);
+      if (step == ReadStep::kMore) break;
+      if (step == ReadStep::kEnd) {
+        EXPECT_EQ(reader_next(reader), ReadStep::kEnd) << "the end stays the end";
+        got.cut = reader.cut_lines;
+        got.met = reader.met;
+        return got;
+      }
+    }
+  }
+  ADD_FAILURE() << "no end after the last bytes";
+  return got;
+}
+
+std::string shown(const Read& r) {
+  std::string text = "cut " + std::to_string(r.cut) + ", LF " + std::to_string(r.met.stray_lf) +
+                     ", Ctrl-Z " + std::to_string(r.met.ctrl_z) + ":";
+  for (const std::string& line : r.lines) text += " [" + std::to_string(line.size()) + "]";
+  return text;
+}
+
+// Fed in two pieces cut at any byte near the places that need a decision,
+// or a byte at a time, the reader gives what it gives the whole bytes.
+TEST(TextReader, FedBlocksReadAsTheWholeBytes) {
+  const std::string k(kMaxLineLength, 'x');
+  const std::string nuls(40, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t around;  // the cuts tried: every byte within 40 of this
+  };
+  const Case cases[] = {
+      {"CR | LF", "AB\r\nCD\r\n\r\nE", 3},
+      {"a CR line end, NULs, then its LF", "A\r" + nuls + "\nB\r\n", 2},
+      {"inside a NUL run in a line", "A" + nuls + "B\r\nC", 20},
+      {"a NUL run before the first line", nuls + "AB\r\n", 20},
+      {"a lone LF and a CR after it", "A\r\nB\n\rC\nD\r\n", 5},
+      {"a lone LF first", "\nA\r\n", 0},
+      {"Ctrl-Z inside a line",
+       "AB\r\nC\x1a"
+       "D\r\n",
+       5},
+      {"Ctrl-Z after NULs", "AB\r\n" + nuls + "\x1a\n", 30},
+      {"the longest line and its CR LF", k + "\r\nB\r\n", kMaxLineLength},
+      {"a line one over the limit", k + "y\r\nB", kMaxLineLength},
+      {"the limit reached at a lone LF", k.substr(1) + "\n\rB\r\n", kMaxLineLength},
+      {"the limit reached, NULs, CR", k + nuls + "\r\nB", kMaxLineLength + 20},
+  };
+  for (const Case& c : cases) {
+    const Read want = read_whole(c.bytes);
+    const std::size_t lo = c.around > 40 ? c.around - 40 : 0;
+    const std::size_t hi = std::min(c.bytes.size(), c.around + 40);
+    for (std::size_t cut = lo; cut <= hi; ++cut) {
+      const Read got = read_fed(c.bytes, {cut, c.bytes.size()});
+      ASSERT_TRUE(got == want) << c.what << ", cut at " << cut << "\nwant " << shown(want)
+                               << "\ngot  " << shown(got);
+    }
+    if (c.bytes.size() < 1000) {
+      std::vector<std::size_t> each;
+      for (std::size_t i = 1; i <= c.bytes.size(); ++i) each.push_back(i);
+      EXPECT_TRUE(read_fed(c.bytes, each) == want) << c.what << ", a byte at a time";
+    }
+  }
+}
+
+// The reader notes the first LF that is a character of a line and the
+// Ctrl-Z at their offsets in the bytes read, from where the bytes start.
+TEST(TextReader, NotesTheFirstStrayLfAndTheCtrlZ) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int64_t stray_lf, ctrl_z;
+  };
+  const Case cases[] = {
+      {"CR LF lines", "A\r\nB\r\n", -1, -1},
+      {"a lone LF among them", "A\r\nB\nC\nD\r\n", 4, -1},
+      {"a NUL between CR and LF pairs them", std::string("A\r\0\nB\n", 6), 5, -1},
+      {"an LF after a CR that is a character", "A\n\rB", 1, -1},
+      {"nothing after the Ctrl-Z", "A\r\n\x1a\nB", -1, 3},
+      {"an LF before the Ctrl-Z", "A\nB\x1a", 1, 3},
+      {"an LF at a word's end", "ABCDEFG\nHIJKLMNOP\r\n", 7, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_whole(c.bytes).met.stray_lf, c.stray_lf) << c.what;
+    EXPECT_EQ(read_whole(c.bytes).met.ctrl_z, c.ctrl_z) << c.what;
+    TextReader fed;
+    open_reader_blocks(fed, "TEST", 1000, false);
+    reader_feed(fed, c.bytes.data(), c.bytes.size(), true);
+    while (reader_next(fed) == ReadStep::kLine) {
+    }
+    EXPECT_EQ(fed.met.stray_lf, c.stray_lf < 0 ? -1 : 1000 + c.stray_lf) << c.what;
+    EXPECT_EQ(fed.met.ctrl_z, c.ctrl_z < 0 ? -1 : 1000 + c.ctrl_z) << c.what;
+  }
+  // Bytes that start directly after a CR line end: an LF first belongs to it.
+  TextReader after_cr;
+  open_reader_blocks(after_cr, "TEST", 0, true);
+  reader_feed(after_cr, "\nA\r\n", 4, true);
+  ASSERT_EQ(reader_next(after_cr), ReadStep::kLine);
+  EXPECT_EQ(after_cr.line, "A");
+  EXPECT_EQ(after_cr.met.stray_lf, -1);
 }
 
 TEST(TextReader, ReadsFilesAcrossBlockBoundaries) {

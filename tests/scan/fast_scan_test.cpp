@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "common/run_stop.h"
+#include "platform/line_ends.h"
 #include "platform/os.h"
 #include "platform/read_file.h"
 #include "platform/text_reader.h"
-#include "scan/line_ends.h"
 #include "scan/scan_file.h"
 #include "scan/scanner.h"
 #include "support/harness.h"
@@ -106,8 +106,10 @@ Outcome fast_from_source(const ScanSource& source, const FastScanOptions& option
 void expect_line_ends_as_checked(int fd, std::uint64_t begin, std::uint64_t end,
                                  const Outcome& got) {
   if (got.status != 0) return;  // a stopped scan tells nothing
-  const LogLineEnds want = log_line_ends(fd, "LOG", begin, end);
-  const LogLineEnds met = log_line_ends_met(fd, "LOG", begin, end, got.met);
+  LogLineEnds want;
+  ASSERT_TRUE(log_line_ends(fd, "LOG", begin, end, 3, want).ok());
+  LogLineEnds met;
+  ASSERT_TRUE(log_line_ends_met(fd, "LOG", begin, end, got.met, met).ok());
   EXPECT_EQ(met.stray_lf, want.stray_lf);
   EXPECT_EQ(met.lf_offset, want.lf_offset);
   EXPECT_EQ(met.lf_line, want.lf_line);

@@ -60,7 +60,7 @@ TEST(NewLogPart, EndsAtTheLastLineEndNoLaterByteCanChange) {
     TempDir dir;
     dir.write("LOG", c.log);
     OpenLog log = open_log(dir);
-    LogPart part = new_log_part(log, nullptr);
+    LogPart part = new_log_part(log, nullptr, 2);
     EXPECT_FALSE(part.goes_on);
     EXPECT_EQ(part.begin, 0u);
     EXPECT_EQ(part.end, c.end);
@@ -74,12 +74,12 @@ TEST(NewLogPart, GoesOnFromAMarkTheLogFits) {
   TempDir dir;
   dir.write("LOG", "AB\r\nCD\r\nEF");
   OpenLog first_log = open_log(dir);
-  const LogPart first = new_log_part(first_log, nullptr);
+  const LogPart first = new_log_part(first_log, nullptr, 2);
   ASSERT_EQ(first.end, 8u);
   dir.write("LOG", "AB\r\nCD\r\nEF\r\nGH");
   OpenLog log = open_log(dir);
   ASSERT_TRUE(log_fits_mark(log, first.mark));
-  const LogPart next = new_log_part(log, &first.mark);
+  const LogPart next = new_log_part(log, &first.mark, 2);
   EXPECT_TRUE(next.goes_on);
   EXPECT_EQ(next.counted_before, 8u);
   EXPECT_EQ(next.begin, 8u);
@@ -143,13 +143,13 @@ TEST(NewLogPart, AnLfAddedToACountedCrBelongsToIt) {
   TempDir dir;
   dir.write("LOG", "AB\rC");
   OpenLog first_log = open_log(dir);
-  const LogPart first = new_log_part(first_log, nullptr);
+  const LogPart first = new_log_part(first_log, nullptr, 2);
   ASSERT_EQ(first.end, 3u);
   // The counted CR ended a line; the mark ends on it.
   const LogMark at_cr = mark_of_bytes("AB\r");
   dir.write("LOG", std::string("AB\r\0\nD\r\n", 8));
   OpenLog log = open_log(dir);
-  const LogPart next = new_log_part(log, &at_cr);
+  const LogPart next = new_log_part(log, &at_cr, 2);
   EXPECT_TRUE(next.goes_on);
   EXPECT_EQ(next.begin, 5u);  // past the NUL and the LF
   EXPECT_EQ(next.end, 8u);
@@ -160,11 +160,11 @@ TEST(NewLogPart, NothingFollowsAMarkThatEndsInCtrlZ) {
   TempDir dir;
   dir.write("LOG", "AB\r\nC\x1a");
   OpenLog first_log = open_log(dir);
-  const LogPart first = new_log_part(first_log, nullptr);
+  const LogPart first = new_log_part(first_log, nullptr, 2);
   ASSERT_EQ(first.end, 6u);
   dir.write("LOG", "AB\r\nC\x1aGAMES (4) CONFERENCE JOINED\r\n");
   OpenLog log = open_log(dir);
-  const LogPart next = new_log_part(log, &first.mark);
+  const LogPart next = new_log_part(log, &first.mark, 2);
   EXPECT_TRUE(next.goes_on);
   EXPECT_EQ(next.begin, next.end);
 }
@@ -177,7 +177,7 @@ TEST(OpenCallersLog, TakesTheSizeAtTheOpen) {
   dir.write("LOG", "AB\r\nCD\r\nEF\r\n");
   EXPECT_EQ(log.size, 6);
   EXPECT_EQ(log_mark_at(log, 6).head, fingerprint_of("AB\r\nCD"));
-  EXPECT_EQ(new_log_part(log, nullptr).end, 4u);
+  EXPECT_EQ(new_log_part(log, nullptr, 2).end, 4u);
 }
 
 TEST(OpenCallersLog, AMissingLogIsAStop) {

@@ -14,7 +14,7 @@
 #include "common/run_stop.h"
 #include "common/text.h"
 #include "scan/scanner.h"
-#include "store/first_run.h"
+#include "store/cnames.h"
 #include "support/harness.h"
 #include "support/store_read.h"
 
@@ -365,6 +365,52 @@ TEST(StoreRoundTrip, WhatIsWrittenIsReadBack) {
     // A run that counts nothing writes the same bytes again.
     EXPECT_EQ(store_content(back.bbs_name, back.start_date, LogTallies{}, back.stored), content);
   }
+}
+
+// Thousands of names, short and longer than a short name's room, many stored
+// twice or more, merge as the plain pass over the tables merges them: the
+// first stored tally of a log name takes up its counts, in every order.
+TEST(StoreContent, ManyNamesMergeAsAPlainPassDoes) {
+  std::mt19937 rng(20270101);
+  auto name_of = [](std::size_t n) {
+    std::string name = "CONFERENCE " + std::to_string(n) + " (" + std::to_string(n % 97) + ")";
+    // Every fifth name grows by 0 to 39 bytes: short names, the longest short
+    // ones (32 bytes) and long ones.
+    if (n % 5 == 0) name.append(n % 40, static_cast<char>('A' + n % 26));
+    return name;
+  };
+  StoredTallies stored;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const std::size_t n = rng() % 3000;  // a name stored twice or more, now and then
+    stored.entries.push_back({name_of(n), random_count(rng), random_count(rng)});
+  }
+  // 2,500 names, more than the index holds before it grows to its full size.
+  LogTallies log;
+  for (std::size_t i = 0; i < 2500; ++i) {
+    const std::string name = name_of(i * 7919 % 5000);
+    for (std::size_t k = rng() % 3; k > 0; --k) tally(log, name, TallyKind::kJoin);
+    tally(log, name, TallyKind::kMessage);
+  }
+  std::vector<ConferenceTally> expected = merged_by_hand(log, stored);
+  // The stored tallies afterwards: the first of each log name emptied.
+  StoredTallies left = stored;
+  for (const ConferenceTally& l : log.entries) {
+    for (ConferenceTally& s : left.entries) {
+      if (s.name == l.name) {
+        s.name.clear();
+        break;
+      }
+    }
+  }
+  const std::string content = store_content("B", "D", log, stored);
+  Store back = read_bytes(content);
+  ASSERT_EQ(back.stored.entries.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(back.stored.entries[i].name, expected[i].name) << i;
+    ASSERT_EQ(back.stored.entries[i].joins, expected[i].joins) << i;
+    ASSERT_EQ(back.stored.entries[i].messages, expected[i].messages) << i;
+  }
+  EXPECT_EQ(names_and_counts(stored), names_and_counts(left));
 }
 
 #ifndef _WIN32  // POSIX only: see tests/windows/left_out.txt

@@ -107,6 +107,17 @@ std::string banner_text() {
          "\n";
 }
 
+std::string steps_3_to_5_text(const std::string& log_name) {
+  return "  3. Writing Updated Information to (QUILLBOX.DAT).\n"
+         "  4. Writing output file (QUILLBOX.TXT) & (QUILLBOX.ANS).\n"
+         "  5. You should now delete (" +
+         log_name +
+         ") to prevent this information\n"
+         "     from being re-calculated next time you run QUILLBOX!\n"
+         "\n"
+         "Program Completed!\n";
+}
+
 std::string crlf(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& line : lines) out += line + "\r\n";

@@ -59,6 +59,10 @@ std::string joined(const std::string& directory, const std::string& name);
 // The fixed banner lines a run prints before anything else.
 std::string banner_text();
 
+// The lines steps 3 to 5 of a run that ends normally print, the callers log
+// shown as `log_name`.
+std::string steps_3_to_5_text(const std::string& log_name);
+
 // Text lines joined with CR LF after each, as the program writes its files.
 std::string crlf(const std::vector<std::string>& lines);
 

@@ -1,5 +1,5 @@
 // Telling a file whose lines end in LF alone from a DOS text file.
-#include "scan/line_ends.h"
+#include "platform/line_ends.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32  // for the tests tests/windows/left_out.txt leaves out
@@ -101,7 +101,8 @@ TEST(LogLineEnds, FindsTheFirstLfNotDirectlyAfterACr) {
     dir.write("F", c.bytes);
     int fd = os_open_read(dir.file("F"));
     ASSERT_GE(fd, 0);
-    const LogLineEnds ends = log_line_ends(fd, "F", c.begin, c.bytes.size());
+    LogLineEnds ends;
+    EXPECT_TRUE(log_line_ends(fd, "F", c.begin, c.bytes.size(), 3, ends).ok());
     os_close(fd);
     EXPECT_EQ(ends.stray_lf, c.stray);
     if (c.stray) {

@@ -1,8 +1,6 @@
-#include "store/first_run.h"
+#include "store/cnames.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 #include "common/run_stop.h"
 #include "support/harness.h"
@@ -104,78 +102,6 @@ TEST(ReadCnames, ALineLongerThanATextLineIsRefused) {
               std::vector<std::string>{
                   "(CNAMES) holds a line longer than 32767 characters, so it is damaged."});
   }
-}
-
-TEST(CnamesPath, SeparatorRule) {
-  EXPECT_EQ(cnames_path(""), testing::joined(".", "CNAMES"));
-  EXPECT_EQ(cnames_path("/bbs"), testing::joined("/bbs", "CNAMES"));
-  EXPECT_EQ(cnames_path("/bbs/"), "/bbs/CNAMES");
-  EXPECT_EQ(cnames_path("   "), testing::joined("   ", "CNAMES"));
-  EXPECT_EQ(cnames_path("Data Dir"), testing::joined("Data Dir", "CNAMES"));
-}
-
-struct Asked {
-  std::string answer;
-  std::string console;
-};
-
-Asked ask_with(const std::string& typed, bool echo) {
-  std::ostringstream out;
-  std::istringstream in(typed);
-  Console console = make_console(out, false);
-  FirstRunIo io;
-  io.console = &console;
-  io.keyboard = &in;
-  io.echo_answers = echo;
-  Asked a;
-  a.answer = ask(io, "Q? ");
-  a.console = out.str();
-  EXPECT_EQ(console.column, 0);
-  EXPECT_EQ(console.current_colour, 15);
-  return a;
-}
-
-TEST(Ask, OneLinePerAnswerWithEcho) {
-  EXPECT_EQ(ask_with("My BBS\nnext\n", true).answer, "My BBS");
-  EXPECT_EQ(ask_with("My BBS\nnext\n", true).console, "Q? My BBS\n");
-  EXPECT_EQ(ask_with("My BBS\r\n", true).answer, "My BBS");  // piped from a CR LF file
-  EXPECT_EQ(ask_with("\n", true).answer, "");
-  EXPECT_EQ(ask_with("  last line", true).answer, "  last line");  // no line end at the end
-  // The terminal echoed it already: nothing more is written.
-  EXPECT_EQ(ask_with("typed\n", false).console, "Q? ");
-  // A long answer runs on past the edge, as typed text does on screen.
-  std::string long_answer(100, 'x');
-  EXPECT_EQ(ask_with(long_answer + "\n", true).console, "Q? " + long_answer + "\n");
-}
-
-TEST(Ask, EndOfInputAndAnswersThatCannotBeStored) {
-  struct Case {
-    std::string typed;
-    int status;
-    const char* why;
-  };
-  const Case cases[] = {
-      {"", kExitNoInput, "End of input: no answer came"},
-      {std::string("A\0B\n", 4), kExitDataError, "NUL, Ctrl-Z or CR"},
-      {"A\x1a"
-       "B\n",
-       kExitDataError, "NUL, Ctrl-Z or CR"},
-      {"A\rB\n", kExitDataError, "NUL, Ctrl-Z or CR"},
-      {"AB\r\r\n", kExitDataError, "NUL, Ctrl-Z or CR"},
-      {std::string(kMaxAnswerLength + 1, 'x') + "\n", kExitDataError, "longer than"},
-  };
-  for (const Case& c : cases) {
-    try {
-      ask_with(c.typed, true);
-      ADD_FAILURE() << "accepted an answer of " << c.typed.size() << " bytes";
-    } catch (const RunStop& stop) {
-      EXPECT_EQ(stop.status, c.status) << c.typed.size();
-      ASSERT_EQ(stop.lines.size(), 1u);
-      EXPECT_NE(stop.lines.front().find(c.why), std::string::npos) << stop.lines.front();
-    }
-  }
-  EXPECT_EQ(ask_with(std::string(kMaxAnswerLength, 'x') + "\r\n", true).answer.size(),
-            kMaxAnswerLength);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The first run: with no QUILLBOX.DAT yet, the operator is asked for the BBS
-// name and for the directory of the BBS's CNAMES file, today's date text
-// becomes the start date, and every named conference of CNAMES is seeded into
-// the stored tallies at zero.
+// The first run's questions: with no QUILLBOX.DAT yet, the operator is asked
+// for the BBS name and for the directory of the BBS's CNAMES file, today's
+// date text becomes the start date, and every named conference of CNAMES is
+// seeded into the stored tallies at zero (store/cnames.h reads the file).
 //
 // The keyboard is a stream read one line per answer; a CR at the end of an
 // answer is dropped. When the console does not show what is typed (the
@@ -42,15 +42,6 @@ std::string ask(FirstRunIo& io, std::string_view question);
 // the answer, with a separator between them unless the answer ends in one;
 // the current directory for an empty answer.
 std::string cnames_path(const std::string& answer);
-
-// Reads a CNAMES file: the first 33-line record skipped, then from every
-// record its first line; each that is not blank gives a tally named by it in
-// capitals with " (" number ")" behind, the number counting every record
-// after the first. `stored` is emptied first. `shown_name` names the file in
-// messages. A file that ends inside a record, or holds a line longer than
-// kMaxLineLength (read on in pieces it would shift every record after it),
-// throws RunStop (65).
-void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallies& stored);
 
 // The whole dialogue: asks both questions, builds the start date and seeds
 // `stored` from CNAMES. Leaves the console at the start of a line in colour 15.

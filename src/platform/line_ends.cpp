@@ -1,4 +1,4 @@
-#include "scan/line_ends.h"
+#include "platform/line_ends.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,13 +6,9 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-#include "common/text.h"
 #include "platform/block_file.h"
-#include "platform/os.h"
-#include "platform/read_file.h"
-#include "scan/fast_scan.h"
-#include "scan/scan_file.h"
 
 namespace quillbox {
 
@@ -37,18 +33,6 @@ LineEnds line_ends_of(int fd) {
   return lf ? LineEnds::kLfAlone : LineEnds::kDos;
 }
 
-std::vector<std::string> lf_alone_lines(const std::string& shown_name) {
-  return {"The lines of (" + shown_name + ") end in LF alone, without CR.",
-          "Convert it to CR LF line ends, for example with unix2dos."};
-}
-
-RunStop with_line_end_hint(RunStop stop, int fd, const std::string& shown_name) {
-  if (line_ends_of(fd) == LineEnds::kLfAlone) {
-    for (std::string& line : lf_alone_lines(shown_name)) stop.lines.push_back(std::move(line));
-  }
-  return stop;
-}
-
 namespace {
 
 // Read in blocks that stay in the processor's cache: copying larger ones out
@@ -58,21 +42,31 @@ constexpr std::uint64_t kNone = ~std::uint64_t{0};
 // Stretches shorter than this are not worth a thread of their own.
 constexpr std::uint64_t kMinStretch = 16 << 20;
 
+struct Reading {
+  int fd;
+  const std::string& path;
+  std::uint64_t begin;  // the start of the range: a line start
+};
+
 // The last byte before `at` that is not a NUL, going back no further than
-// `begin`; a NUL when there is none (the start of a line).
-char last_text_byte_before(int fd, const std::string& shown_name, std::uint64_t begin,
-                           std::uint64_t at) {
+// the range's start; a NUL when there is none (the start of a line).
+Status last_text_byte_before(const Reading& in, std::uint64_t at, char& last) {
   char piece[4096];
-  while (at > begin) {
+  last = '\0';
+  while (at > in.begin) {
     const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, at - begin));
-    read_log_bytes(fd, shown_name, at - n, n, piece);
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, at - in.begin));
+    const Status read = read_log_bytes(in.fd, in.path, at - n, n, piece);
+    if (!read.ok()) return read;
     for (std::size_t k = n; k > 0; --k) {
-      if (piece[k - 1] != '\0') return piece[k - 1];
+      if (piece[k - 1] != '\0') {
+        last = piece[k - 1];
+        return Status{};
+      }
     }
     at -= n;
   }
-  return '\0';
+  return Status{};
 }
 
 // The first LF in bytes[0, text) whose last byte before it that is not a
@@ -91,24 +85,26 @@ std::uint64_t first_stray_lf(const char* bytes, std::size_t text, char last) {
 }
 
 struct Finding {
+  Status read;
   std::uint64_t stray_lf = kNone;  // offsets in the file
   std::uint64_t ctrl_z = kNone;
 };
 
-// What [from, to) of the range that starts at `begin` holds, up to its
-// first stray LF or Ctrl-Z. Each block is read with the byte before it, so
-// that most blocks are told clean by one pass that the compiler makes wide;
-// only a block with an LF after something other than a CR (a stray LF, or
-// NULs between a CR and its LF) is looked at closely.
-Finding find_in_stretch(int fd, const std::string& shown_name, std::uint64_t begin,
-                        std::uint64_t from, std::uint64_t to) {
+// What [from, to) of the range holds, up to its first stray LF or Ctrl-Z.
+// Each block is read with the byte before it, so that most blocks are told
+// clean by one pass that the compiler makes wide; only a block with an LF
+// after something other than a CR (a stray LF, or NULs between a CR and
+// its LF) is looked at closely.
+Finding find_in_stretch(const Reading& in, std::uint64_t from, std::uint64_t to) {
   Finding found;
   std::vector<char> buffer(kCheckBlock + 1);
   for (std::uint64_t at = from; at < to;) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCheckBlock, to - at));
-    const std::size_t before = at > begin ? 1 : 0;
-    read_log_bytes(fd, shown_name, at - before, want + before, buffer.data() + 1 - before);
+    const std::size_t before = at > in.begin ? 1 : 0;
+    found.read =
+        read_log_bytes(in.fd, in.path, at - before, want + before, buffer.data() + 1 - before);
+    if (!found.read.ok()) return found;
     if (before == 0) buffer[0] = '\0';  // the range starts a line
     const char* bytes = buffer.data() + 1;
     const char* stop = static_cast<const char*>(std::memchr(bytes, '\x1a', want));
@@ -118,7 +114,9 @@ Finding find_in_stretch(int fd, const std::string& shown_name, std::uint64_t beg
       suspect |= static_cast<unsigned char>((bytes[i] == '\n') & (bytes[i - 1] != '\r'));
     }
     if (suspect != 0) {
-      const char last = last_text_byte_before(fd, shown_name, begin, at);
+      char last = '\0';
+      found.read = last_text_byte_before(in, at, last);
+      if (!found.read.ok()) return found;
       const std::uint64_t i = first_stray_lf(bytes, text, last);
       if (i != kNone) {
         found.stray_lf = at + i;
@@ -135,107 +133,110 @@ Finding find_in_stretch(int fd, const std::string& shown_name, std::uint64_t beg
 }
 
 // The number of LFs in [begin, end).
-std::uint64_t lfs_between(int fd, const std::string& shown_name, std::uint64_t begin,
-                          std::uint64_t end) {
+Status lfs_between(const Reading& in, std::uint64_t end, std::uint64_t& lfs) {
   std::vector<char> block(kCheckBlock);
-  std::uint64_t lfs = 0;
-  for (std::uint64_t at = begin; at < end;) {
+  lfs = 0;
+  for (std::uint64_t at = in.begin; at < end;) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCheckBlock, end - at));
-    read_log_bytes(fd, shown_name, at, want, block.data());
+    const Status read = read_log_bytes(in.fd, in.path, at, want, block.data());
+    if (!read.ok()) return read;
     lfs += static_cast<std::uint64_t>(std::count(block.data(), block.data() + want, '\n'));
     at += want;
   }
-  return lfs;
+  return Status{};
+}
+
+// `ends` with the stray LF at `offset`, its line counted.
+Status with_stray_lf(const Reading& in, std::uint64_t offset, LogLineEnds& ends) {
+  ends.stray_lf = true;
+  ends.lf_offset = offset;
+  std::uint64_t lfs = 0;
+  const Status read = lfs_between(in, offset, lfs);
+  ends.lf_line = 1 + lfs;
+  return read;
 }
 
 }  // namespace
 
-void read_log_bytes(int fd, const std::string& shown_name, std::uint64_t at, std::size_t count,
-                    char* out) {
+Status read_log_bytes(int fd, const std::string& path, std::uint64_t at, std::size_t count,
+                      char* out) {
   for (std::size_t have = 0; have < count;) {
     const long n =
         block_file_read(fd, out + have, count - have, static_cast<std::int64_t>(at + have));
-    if (n < 0) throw cannot_read(shown_name, errno);
-    if (n == 0) throw cannot_read(shown_name, EIO);  // the log shrank under the run
+    if (n < 0) return failed(StatusCode::kRead, path);
+    if (n == 0) {
+      errno = EIO;  // the file shrank under the run
+      return failed(StatusCode::kRead, path);
+    }
     have += static_cast<std::size_t>(n);
   }
+  return Status{};
 }
 
-LogLineEnds log_line_ends(int fd, const std::string& shown_name, std::uint64_t begin,
-                          std::uint64_t end) {
-  // The range is cut into stretches read at once, one per scan thread; the
-  // first finding of the first stretch that has one is the range's.
+Status log_line_ends(int fd, const std::string& path, std::uint64_t begin, std::uint64_t end,
+                     unsigned threads, LogLineEnds& ends) {
+  // The range is cut into stretches read at once, one per thread; the first
+  // finding of the first stretch that has one is the range's.
+  const Reading in{fd, path, begin};
   const std::uint64_t length = end > begin ? end - begin : 0;
   const std::uint64_t most = std::max<std::uint64_t>(1, length / kMinStretch);
-  const auto count = static_cast<std::size_t>(
-      std::min<std::uint64_t>(scan_threads(scan_options_from_environment()), most));
+  const auto count = static_cast<std::size_t>(std::clamp<std::uint64_t>(threads, 1, most));
   std::vector<Finding> found(count);
-  std::vector<std::exception_ptr> failed(count);
-  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> thrown(count);  // out of memory on a thread
+  std::vector<std::thread> running;
   auto check = [&](std::size_t k) {
     try {
       const std::uint64_t from = begin + length * k / count;
       const std::uint64_t to = begin + length * (k + 1) / count;
-      found[k] = find_in_stretch(fd, shown_name, begin, from, to);
+      found[k] = find_in_stretch(in, from, to);
     } catch (...) {
-      failed[k] = std::current_exception();
+      thrown[k] = std::current_exception();
     }
   };
   for (std::size_t k = 1; k < count; ++k) {
     try {
-      threads.emplace_back(check, k);
+      running.emplace_back(check, k);
     } catch (const std::system_error&) {
       check(k);  // no thread to be had: here, after the others
     }
   }
   check(0);
-  for (std::thread& thread : threads) thread.join();
-  LogLineEnds ends;
+  for (std::thread& thread : running) thread.join();
+  ends = LogLineEnds{};
   ends.text_end = end;
   for (std::size_t k = 0; k < count; ++k) {
-    if (failed[k]) std::rethrow_exception(failed[k]);
-    if (found[k].stray_lf != kNone) {
-      ends.stray_lf = true;
-      ends.lf_offset = found[k].stray_lf;
-      ends.lf_line = 1 + lfs_between(fd, shown_name, begin, ends.lf_offset);
-      return ends;
-    }
-    if (found[k].ctrl_z != kNone) {
+    if (thrown[k]) std::rethrow_exception(thrown[k]);
+    const Finding& f = found[k];
+    if (!f.read.ok()) return f.read;
+    if (f.stray_lf != kNone) return with_stray_lf(in, f.stray_lf, ends);
+    if (f.ctrl_z != kNone) {
       ends.ctrl_z = true;
-      ends.text_end = found[k].ctrl_z + 1;
-      return ends;
+      ends.text_end = f.ctrl_z + 1;
+      return Status{};
     }
   }
-  return ends;
+  return Status{};
 }
 
-LogLineEnds log_line_ends_met(int fd, const std::string& shown_name, std::uint64_t begin,
-                              std::uint64_t end, const LineEndsMet& met) {
-  LogLineEnds ends;
+Status log_line_ends_met(int fd, const std::string& path, std::uint64_t begin, std::uint64_t end,
+                         const LineEndsMet& met, LogLineEnds& ends) {
+  ends = LogLineEnds{};
   ends.text_end = end;
-  if (met.stray_lf >= 0) {
+  if (met.stray_lf >= 0 && met.stray_lf_line >= 0) {
     ends.stray_lf = true;
     ends.lf_offset = static_cast<std::uint64_t>(met.stray_lf);
-    ends.lf_line = 1 + lfs_between(fd, shown_name, begin, ends.lf_offset);
-  } else if (met.ctrl_z >= 0) {
+    ends.lf_line = static_cast<std::uint64_t>(met.stray_lf_line);
+    return Status{};
+  }
+  if (met.stray_lf >= 0) {
+    return with_stray_lf(Reading{fd, path, begin}, static_cast<std::uint64_t>(met.stray_lf), ends);
+  }
+  if (met.ctrl_z >= 0) {
     ends.ctrl_z = true;
     ends.text_end = static_cast<std::uint64_t>(met.ctrl_z) + 1;
   }
-  return ends;
-}
-
-void refuse_stray_lf(const LogLineEnds& ends, const std::string& shown_name, bool new_part) {
-  if (!ends.stray_lf) return;
-  const std::string where = "line " + grouped_number(ends.lf_line) +
-                            (new_part ? " of the part added since the last run" : "") +
-                            " (byte offset " + grouped_number(ends.lf_offset) + ")";
-  throw RunStop{
-      kExitDataError,
-      {"The callers log (" + shown_name + ") holds a line that ends in LF alone, without CR,",
-       "first at " + where + ": by the DOS line rule it runs into the next line.",
-       "Convert such lines to CR LF, for example with unix2dos (in the dos2unix package),",
-       "which leaves CR LF lines as they are, and run QUILLBOX again."}};
+  return Status{};
 }
 
 }  // namespace quillbox

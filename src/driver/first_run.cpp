@@ -1,4 +1,4 @@
-#include "store/first_run.h"
+#include "driver/first_run.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,17 +7,16 @@
 #include <system_error>
 
 #include "common/run_stop.h"
-#include "common/text.h"
 #include "platform/file_lookup.h"
+#include "store/cnames.h"
 #include "store/date_text.h"
-#include "store/store_file.h"
+#include "store/store_line.h"
 
 namespace quillbox {
 namespace {
 
 constexpr int kMagenta = 13;
 constexpr int kWhite = 15;
-constexpr long kCnamesRecordLines = 33;
 
 enum class KeyboardRead {
   kLine,    // a line came, perhaps cut by the end of input
@@ -92,14 +91,16 @@ std::string ask(FirstRunIo& io, std::string_view question) {
                      std::string(error != 0 ? std::strerror(error) : "unknown error") + "."}};
   }
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-  // Answers piped from a file saved by Notepad begin with its UTF-8
-  // byte-order mark, which is no part of what was answered.
+  // Answers piped from a file that a Windows editor saved as UTF-8 begin
+  // with its byte-order mark, which is no part of what was answered.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (answer.starts_with(kByteOrderMark)) answer.erase(0, kByteOrderMark.size());
   if (answer.size() > kMaxAnswerLength) {
     refuse_answer("it is longer than " + std::to_string(kMaxAnswerLength) + " characters");
   }
-  if (answer.find_first_of(std::string_view("\0\x1a\r", 3)) != std::string::npos) {
+  // An answer holds no LF: a CR in it can only be one that the store cannot
+  // hold.
+  if (!storable_name(answer)) {
     refuse_answer("it holds a NUL, Ctrl-Z or CR character, which QUILLBOX.DAT cannot hold");
   }
   if (io.echo_answers) {
@@ -120,36 +121,6 @@ std::string cnames_path(const std::string& answer) {
   if (answer.back() == '/') return answer + "CNAMES";
   return answer + "/CNAMES";
 #endif
-}
-
-void read_cnames(TextReader& reader, const std::string& shown_name, StoredTallies& stored) {
-  stored.entries.clear();
-  std::string line;
-  auto skip = [&](long count, long record_line) {
-    for (long i = 0; i < count; ++i) read_record_line(reader, line, record_line, shown_name);
-  };
-  skip(kCnamesRecordLines, 1);
-  long number = 0;
-  while (!reader_at_end(reader)) {
-    refuse_cut_lines(reader, shown_name);
-    long record_line = reader.lines_read + 1;
-    read_line(reader, line);
-    ++number;
-    if (!trim_blanks(line).empty()) {
-      check_table_room(stored.entries.size() + 1, "CNAMES");
-      ConferenceTally entry;
-      entry.name = to_capitals(line) + " (" + std::to_string(number) + ")";
-      if (!fits_store_line(entry.name)) {
-        throw RunStop{kExitDataError,
-                      {"The conference name at line " + std::to_string(record_line) + " of (" +
-                       shown_name + ") is too long to be stored."}};
-      }
-      stored.entries.push_back(std::move(entry));
-    }
-    skip(kCnamesRecordLines - 1, record_line);
-  }
-  refuse_failed_read(reader);
-  refuse_cut_lines(reader, shown_name);
 }
 
 void first_run_setup(FirstRunIo& io, std::string& bbs_name, std::string& start_date,
