@@ -203,26 +203,9 @@ void merge_chunk(const ChunkTallies& chunk, ChunkTallies& into) {
 
 void merge_chunk_entries(const ChunkTallies& chunk, std::size_t first, std::size_t end,
                          ChunkTallies& into) {
-  // A short name is looked up by the words its entry keeps; with tens of
-  // thousands of names `into` lies mostly outside the caches, so the index
-  // slot of the name kAhead entries on is fetched ahead meanwhile, and the
-  // entry that slot names for the one kEntryAhead on.
-  constexpr std::size_t kAhead = 8;
-  constexpr std::size_t kEntryAhead = 4;
+  // A short name is looked up by the words its entry keeps.
   std::string name;
   for (std::size_t k = first; k < end; ++k) {
-    if (!into.slots.empty()) {
-      const std::size_t mask = into.slots.size() - 1;
-      if (k + kAhead < end && chunk.entries[k + kAhead].name_size <= kShortName) {
-        fetch_ahead(&into.slots[hash_short_name(chunk.entries[k + kAhead].short_name) & mask]);
-      }
-      if (k + kEntryAhead < end && chunk.entries[k + kEntryAhead].name_size <= kShortName) {
-        const std::uint32_t hash = hash_short_name(chunk.entries[k + kEntryAhead].short_name);
-        const std::uint64_t slot = into.slots[hash & mask];
-        if (slot != 0 && (slot >> 32) == hash)
-          fetch_ahead(&into.entries[static_cast<std::uint32_t>(slot) - 1]);
-      }
-    }
     const ChunkTally& from = chunk.entries[k];
     Place place{-1, 0, 0, {}};
     const char* bytes = nullptr;

@@ -5,7 +5,7 @@ namespace quillbox {
 void to_capitals_in_place(std::string& text) {
   char* p = text.data();
   for (std::size_t i = 0, n = text.size(); i < n; ++i) {
-    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - ('a' - 'A'));
+    p[i] = capital_of(p[i]);
   }
 }
 

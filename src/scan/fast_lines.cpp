@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/text.h"
 #include "platform/text_reader.h"
 #include "scan/line_shape.h"
 #include "scan/tally_queue.h"
@@ -17,9 +18,10 @@
 
 namespace quillbox {
 
-// A text in small letters, the bits that fold a capital into its small
-// letter (none for the blank), both padded with zeros to 32 bytes, and the
-// character an event stops at in it.
+// A text as a case-blind compare needs it: each byte with its case bit set
+// (case_bit_of()), and those bits (none for the blank); both padded with
+// zeros to 32 bytes. A byte b stands for text byte k when (b | fold[k]) ==
+// small[k]. Also the character an event stops at in it.
 struct TextForm {
   unsigned char small[32];
   unsigned char fold[32];
@@ -31,8 +33,8 @@ struct TextForm {
 constexpr TextForm text_form(const char* text, std::size_t stop_at) {
   TextForm f{};
   while (text[f.size] != 0) {
-    f.small[f.size] = static_cast<unsigned char>(text[f.size]);
-    f.fold[f.size] = text[f.size] == ' ' ? 0 : 0x20;
+    f.fold[f.size] = case_bit_of(text[f.size]);
+    f.small[f.size] = static_cast<unsigned char>(text[f.size] | f.fold[f.size]);
     ++f.size;
   }
   f.stop_at = stop_at;
@@ -40,9 +42,9 @@ constexpr TextForm text_form(const char* text, std::size_t stop_at) {
   return f;
 }
 
-inline constexpr TextForm kJoinedText = text_form("conference joined", 9);
-inline constexpr TextForm kLeftText = text_form("message left", 6);
-inline constexpr TextForm kQmailText = text_form("via qmail", 4);
+inline constexpr TextForm kJoinedText = text_form("CONFERENCE JOINED", 9);
+inline constexpr TextForm kLeftText = text_form("MESSAGE LEFT", 6);
+inline constexpr TextForm kQmailText = text_form("VIA QMAIL", 4);
 
 // Plain integers: eight words of eight bytes. Each comparison leaves the top
 // bit of every byte set where it holds, exactly (no carries between bytes).
@@ -60,17 +62,6 @@ struct Lanes {
     std::memcpy(v.w, p, 64);
     return v;
   }
-  static void store(char* p, V v) { std::memcpy(p, v.w, 64); }
-  static V capitals(V v) {
-    for (std::uint64_t& x : v.w) {
-      // Bytes a-z (and no byte of 128 or more) get bit 5 cleared.
-      std::uint64_t low = x & kLow7;
-      std::uint64_t at_least_a = low + kOnes * (0x80 - 'a');
-      std::uint64_t above_z = low + kOnes * (0x80 - 'z' - 1);
-      x ^= (at_least_a & ~above_z & ~x & (kOnes * 0x80)) >> 2;
-    }
-    return v;
-  }
   static V eq(V v, unsigned char c) {
     for (std::uint64_t& x : v.w) {
       std::uint64_t y = x ^ (kOnes * c);
@@ -86,30 +77,27 @@ struct Lanes {
     for (int k = 0; k < 8; ++k) a.w[k] &= ~b.w[k];
     return a;
   }
-  static bool any(V v) {
-    std::uint64_t all = 0;
-    for (std::uint64_t x : v.w) all |= x;
-    return all != 0;
-  }
   static V either(V a, V b) {
     for (int k = 0; k < 8; ++k) a.w[k] |= b.w[k];
     return a;
   }
-  static V fold(V v) { return set(v, 0x20); }
   static V set(V v, unsigned char bits) {
     for (std::uint64_t& x : v.w) x |= kOnes * bits;
     return v;
   }
-  using Key = NameWords;
-  static Key name_key(const V& v, std::size_t size) {
-    V up = capitals(v);
-    return {up.w[0] & kNameMasks.words[size][0], up.w[1] & kNameMasks.words[size][1],
-            up.w[2] & kNameMasks.words[size][2], up.w[3] & kNameMasks.words[size][3]};
-  }
-  static NameWords key_words(const Key& k) { return k; }
-  static std::uint32_t key_hash(const Key& k) { return hash_short_name(k); }
-  static bool key_is(const Key& k, const NameWords& stored) {
-    return ((stored[0] ^ k[0]) | (stored[1] ^ k[1]) | (stored[2] ^ k[2]) | (stored[3] ^ k[3])) == 0;
+  static void store(char* p, V v) { std::memcpy(p, v.w, 64); }
+  static NameWords words(const V& v) { return {v.w[0], v.w[1], v.w[2], v.w[3]}; }
+  static V capitals(V v) {
+    // The bytes from kFirstSmall to kLastSmall (and none of 128 or more)
+    // lose their case bit.
+    static_assert(kCaseBit == 0x80 >> 2);
+    for (std::uint64_t& x : v.w) {
+      std::uint64_t low = x & kLow7;
+      std::uint64_t from_first = low + kOnes * (0x80 - kFirstSmall);
+      std::uint64_t past_last = low + kOnes * (0x80 - kLastSmall - 1);
+      x ^= (from_first & ~past_last & ~x & (kOnes * 0x80)) >> 2;
+    }
+    return v;
   }
   // In three words (the last two may overlap: every text is 9 to 17
   // bytes), compared without a branch between them; reads exactly the
@@ -128,19 +116,18 @@ struct Lanes {
     std::uint64_t all = std::uint64_t{0} - static_cast<std::uint64_t>(count >= 64);
     return ((std::uint64_t{1} << (count & 63)) - 1) | all;
   }
+  // The top bits of a word's bytes gathered by one multiply: byte b's bit,
+  // at 8b + 7, moves to 56 + b (no two partial products meet there).
   static std::uint64_t bits(V v) {
     std::uint64_t out = 0;
     for (int k = 0; k < 8; ++k) {
-      unsigned char bytes[8];
-      std::memcpy(bytes, &v.w[k], 8);
-      for (int b = 0; b < 8; ++b)
-        out |= std::uint64_t{static_cast<unsigned>(bytes[b] >> 7)} << (8 * k + b);
+      std::uint64_t x = v.w[k];
+      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+      out |= (((x >> 7) & kOnes) * 0x0102040810204080ull >> 56) << (8 * k);
     }
     return out;
   }
 };
-
-#include "scan/fast_lines_impl.h"
 
 }  // namespace portable
 
@@ -163,57 +150,42 @@ struct Lanes {
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
   }
-  static V eq(V v, unsigned char c) {
+  static V eq(const V& v, unsigned char c) {
     __m256i k = _mm256_set1_epi8(static_cast<char>(c));
     return {_mm256_cmpeq_epi8(v.lo, k), _mm256_cmpeq_epi8(v.hi, k)};
   }
-  static void store(char* p, V v) {
+  static V both(const V& a, const V& b) {
+    return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)};
+  }
+  static V but(const V& a, const V& b) {
+    return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)};
+  }
+  static V either(const V& a, const V& b) {
+    return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)};
+  }
+  static V set(const V& v, unsigned char bits) {
+    __m256i k = _mm256_set1_epi8(static_cast<char>(bits));
+    return {_mm256_or_si256(v.lo, k), _mm256_or_si256(v.hi, k)};
+  }
+  static void store(char* p, const V& v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.lo);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), v.hi);
   }
   static __m256i capitals32(__m256i v) {
-    __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8('a'));
-    __m256i small = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(25)), t);
-    return _mm256_xor_si256(v, _mm256_and_si256(small, _mm256_set1_epi8(0x20)));
+    // The bytes from kFirstSmall to kLastSmall lose their case bit.
+    __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(kFirstSmall));
+    __m256i small =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(kLastSmall - kFirstSmall)), t);
+    return _mm256_xor_si256(v, _mm256_and_si256(small, _mm256_set1_epi8(kCaseBit)));
   }
-  static V capitals(V v) { return {capitals32(v.lo), capitals32(v.hi)}; }
-  static V both(V a, V b) { return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)}; }
-  static V but(V a, V b) {
-    return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)};
-  }
-  static bool any(V v) {
-    return !_mm256_testz_si256(_mm256_or_si256(v.lo, v.hi), _mm256_or_si256(v.lo, v.hi));
-  }
-  static V either(V a, V b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }
-  static V fold(V v) { return set(v, 0x20); }
-  static V set(V v, unsigned char bits) {
-    __m256i k = _mm256_set1_epi8(static_cast<char>(bits));
-    return {_mm256_or_si256(v.lo, k), _mm256_or_si256(v.hi, k)};
-  }
-  // A short name's key is its 32 bytes in one register: hashed and compared
-  // there, it is taken apart into words only when it is stored.
-  using Key = __m256i;
-  static Key name_key(const V& name, std::size_t size) {
-    return _mm256_and_si256(
-        capitals32(name.lo),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kNameMasks.words[size])));
-  }
-  static NameWords key_words(Key k) {
-    __m128i lo = _mm256_castsi256_si128(k);
-    __m128i hi = _mm256_extracti128_si256(k, 1);
+  static V capitals(const V& v) { return {capitals32(v.lo), capitals32(v.hi)}; }
+  static NameWords words(const V& v) {
+    __m128i lo = _mm256_castsi256_si128(v.lo);
+    __m128i hi = _mm256_extracti128_si256(v.lo, 1);
     return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)),
             static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
             static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)),
             static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
-  }
-  static std::uint32_t key_hash(Key k) {
-    return hash_keyed_words(key_words(_mm256_xor_si256(
-        k, _mm256_load_si256(reinterpret_cast<const __m256i*>(kNameHashKeys.words)))));
-  }
-  static bool key_is(Key k, const NameWords& stored) {
-    __m256i same =
-        _mm256_cmpeq_epi8(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored.data())));
-    return static_cast<unsigned>(_mm256_movemask_epi8(same)) == 0xFFFFFFFFu;
   }
   // The first 16 bytes in one comparison, then the last byte (again, for a
   // text of 16 bytes or fewer).
@@ -230,23 +202,12 @@ struct Lanes {
   static std::uint64_t below(std::size_t count) {
     return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count < 64 ? count : 64));
   }
-  static std::uint64_t bits(V v) {
+  static std::uint64_t bits(const V& v) {
     std::uint32_t lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.lo));
     std::uint32_t hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.hi));
     return lo | (static_cast<std::uint64_t>(hi) << 32);
   }
 };
-
-#include "scan/fast_lines_impl.h"
-
-bool quick_shape_avx2(const unsigned char* line, std::size_t len, LineShape& shape) {
-  return quick_shape_of(line, len, shape);
-}
-
-FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, ChunkTallies& tallies,
-                   char* name_room) {
-  return scan(block, floor, p, tallies, name_room);
-}
 
 }  // namespace vector
 
@@ -255,6 +216,37 @@ FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p, Chu
 #else
 #pragma GCC pop_options
 #endif
+#endif
+
+#include "scan/fast_lines_impl.h"
+
+#ifdef QUILLBOX_X86_VECTORS
+namespace vector {
+
+// The kernel over the vector lanes. Its templates are defined for any
+// processor, so these entry points take the vector target and have every
+// call in them inlined (flatten): the lanes' operations, which need that
+// target, then inline too. Only the rare general path stays a call, and it
+// uses no lanes. Where a compiler inlines less (an unoptimised build), the
+// lanes cross calls as a V, a struct of 64 bytes that either target passes
+// in memory, so the calls agree; they run only where the target does.
+#define QUILLBOX_VECTOR_ENTRY __attribute__((target("avx2,bmi,bmi2,lzcnt"), flatten))
+
+QUILLBOX_VECTOR_ENTRY bool quick_shape_avx2(const unsigned char* line, std::size_t len,
+                                            LineShape& shape) {
+  return quick_shape_of<Lanes>(line, len, shape);
+}
+
+QUILLBOX_VECTOR_ENTRY void capitals_avx2(const unsigned char* in, char* out) {
+  Lanes::store(out, Lanes::capitals(Lanes::load(in)));
+}
+
+QUILLBOX_VECTOR_ENTRY FastStop scan_avx2(const FastBlock& block, std::size_t floor, std::size_t p,
+                                         ChunkTallies& tallies, char* name_room) {
+  return scan<Lanes>(block, floor, p, tallies, name_room);
+}
+
+}  // namespace vector
 
 namespace {
 bool detect_avx2() {
@@ -268,6 +260,9 @@ bool detect_avx2() {
          __builtin_cpu_supports("bmi2");
 }
 const bool kHaveAvx2 = detect_avx2();
+
+// Whether `kernel` runs on the vector lanes here.
+bool on_vectors(EventKernel kernel) { return kernel == EventKernel::kBest && kHaveAvx2; }
 }  // namespace
 #endif
 
@@ -279,29 +274,32 @@ bool vector_kernel_available() {
 #endif
 }
 
-bool quick_line_shape(std::string_view line, EventKernel kernel, LineShape& shape) {
+bool quick_line_shape(std::string_view line, [[maybe_unused]] EventKernel kernel,
+                      LineShape& shape) {
   if (line.size() >= 64 || line.find('\r') != std::string_view::npos) return false;
   unsigned char buffer[1 + 64 + kFastPadding] = {'\r'};
   std::memcpy(buffer + 1, line.data(), line.size());
   buffer[1 + line.size()] = '\r';
 #ifdef QUILLBOX_X86_VECTORS
-  if (kernel == EventKernel::kBest && kHaveAvx2)
-    return vector::quick_shape_avx2(buffer + 1, line.size(), shape);
-#else
-  (void)kernel;
+  if (on_vectors(kernel)) return vector::quick_shape_avx2(buffer + 1, line.size(), shape);
 #endif
-  return portable::quick_shape_of(buffer + 1, line.size(), shape);
+  return quick_shape_of<portable::Lanes>(buffer + 1, line.size(), shape);
+}
+
+void kernel_capitals(const unsigned char* in, char* out, [[maybe_unused]] EventKernel kernel) {
+#ifdef QUILLBOX_X86_VECTORS
+  if (on_vectors(kernel)) return vector::capitals_avx2(in, out);
+#endif
+  portable::Lanes::store(out, portable::Lanes::capitals(portable::Lanes::load(in)));
 }
 
 FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t p,
-                         EventKernel kernel, ChunkTallies& tallies, char* name_room) {
+                         [[maybe_unused]] EventKernel kernel, ChunkTallies& tallies,
+                         char* name_room) {
 #ifdef QUILLBOX_X86_VECTORS
-  if (kernel == EventKernel::kBest && kHaveAvx2)
-    return vector::scan_avx2(block, floor, p, tallies, name_room);
-#else
-  (void)kernel;
+  if (on_vectors(kernel)) return vector::scan_avx2(block, floor, p, tallies, name_room);
 #endif
-  return portable::scan(block, floor, p, tallies, name_room);
+  return scan<portable::Lanes>(block, floor, p, tallies, name_room);
 }
 
 }  // namespace quillbox

@@ -64,6 +64,10 @@ FastStop scan_fast_lines(const FastBlock& block, std::size_t floor, std::size_t 
 // target, which check that it agrees with shape_of_line().
 bool quick_line_shape(std::string_view line, EventKernel kernel, LineShape& shape);
 
+// The 64 bytes at `in` in capitals, into `out`, as the kernel's lanes put a
+// name in capitals. For the test that checks them against capital_of().
+void kernel_capitals(const unsigned char* in, char* out, EventKernel kernel);
+
 // True when the vector kernel runs on this processor.
 bool vector_kernel_available();
 

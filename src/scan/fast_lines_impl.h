@@ -1,24 +1,24 @@
-// The fast path, written once over a `Lanes` type that works on 64 bytes at
-// a time. fast_lines.cpp includes this file once per kernel, each time
-// inside a namespace of its own in which `Lanes` is defined; it is no
-// header for anything else.
+// The fast path, written once as templates over a `Lanes` type that works
+// on 64 bytes at a time. fast_lines.cpp includes this file once and
+// instantiates it for each kernel; it is no header for anything else.
 //
-// Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v); eq(v,
-// c), true bytes where v equals c; both(a, b) and either(a, b); fold(v),
-// every byte with 0x20 set (a capital becomes its small letter);
-// capitals(v), a-z turned into A-Z; Key, a short name as the table looks it
-// up: name_key(v, size), the first `size` (1 to kShortName) bytes of v in
-// capitals, zero past them; key_words(key), its words; key_hash(key),
-// hash_short_name() of them; key_is(key, words), whether they are `words`;
-// bits(v), a 64-bit mask with bit k set
-// when byte k is true; below(count), the bits below bit `count` (all of
-// them from 64 on); text_at(raw, form), whether the text of `form` stands
-// at raw in any letter case.
+// Lanes gives: a vector type V of 64 bytes; load(p) and store(p, v);
+// capitals(v), capital_of() of every byte; words(v), its first four 64-bit
+// words; eq(v, c), true bytes where v equals c; both(a, b), either(a, b)
+// and but(a, b) (a and not b); set(v, bits), every byte with `bits` set;
+// bits(v), a 64-bit mask with bit k set when byte k is true; below(count),
+// the bits below bit `count` (all of them from 64 on); text_at(raw, form),
+// whether the text of `form` stands at raw in any letter case. (below()
+// and text_at() as the vector kernel gives them pay about 5 % of a run
+// over the plain forms.)
 
 inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // The bits below bit `count`: all of them from 64 on.
-inline std::uint64_t below(std::size_t count) { return Lanes::below(count); }
+template <class Lanes>
+inline std::uint64_t below(std::size_t count) {
+  return Lanes::below(count);
+}
 
 inline std::size_t top_bit(std::uint64_t x) {
   return 63 - static_cast<std::size_t>(std::countl_zero(x));
@@ -41,10 +41,25 @@ inline std::size_t when_none(std::size_t count, std::size_t extra) {
   return extra & (std::size_t{0} - (count >> 6));
 }
 
-inline std::uint64_t word_at(const void* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
+// True bytes where v is the letter `c` in either case (or, for a byte
+// that has one case, where it is c).
+template <class Lanes>
+inline typename Lanes::V blind_eq(const typename Lanes::V& v, char c) {
+  return Lanes::eq(Lanes::set(v, case_bit_of(c)), static_cast<unsigned char>(c | case_bit_of(c)));
+}
+
+// Either of two letters in either case, in one comparison: the bits that
+// tell them (and their cases) apart set in every byte, then compared.
+struct LetterPair {
+  unsigned char bits, value;
+};
+constexpr LetterPair letter_pair(char a, char b) {
+  const auto bits = static_cast<unsigned char>(case_bit_of(a) | case_bit_of(b) | (a ^ b));
+  return {bits, static_cast<unsigned char>(a | bits)};
+}
+template <class Lanes>
+inline typename Lanes::V pair_eq(const typename Lanes::V& v, LetterPair pair) {
+  return Lanes::eq(Lanes::set(v, pair.bits), pair.value);
 }
 
 // ---- Events -------------------------------------------------------------
@@ -57,16 +72,19 @@ inline std::uint64_t word_at(const void* p) {
 // either text, is not tested: the few words that pass without that test
 // (CELL, say) cost less than the test on every byte. Reads from p - 1 to
 // p + 65.
-inline Lanes::V event_lanes(const unsigned char* p) {
-  Lanes::V a = Lanes::load(p);
-  Lanes::V prev = Lanes::load(p - 1);
-  Lanes::V special = Lanes::either(Lanes::either(Lanes::eq(a, 0), Lanes::eq(a, 26)),
-                                   Lanes::but(Lanes::eq(a, '\n'), Lanes::eq(prev, '\r')));
-  // C, G, c and g with bits 0x24 set are all 0x67; J, j, L and l (and H,
-  // h, N, n) with bits 0x26 set are all 0x6E.
-  Lanes::V middle = Lanes::both(
-      Lanes::both(Lanes::eq(Lanes::set(prev, 0x24), 0x67), Lanes::eq(Lanes::fold(a), 'e')),
-      Lanes::eq(Lanes::set(Lanes::load(p + 2), 0x26), 0x6E));
+template <class Lanes>
+inline typename Lanes::V event_lanes(const unsigned char* p) {
+  typename Lanes::V a = Lanes::load(p);
+  typename Lanes::V prev = Lanes::load(p - 1);
+  typename Lanes::V special = Lanes::either(Lanes::either(Lanes::eq(a, 0), Lanes::eq(a, 26)),
+                                            Lanes::but(Lanes::eq(a, '\n'), Lanes::eq(prev, '\r')));
+  // The pair J and L also lets H and N through (they differ from J in the
+  // same bits as L does).
+  static constexpr LetterPair kCOrG = letter_pair('C', 'G');
+  static constexpr LetterPair kJOrL = letter_pair('J', 'L');
+  typename Lanes::V middle =
+      Lanes::both(Lanes::both(pair_eq<Lanes>(prev, kCOrG), blind_eq<Lanes>(a, 'E')),
+                  pair_eq<Lanes>(Lanes::load(p + 2), kJOrL));
   return Lanes::either(special, middle);
 }
 
@@ -77,20 +95,24 @@ struct Window {
   std::uint64_t events;
 };
 
-inline Window window_of(const unsigned char* b, std::size_t at, std::size_t n, Lanes::V events) {
+template <class Lanes>
+inline Window window_of(const unsigned char* b, std::size_t at, std::size_t n,
+                        const typename Lanes::V& events) {
   Window w{Lanes::bits(Lanes::eq(Lanes::load(b + at), '\r')), Lanes::bits(events)};
   if (n - at < 64) {
-    w.cr &= below(n - at);
-    w.events &= below(n - at);
+    w.cr &= below<Lanes>(n - at);
+    w.events &= below<Lanes>(n - at);
   }
   return w;
 }
 
 // The last CR in [floor, x), looking back from x, or kNone.
+template <class Lanes>
 inline std::size_t last_cr_before(const unsigned char* b, std::size_t floor, std::size_t x) {
   while (x > floor) {
     std::size_t start = x - floor > 64 ? x - 64 : floor;
-    std::uint64_t crs = Lanes::bits(Lanes::eq(Lanes::load(b + start), '\r')) & below(x - start);
+    std::uint64_t crs =
+        Lanes::bits(Lanes::eq(Lanes::load(b + start), '\r')) & below<Lanes>(x - start);
     if (crs != 0) return start + top_bit(crs);
     x = start;
   }
@@ -100,7 +122,10 @@ inline std::size_t last_cr_before(const unsigned char* b, std::size_t floor, std
 // ---- The texts ----------------------------------------------------------
 
 // The whole text at `raw`; reads 16 bytes at raw and the text's own.
-inline bool text_at(const unsigned char* raw, const TextForm& f) { return Lanes::text_at(raw, f); }
+template <class Lanes>
+inline bool text_at(const unsigned char* raw, const TextForm& f) {
+  return Lanes::text_at(raw, f);
+}
 
 // The first `have` bytes of the text at `raw`.
 inline bool text_start_at(const unsigned char* raw, const TextForm& f, std::size_t have) {
@@ -112,23 +137,40 @@ inline bool text_start_at(const unsigned char* raw, const TextForm& f, std::size
 
 // ---- Cutting the name -----------------------------------------------------
 
-// Writes the bytes [from, to) of the line in capitals, 64 at a time; may
-// write up to 63 bytes more, and read up to 63 bytes past `to`.
-inline char* put_capitals(char* out, const unsigned char* line, std::size_t from, std::size_t to) {
-  for (std::size_t k = from; k < to; k += 64) {
-    Lanes::store(out + (k - from), Lanes::capitals(Lanes::load(line + k)));
-  }
-  return out + (to - from);
-}
-
 // The name `cut` gives in `line`, in capitals, into `name`; its size.
+// (Rare enough, a name in two parts or over kShortName bytes, to go a
+// byte at a time.)
 inline std::size_t put_name(char* name, const unsigned char* line, const NameCut& cut) {
-  char* out = put_capitals(name, line, cut.from, cut.to);
+  char* out = name;
+  auto put = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) *out++ = capital_of(static_cast<char>(line[k]));
+  };
+  put(cut.from, cut.to);
   if (cut.word_to != 0) {
     *out++ = ' ';
-    out = put_capitals(out, line, cut.word_from, cut.word_to);
+    put(cut.word_from, cut.word_to);
   }
   return static_cast<std::size_t>(out - name);
+}
+
+// The words of the short name (1 to kShortName bytes) that `cut` gives in
+// `line`, in capitals. A name in one part is put in capitals in the lanes
+// alone; one in two parts is put together in `name` first, a part's 64
+// bytes at a time (the words are read back whole from those stores, which
+// a byte at a time would stall).
+template <class Lanes>
+inline NameWords short_name_of(const unsigned char* line, const NameCut& cut, char* name) {
+  const std::size_t size = cut.size();
+  if (cut.word_to != 0) {
+    const std::size_t rest = cut.to - cut.from;
+    Lanes::store(name, Lanes::capitals(Lanes::load(line + cut.from)));
+    name[rest] = ' ';
+    Lanes::store(name + rest + 1, Lanes::capitals(Lanes::load(line + cut.word_from)));
+    return short_name_words(name, size);
+  }
+  const NameWords w = Lanes::words(Lanes::capitals(Lanes::load(line + cut.from)));
+  const std::uint64_t* keep = kNameMasks.words[size];
+  return {w[0] & keep[0], w[1] & keep[1], w[2] & keep[2], w[3] & keep[3]};
 }
 
 // ---- The common line ------------------------------------------------------
@@ -141,10 +183,11 @@ inline std::size_t put_name(char* name, const unsigned char* line, const NameCut
 // LEFT" and, with no other event in the line, the line holds no "CONFERENCE
 // JOINED". False for a line it leaves to the general path: one whose first
 // Q is not that of "VIA QMAIL" and that holds another.
+template <class Lanes>
 __attribute__((always_inline)) inline bool quick_shape(const unsigned char* line, std::size_t len,
-                                                       std::size_t text, bool joined, Lanes::V v,
-                                                       LineShape& s) {
-  const std::uint64_t in_line = below(len);
+                                                       std::size_t text, bool joined,
+                                                       const typename Lanes::V& v, LineShape& s) {
+  const std::uint64_t in_line = below<Lanes>(len);
   const std::uint64_t at_end = std::uint64_t{1} << len;
   auto first_of = [&](std::uint64_t m) {
     return static_cast<std::uint32_t>(low_bit((m & in_line) | at_end));
@@ -164,84 +207,38 @@ __attribute__((always_inline)) inline bool quick_shape(const unsigned char* line
   s.left = static_cast<std::uint32_t>(text);
   s.colon = first_of(Lanes::bits(Lanes::eq(v, ':')));
   s.hash = first_of(Lanes::bits(Lanes::eq(v, '#')));
-  const std::uint64_t qs = Lanes::bits(Lanes::eq(Lanes::fold(v), 'q')) & in_line;
+  const std::uint64_t qs = Lanes::bits(blind_eq<Lanes>(v, 'Q')) & in_line;
   if (qs == 0) return true;
   // "VIA QMAIL" at the first Q; a line with more Qs takes the general path.
   const std::size_t q = low_bit(qs);
   const std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
   const bool qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
-                     text_at(line + q_start, kQmailText);
+                     text_at<Lanes>(line + q_start, kQmailText);
   if (!qmail) return (qs & (qs - 1)) == 0;
   s.qmail = static_cast<std::uint32_t>(q_start);
   s.open = first_of(Lanes::bits(Lanes::eq(v, '(')));
   if (blanks == 0) blanks = Lanes::bits(Lanes::eq(v, ' '));
-  s.blank_after_open = first_of(blanks & ~below(s.open + 1));
+  s.blank_after_open = first_of(blanks & ~below<Lanes>(s.open + 1));
   return true;
 }
 
 // quick_line_shape() for `line`, `len` bytes with a CR before them and one
 // after, and kFastPadding bytes readable past that: the text is the first
 // one an event finds, as the scan finds it.
+template <class Lanes>
 inline bool quick_shape_of(const unsigned char* line, std::size_t len, LineShape& s) {
   if (len >= 64) return false;
-  for (std::uint64_t events = Lanes::bits(event_lanes(line)) & below(len); events != 0;
-       events &= events - 1) {
+  for (std::uint64_t events = Lanes::bits(event_lanes<Lanes>(line)) & below<Lanes>(len);
+       events != 0; events &= events - 1) {
     const std::size_t i = low_bit(events);
-    if ((line[i] | 0x20) != 'e') return false;
-    const bool joined = (line[i + 2] | 0x20) == 'j';
+    if (!same_letter(static_cast<char>(line[i]), 'E')) return false;
+    const bool joined = same_letter(static_cast<char>(line[i + 2]), 'J');
     const TextForm& text = joined ? kJoinedText : kLeftText;
-    if (i < text.stop_at || !text_at(line + i - text.stop_at, text)) continue;
+    if (i < text.stop_at || !text_at<Lanes>(line + i - text.stop_at, text)) continue;
     if ((events & (events - 1)) != 0) return false;  // another event in the line
-    return quick_shape(line, len, i - text.stop_at, joined, Lanes::load(line), s);
+    return quick_shape<Lanes>(line, len, i - text.stop_at, joined, Lanes::load(line), s);
   }
   return false;
-}
-
-// The name of a quick line: its size, and the 64 bytes from its start in
-// `name_lanes`, in any letter case (the caller puts them in capitals, only
-// as far as it needs them). A name in two parts is put together in capitals
-// in `name`, scratch room of at least 128 bytes.
-__attribute__((always_inline)) inline std::size_t quick_name(const unsigned char* line,
-                                                             const NameCut& cut, char* name,
-                                                             Lanes::V& name_lanes) {
-  if (cut.word_to == 0) {
-    name_lanes = Lanes::load(line + cut.from);
-    return cut.to - cut.from;
-  }
-  const std::size_t rest = cut.to - cut.from;
-  Lanes::store(name, Lanes::capitals(Lanes::load(line + cut.from)));
-  name[rest] = ' ';
-  Lanes::store(name + rest + 1, Lanes::capitals(Lanes::load(line + cut.word_from)));
-  name_lanes = Lanes::load(reinterpret_cast<const unsigned char*>(name));
-  return rest + 1 + (cut.word_to - cut.word_from);
-}
-
-// ---- Counting a short name --------------------------------------------------
-
-// Counts the short name with key `key` (Lanes::name_key()) as queue_tally()
-// would, looking it up by its key while the table is small. True when the
-// tallies then hold more than kMaxTallies names.
-inline bool count_short_name(TallyQueue& queue, ChunkTallies& t, Lanes::Key key, std::size_t size,
-                             TallyKind kind) {
-  std::uint32_t hash = Lanes::key_hash(key);
-  if (t.slots.size() > kCachedSlots || queue.count != 0) {
-    return queue_tally(queue, t, Lanes::key_words(key), hash, size, kind);
-  }
-  if (!t.slots.empty()) {
-    std::size_t mask = t.slots.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      std::uint64_t slot = t.slots[at];
-      if (slot == 0) break;
-      if ((slot >> 32) != hash) continue;
-      ChunkTally& entry = t.entries[static_cast<std::uint32_t>(slot) - 1];
-      if (Lanes::key_is(key, entry.short_name)) {
-        count_one(entry, kind);
-        return false;
-      }
-    }
-  }
-  chunk_tally_short(t, Lanes::key_words(key), hash, size, kind);
-  return t.entries.size() > kMaxTallies;
 }
 
 // ---- The scan -------------------------------------------------------------
@@ -256,7 +253,7 @@ inline FastStop machine_at(const unsigned char* b, std::size_t at) {
 // event test needs bytes that are still to come.
 inline std::size_t undecided_tail(const unsigned char* b, std::size_t a, std::size_t n) {
   for (std::size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) {
-    if (k >= a && (b[k] | 0x20) == 'e') return k;
+    if (k >= a && same_letter(static_cast<char>(b[k]), 'E')) return k;
   }
   return n;
 }
@@ -334,6 +331,7 @@ struct RangeMarks {
 
 // Marks the windows from `start` (a stretch and one window more, none at or
 // past n). `lf_first`: an LF at `start` is an event, whatever precedes it.
+template <class Lanes>
 inline void mark_range(const unsigned char* b, std::size_t n, std::size_t start, bool lf_first,
                        RangeMarks& r) {
   r.start = start;
@@ -356,11 +354,11 @@ inline void mark_range(const unsigned char* b, std::size_t n, std::size_t start,
   const unsigned char* at = b + start;
   std::size_t k = 0;
   for (; k < whole; ++k, at += 64) {
-    Lanes::V events = event_lanes(at);
+    typename Lanes::V events = event_lanes<Lanes>(at);
     mark(k, {Lanes::bits(Lanes::eq(Lanes::load(at), '\r')), Lanes::bits(events)});
   }
   if (k <= kRangeWindows && start + 64 * k < n) {
-    mark(k, window_of(b, start + 64 * k, n, event_lanes(at)));
+    mark(k, window_of<Lanes>(b, start + 64 * k, n, event_lanes<Lanes>(at)));
     ++k;
   }
   if (lf_first && b[start] == '\n' && (m == 0 || r.events[0] != 0)) {
@@ -372,6 +370,7 @@ inline void mark_range(const unsigned char* b, std::size_t n, std::size_t start,
   r.events[m] = kNoEvent;
 }
 
+template <class Lanes>
 inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size_t p,
                             ChunkTallies& tallies, TallyQueue& queue, char* name_room) {
   const unsigned char* b = block.data;
@@ -386,7 +385,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
   // The unfinished last line: keep it, and look again from its last two
   // bytes (an event there needs bytes still to come).
   auto carry_tail = [&]() -> FastStop {
-    std::size_t c = last_cr_before(b, std::max(floor, block.plain), n);
+    std::size_t c = last_cr_before<Lanes>(b, std::max(floor, block.plain), n);
     if (c != kNone) floor = after_cr(c);
     bool skip = floor == n && floor > 0 && b[floor - 1] == '\r';
     if (!at_eof && n - floor > kMaxLineLength) return machine_at(b, floor);
@@ -400,7 +399,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
   r.cr[0] = 0;
   // At the start the byte before p counts as not a CR: it may be a CR that
   // is a character of its line, after which an LF is one too.
-  mark_range(b, n, p, true, r);
+  mark_range<Lanes>(b, n, p, true, r);
   for (;;) {
     for (std::size_t at = 0;; ++at) {
       std::uint32_t offset = r.events[at];
@@ -415,7 +414,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         // nothing. Its start follows the last CR before i, in i's window or
         // the one before; further back only for a long line.
         std::size_t lo = std::max({floor, block.plain, no_cr_below});
-        std::uint64_t here = r.cr[k + 1] & below(bit);
+        std::uint64_t here = r.cr[k + 1] & below<Lanes>(bit);
         std::uint64_t before = r.cr[k];
         std::size_t c;
         if ((here | before) != 0) {
@@ -425,16 +424,16 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         } else {
           // A long line: back from i's window, as far as no earlier look
           // went, so that a long line full of events is looked through once.
-          c = window > lo ? last_cr_before(b, lo, window) : kNone;
+          c = window > lo ? last_cr_before<Lanes>(b, lo, window) : kNone;
           if (c == kNone) no_cr_below = std::max(no_cr_below, window);
         }
         if (c != kNone) floor = after_cr(c);
       }
       // An event that is no E is a NUL, a Ctrl-Z or a lone LF.
-      if ((b[i] | 0x20) != 'e') return machine_at(b, floor);
+      if (!same_letter(static_cast<char>(b[i]), 'E')) return machine_at(b, floor);
 
       // A possible middle of one of the two texts: is the whole text there?
-      bool joined = (b[i + 2] | 0x20) == 'j';
+      bool joined = same_letter(static_cast<char>(b[i + 2]), 'J');
       static constexpr const TextForm* kTexts[2] = {&kLeftText, &kJoinedText};
       const TextForm& text = *kTexts[joined];
       if (i < floor + text.stop_at) {
@@ -453,14 +452,14 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       }
       // One comparison for either text, the form picked by address: which
       // text a line holds is anyone's guess.
-      if (!text_at(b + j, text)) {
+      if (!text_at<Lanes>(b + j, text)) {
         p = i + 1;
         continue;
       }
 
       // The quick path: the line's CR in this window or the next, no other
       // event before it, at most 64 bytes from the line start.
-      std::uint64_t here = r.cr[k + 1] & ~below(bit + 1);
+      std::uint64_t here = r.cr[k + 1] & ~below<Lanes>(bit + 1);
       std::uint64_t after = r.cr[k + 2];
       // (With no CR in either, e lies two windows on: too far for the quick path.)
       std::size_t t = low_bit(here);
@@ -469,19 +468,19 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
       bool alone = next_event == kNoEvent || r.start + next_event > e;
       LineShape shape;
       if (e < n && e - floor < 64 && alone &&
-          quick_shape(b + floor, e - floor, j - floor, joined, Lanes::load(b + floor), shape)) {
+          quick_shape<Lanes>(b + floor, e - floor, j - floor, joined, Lanes::load(b + floor),
+                             shape)) {
         const NameCut cut = cut_of_shape(shape);
-        Lanes::V name_lanes;
-        const std::size_t size = quick_name(b + floor, cut, name_room, name_lanes);
+        const std::size_t size = cut.size();
         TallyKind kind = joined ? TallyKind::kJoin : TallyKind::kMessage;
         if (size - 1 < kShortName) {  // 1 to kShortName bytes
-          if (count_short_name(queue, tallies, Lanes::name_key(name_lanes, size), size, kind)) {
+          const NameWords words = short_name_of<Lanes>(b + floor, cut, name_room);
+          if (queue_tally(queue, tallies, words, hash_short_name(words), size, kind)) {
             return {FastStop::kFull};
           }
         } else if (size != 0) {
           if (flush_tallies(queue, tallies)) return {FastStop::kFull};
-          Lanes::store(name_room, Lanes::capitals(name_lanes));
-          chunk_tally(tallies, name_room, size, kind);
+          chunk_tally(tallies, name_room, put_name(name_room, b + floor, cut), kind);
           if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
         }
       } else {
@@ -506,19 +505,20 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
     if (next_start >= n) return carry_tail();
     if (p > next_start) {
       r.cr[0] = 0;
-      mark_range(b, n, p, false, r);
+      mark_range<Lanes>(b, n, p, false, r);
     } else {
       r.cr[0] = r.cr[kRangeWindows];
-      mark_range(b, n, next_start, false, r);
+      mark_range<Lanes>(b, n, next_start, false, r);
     }
   }
 }
 
 // The scan of one buffer; every name it queued is counted before it returns.
+template <class Lanes>
 inline FastStop scan(const FastBlock& block, std::size_t floor, std::size_t p,
                      ChunkTallies& tallies, char* name_room) {
   TallyQueue queue;
-  FastStop stop = scan_events(block, floor, p, tallies, queue, name_room);
+  FastStop stop = scan_events<Lanes>(block, floor, p, tallies, queue, name_room);
   if (flush_tallies(queue, tallies)) return {FastStop::kFull};
   return stop;
 }

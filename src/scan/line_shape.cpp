@@ -8,10 +8,9 @@ namespace {
 // Where `text` (capitals and blanks) first starts in `line`, in any letter
 // case; line.size() when it does not.
 std::uint32_t text_in(std::string_view line, std::string_view text) {
-  auto same = [](char c, char t) { return c == t || (t != ' ' && c == (t | 0x20)); };
   for (std::size_t at = 0; at + text.size() <= line.size(); ++at) {
     std::size_t k = 0;
-    while (k < text.size() && same(line[at + k], text[k])) ++k;
+    while (k < text.size() && same_letter(line[at + k], text[k])) ++k;
     if (k == text.size()) return static_cast<std::uint32_t>(at);
   }
   return static_cast<std::uint32_t>(line.size());

@@ -9,6 +9,25 @@ namespace {
 
 TEST(Text, OnlyLettersAToZBecomeCapitals) {
   EXPECT_EQ(to_capitals("abc xyz {}`@ 09 \xe9\xe0"), "ABC XYZ {}`@ 09 \xe9\xe0");
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  const std::string capitals = to_capitals(every_byte);
+  for (int b = 0; b < 256; ++b) {
+    const int expected = b >= 'a' && b <= 'z' ? b - 32 : b;
+    EXPECT_EQ(static_cast<unsigned char>(capital_of(static_cast<char>(b))), expected) << b;
+    EXPECT_EQ(static_cast<unsigned char>(capitals[b]), expected) << b;
+  }
+}
+
+// The case-blind compare is the letter case rule's: two bytes are the same
+// letter exactly when their capitals are the same byte.
+TEST(Text, CaseBlindCompareFollowsTheCapitals) {
+  for (int b = 0; b < 256; ++b) {
+    for (int c = 0; c < 256; ++c) {
+      const char x = static_cast<char>(b), y = static_cast<char>(c);
+      ASSERT_EQ(same_letter(x, y), capital_of(x) == capital_of(y)) << b << " " << c;
+    }
+  }
 }
 
 TEST(Text, TrimRemovesBlanksOnly) {

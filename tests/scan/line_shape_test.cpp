@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "scan/fast_lines.h"
 
 namespace quillbox {
@@ -84,6 +85,23 @@ TEST(LineShape, TheQuickPathTakesTheCommonForms) {
       LineShape quick;
       ASSERT_TRUE(quick_line_shape(line, kernel, quick)) << line;
       EXPECT_EQ(quick, shape_of_line(line)) << line;
+    }
+  }
+}
+
+// Each kernel's lanes put every byte value, at every lane, in capitals as
+// capital_of() does.
+TEST(LineShape, TheKernelsCapitalsAreTheRule) {
+  for (EventKernel kernel : {EventKernel::kBest, EventKernel::kPortable}) {
+    for (int shift = 0; shift < 256; ++shift) {
+      unsigned char in[64];
+      char out[64];
+      for (int k = 0; k < 64; ++k) in[k] = static_cast<unsigned char>(shift + k);
+      kernel_capitals(in, out, kernel);
+      for (int k = 0; k < 64; ++k) {
+        ASSERT_EQ(out[k], capital_of(static_cast<char>(in[k])))
+            << "byte " << int{in[k]} << " at lane " << k << ", kernel " << static_cast<int>(kernel);
+      }
     }
   }
 }
