@@ -46,6 +46,13 @@ inline constexpr TextForm kJoinedText = text_form("CONFERENCE JOINED", 9);
 inline constexpr TextForm kLeftText = text_form("MESSAGE LEFT", 6);
 inline constexpr TextForm kQmailText = text_form("VIA QMAIL", 4);
 
+// "CONFERENCE JOINED" when `joined`, else "MESSAGE LEFT", picked by address:
+// which text a line holds is anyone's guess.
+inline const TextForm& text_of(bool joined) {
+  static constexpr const TextForm* kTexts[2] = {&kLeftText, &kJoinedText};
+  return *kTexts[joined];
+}
+
 // Plain integers: eight words of eight bytes. Each comparison leaves the top
 // bit of every byte set where it holds, exactly (no carries between bytes).
 namespace portable {

@@ -14,16 +14,6 @@
 
 inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The bits below bit `count`: all of them from 64 on.
-template <class Lanes>
-inline std::uint64_t below(std::size_t count) {
-  return Lanes::below(count);
-}
-
-inline std::size_t top_bit(std::uint64_t x) {
-  return 63 - static_cast<std::size_t>(std::countl_zero(x));
-}
-
 // The lowest set bit of x, 64 when there is none.
 inline std::size_t low_bit(std::uint64_t x) {
   return static_cast<std::size_t>(std::countr_zero(x));
@@ -64,12 +54,10 @@ inline typename Lanes::V pair_eq(const typename Lanes::V& v, LetterPair pair) {
 
 // ---- Events -------------------------------------------------------------
 
-// The events among the 64 bytes at `p`, as true bytes: a NUL, a Ctrl-Z, an
-// LF whose preceding byte is not a CR, or an E (either case) after a C or G
-// and two bytes before a J or L (either case) or an H or N (which the
-// caller turns away): every occurrence of "CONFERENCE JOINED" and "MESSAGE
-// LEFT" in a line without NUL holds one. The byte between, the blank of
-// either text, is not tested: the few words that pass without that test
+// The events (fast_lines.h) among the 64 bytes at `p`, as true bytes. The
+// pair J and L also lets H and N through (they differ from J in the same
+// bits as L does), which the caller turns away; the blank between the E and
+// the J or L is not tested: the few words that pass without that test
 // (CELL, say) cost less than the test on every byte. Reads from p - 1 to
 // p + 65.
 template <class Lanes>
@@ -78,8 +66,6 @@ inline typename Lanes::V event_lanes(const unsigned char* p) {
   typename Lanes::V prev = Lanes::load(p - 1);
   typename Lanes::V special = Lanes::either(Lanes::either(Lanes::eq(a, 0), Lanes::eq(a, 26)),
                                             Lanes::but(Lanes::eq(a, '\n'), Lanes::eq(prev, '\r')));
-  // The pair J and L also lets H and N through (they differ from J in the
-  // same bits as L does).
   static constexpr LetterPair kCOrG = letter_pair('C', 'G');
   static constexpr LetterPair kJOrL = letter_pair('J', 'L');
   typename Lanes::V middle =
@@ -88,43 +74,17 @@ inline typename Lanes::V event_lanes(const unsigned char* p) {
   return Lanes::either(special, middle);
 }
 
-// The CRs and events of the 64 bytes at `at`, bit k for byte at + k, none
-// past n; `events` is event_lanes() of those bytes.
-struct Window {
-  std::uint64_t cr;
-  std::uint64_t events;
-};
-
-template <class Lanes>
-inline Window window_of(const unsigned char* b, std::size_t at, std::size_t n,
-                        const typename Lanes::V& events) {
-  Window w{Lanes::bits(Lanes::eq(Lanes::load(b + at), '\r')), Lanes::bits(events)};
-  if (n - at < 64) {
-    w.cr &= below<Lanes>(n - at);
-    w.events &= below<Lanes>(n - at);
-  }
-  return w;
-}
-
 // The last CR in [floor, x), looking back from x, or kNone.
 template <class Lanes>
 inline std::size_t last_cr_before(const unsigned char* b, std::size_t floor, std::size_t x) {
   while (x > floor) {
     std::size_t start = x - floor > 64 ? x - 64 : floor;
     std::uint64_t crs =
-        Lanes::bits(Lanes::eq(Lanes::load(b + start), '\r')) & below<Lanes>(x - start);
-    if (crs != 0) return start + top_bit(crs);
+        Lanes::bits(Lanes::eq(Lanes::load(b + start), '\r')) & Lanes::below(x - start);
+    if (crs != 0) return start + 63 - high_zeros(crs);
     x = start;
   }
   return kNone;
-}
-
-// ---- The texts ----------------------------------------------------------
-
-// The whole text at `raw`; reads 16 bytes at raw and the text's own.
-template <class Lanes>
-inline bool text_at(const unsigned char* raw, const TextForm& f) {
-  return Lanes::text_at(raw, f);
 }
 
 // The first `have` bytes of the text at `raw`.
@@ -137,20 +97,16 @@ inline bool text_start_at(const unsigned char* raw, const TextForm& f, std::size
 
 // ---- Cutting the name -----------------------------------------------------
 
-// The name `cut` gives in `line`, in capitals, into `name`; its size.
-// (Rare enough, a name in two parts or over kShortName bytes, to go a
-// byte at a time.)
-inline std::size_t put_name(char* name, const unsigned char* line, const NameCut& cut) {
-  char* out = name;
-  auto put = [&](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) *out++ = capital_of(static_cast<char>(line[k]));
-  };
-  put(cut.from, cut.to);
-  if (cut.word_to != 0) {
-    *out++ = ' ';
-    put(cut.word_from, cut.word_to);
-  }
-  return static_cast<std::size_t>(out - name);
+// Counts the name `cut` gives in `line` after the queued ones, put together
+// in `name_room` a byte at a time (rare enough: a name of the general path or
+// over kShortName bytes). True when the tallies then hold more than
+// kMaxTallies names.
+inline bool count_name(const unsigned char* line, const NameCut& cut, TallyKind kind,
+                       ChunkTallies& tallies, TallyQueue& queue, char* name_room) {
+  if (flush_tallies(queue, tallies)) return true;
+  const char* text = reinterpret_cast<const char*>(line);
+  chunk_tally(tallies, name_room, name_of_cut(text, cut, name_room), kind);
+  return tallies.entries.size() > kMaxTallies;
 }
 
 // The words of the short name (1 to kShortName bytes) that `cut` gives in
@@ -187,7 +143,7 @@ template <class Lanes>
 __attribute__((always_inline)) inline bool quick_shape(const unsigned char* line, std::size_t len,
                                                        std::size_t text, bool joined,
                                                        const typename Lanes::V& v, LineShape& s) {
-  const std::uint64_t in_line = below<Lanes>(len);
+  const std::uint64_t in_line = Lanes::below(len);
   const std::uint64_t at_end = std::uint64_t{1} << len;
   auto first_of = [&](std::uint64_t m) {
     return static_cast<std::uint32_t>(low_bit((m & in_line) | at_end));
@@ -213,12 +169,12 @@ __attribute__((always_inline)) inline bool quick_shape(const unsigned char* line
   const std::size_t q = low_bit(qs);
   const std::size_t q_start = q >= kQmailText.stop_at ? q - kQmailText.stop_at : 0;
   const bool qmail = (q >= kQmailText.stop_at) & (q_start + kQmailText.size <= len) &
-                     text_at<Lanes>(line + q_start, kQmailText);
+                     Lanes::text_at(line + q_start, kQmailText);
   if (!qmail) return (qs & (qs - 1)) == 0;
   s.qmail = static_cast<std::uint32_t>(q_start);
   s.open = first_of(Lanes::bits(Lanes::eq(v, '(')));
   if (blanks == 0) blanks = Lanes::bits(Lanes::eq(v, ' '));
-  s.blank_after_open = first_of(blanks & ~below<Lanes>(s.open + 1));
+  s.blank_after_open = first_of(blanks & ~Lanes::below(s.open + 1));
   return true;
 }
 
@@ -227,14 +183,13 @@ __attribute__((always_inline)) inline bool quick_shape(const unsigned char* line
 // one an event finds, as the scan finds it.
 template <class Lanes>
 inline bool quick_shape_of(const unsigned char* line, std::size_t len, LineShape& s) {
-  if (len >= 64) return false;
-  for (std::uint64_t events = Lanes::bits(event_lanes<Lanes>(line)) & below<Lanes>(len);
+  for (std::uint64_t events = Lanes::bits(event_lanes<Lanes>(line)) & Lanes::below(len);
        events != 0; events &= events - 1) {
     const std::size_t i = low_bit(events);
     if (!same_letter(static_cast<char>(line[i]), 'E')) return false;
     const bool joined = same_letter(static_cast<char>(line[i + 2]), 'J');
-    const TextForm& text = joined ? kJoinedText : kLeftText;
-    if (i < text.stop_at || !text_at<Lanes>(line + i - text.stop_at, text)) continue;
+    const TextForm& text = text_of(joined);
+    if (i < text.stop_at || !Lanes::text_at(line + i - text.stop_at, text)) continue;
     if ((events & (events - 1)) != 0) return false;  // another event in the line
     return quick_shape<Lanes>(line, len, i - text.stop_at, joined, Lanes::load(line), s);
   }
@@ -258,56 +213,40 @@ inline std::size_t undecided_tail(const unsigned char* b, std::size_t a, std::si
   return n;
 }
 
-// What the general path made of a line: `end`, where it ends, when
-// `stop.at` is kNone; else where the fast path stops.
-struct GeneralLine {
-  FastStop stop;
-  std::size_t end;
-};
-
-// The general path: any line that holds the text found at j, shaped a byte
-// or 64 at a time. Kept out of line: it is rare, and the common path's loop
-// keeps more in registers without it.
-__attribute__((noinline)) inline GeneralLine general_line(const FastBlock& block, std::size_t floor,
-                                                          std::size_t i, std::size_t j, bool joined,
-                                                          ChunkTallies& tallies, TallyQueue& queue,
-                                                          char* name_room) {
+// The general path: any line that holds a text found ending at `text_end`
+// (its event at i), shaped a byte at a time. It gives where the fast path
+// stops, or, with `at` kNone, that it counted the line, which ends at
+// `resume`. Kept out of line: it is rare, and the common path's loop keeps
+// more in registers without it.
+__attribute__((noinline)) inline FastStop general_line(const FastBlock& block, std::size_t floor,
+                                                       std::size_t i, std::size_t text_end,
+                                                       ChunkTallies& tallies, TallyQueue& queue,
+                                                       char* name_room) {
   const unsigned char* b = block.data;
   const std::size_t n = block.n;
-  const TextForm& text = joined ? kJoinedText : kLeftText;
-  auto stop = [](FastStop s) { return GeneralLine{s, 0}; };
-  std::size_t limit = floor + kMaxLineLength + 1;
-  if (floor < block.plain) {
-    // A line carried over: look for its end from where the last look
-    // stopped before shaping it, so that it is shaped once.
-    std::size_t from = std::max(j + text.size, block.plain);
-    std::size_t last = std::min(limit, n);
-    if (from < last && std::memchr(b + from, '\r', last - from) == nullptr) {
-      if (limit <= n) return stop(machine_at(b, floor));
-      if (!block.at_eof) return stop({FastStop::kCarry, floor, i, false});
-    }
-  }
+  // No CR lies before the text's end, nor before `plain`: the line end is
+  // looked for from there, so that a line carried over is looked through
+  // once.
+  const std::size_t from = std::max(text_end, block.plain);
+  const std::size_t last = std::min(floor + kMaxLineLength + 1, n);
+  const void* cr = from < last ? std::memchr(b + from, '\r', last - from) : nullptr;
   const unsigned char* line = b + floor;
-  const std::size_t avail = std::min(n - floor, kMaxLineLength + 1);
-  const void* cr = std::memchr(line, '\r', avail);
-  std::size_t end = avail;  // the last line of the log needs no line end
+  std::size_t end = last - floor;  // the last line of the log needs no line end
   if (cr != nullptr) {
     end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - line);
   } else {
-    if (avail > kMaxLineLength) return stop(machine_at(b, floor));
-    if (!block.at_eof) return stop({FastStop::kCarry, floor, i, false});
+    if (end > kMaxLineLength) return machine_at(b, floor);
+    if (!block.at_eof) return {FastStop::kCarry, floor, i, false};
   }
   for (std::size_t k = 0; k < end; ++k) {
-    if (line[k] == 0 || line[k] == '\n' || line[k] == 26) return stop(machine_at(b, floor));
+    if (line[k] == 0 || line[k] == '\n' || line[k] == 26) return machine_at(b, floor);
   }
   const NameCut cut = cut_of_shape(shape_of_line({reinterpret_cast<const char*>(line), end}));
-  if (cut.size() != 0) {
-    if (flush_tallies(queue, tallies)) return stop({FastStop::kFull});
-    chunk_tally(tallies, name_room, put_name(name_room, line, cut),
-                cut.event == LineEvent::kJoin ? TallyKind::kJoin : TallyKind::kMessage);
-    if (tallies.entries.size() > kMaxTallies) return stop({FastStop::kFull});
+  const TallyKind kind = cut.event == LineEvent::kJoin ? TallyKind::kJoin : TallyKind::kMessage;
+  if (cut.size() != 0 && count_name(line, cut, kind, tallies, queue, name_room)) {
+    return {FastStop::kFull};
   }
-  return {{FastStop::kCarry, kNone}, floor + end};
+  return {FastStop::kCarry, kNone, floor + end};
 }
 
 // The CRs and events of a stretch of the buffer, taken a window at a time
@@ -336,9 +275,9 @@ inline void mark_range(const unsigned char* b, std::size_t n, std::size_t start,
                        RangeMarks& r) {
   r.start = start;
   std::size_t m = 0;
-  auto mark = [&](std::size_t k, Window w) {
-    r.cr[k + 1] = w.cr;
-    std::uint64_t events = w.events;
+  // The CRs and events of window k, bit j for byte 64 k + j, none past n.
+  auto mark = [&](std::size_t k, std::uint64_t cr, std::uint64_t events) {
+    r.cr[k + 1] = cr;
     std::uint32_t offset = static_cast<std::uint32_t>(64 * k);
     // Nearly every window holds no event or one: the first is written
     // whether or not it is there, and counted only when it is.
@@ -354,11 +293,12 @@ inline void mark_range(const unsigned char* b, std::size_t n, std::size_t start,
   const unsigned char* at = b + start;
   std::size_t k = 0;
   for (; k < whole; ++k, at += 64) {
-    typename Lanes::V events = event_lanes<Lanes>(at);
-    mark(k, {Lanes::bits(Lanes::eq(Lanes::load(at), '\r')), Lanes::bits(events)});
+    mark(k, Lanes::bits(Lanes::eq(Lanes::load(at), '\r')), Lanes::bits(event_lanes<Lanes>(at)));
   }
   if (k <= kRangeWindows && start + 64 * k < n) {
-    mark(k, window_of<Lanes>(b, start + 64 * k, n, event_lanes<Lanes>(at)));
+    const std::uint64_t in_n = Lanes::below(n - start - 64 * k);
+    mark(k, Lanes::bits(Lanes::eq(Lanes::load(at), '\r')) & in_n,
+         Lanes::bits(event_lanes<Lanes>(at)) & in_n);
     ++k;
   }
   if (lf_first && b[start] == '\n' && (m == 0 || r.events[0] != 0)) {
@@ -382,8 +322,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
     if (f < n && b[f] == '\n') ++f;
     return f;
   };
-  // The unfinished last line: keep it, and look again from its last two
-  // bytes (an event there needs bytes still to come).
+  // The unfinished last line: keep it, and look again from its undecided tail.
   auto carry_tail = [&]() -> FastStop {
     std::size_t c = last_cr_before<Lanes>(b, std::max(floor, block.plain), n);
     if (c != kNone) floor = after_cr(c);
@@ -414,7 +353,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         // nothing. Its start follows the last CR before i, in i's window or
         // the one before; further back only for a long line.
         std::size_t lo = std::max({floor, block.plain, no_cr_below});
-        std::uint64_t here = r.cr[k + 1] & below<Lanes>(bit);
+        std::uint64_t here = r.cr[k + 1] & Lanes::below(bit);
         std::uint64_t before = r.cr[k];
         std::size_t c;
         if ((here | before) != 0) {
@@ -434,8 +373,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
 
       // A possible middle of one of the two texts: is the whole text there?
       bool joined = same_letter(static_cast<char>(b[i + 2]), 'J');
-      static constexpr const TextForm* kTexts[2] = {&kLeftText, &kJoinedText};
-      const TextForm& text = *kTexts[joined];
+      const TextForm& text = text_of(joined);
       if (i < floor + text.stop_at) {
         p = i + 1;
         continue;
@@ -450,16 +388,14 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         if (n - floor > kMaxLineLength) return machine_at(b, floor);
         return {FastStop::kCarry, floor, i, false};
       }
-      // One comparison for either text, the form picked by address: which
-      // text a line holds is anyone's guess.
-      if (!text_at<Lanes>(b + j, text)) {
+      if (!Lanes::text_at(b + j, text)) {
         p = i + 1;
         continue;
       }
 
       // The quick path: the line's CR in this window or the next, no other
       // event before it, at most 64 bytes from the line start.
-      std::uint64_t here = r.cr[k + 1] & ~below<Lanes>(bit + 1);
+      std::uint64_t here = r.cr[k + 1] & ~Lanes::below(bit + 1);
       std::uint64_t after = r.cr[k + 2];
       // (With no CR in either, e lies two windows on: too far for the quick path.)
       std::size_t t = low_bit(here);
@@ -478,26 +414,17 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
           if (queue_tally(queue, tallies, words, hash_short_name(words), size, kind)) {
             return {FastStop::kFull};
           }
-        } else if (size != 0) {
-          if (flush_tallies(queue, tallies)) return {FastStop::kFull};
-          chunk_tally(tallies, name_room, put_name(name_room, b + floor, cut), kind);
-          if (tallies.entries.size() > kMaxTallies) return {FastStop::kFull};
+        } else if (size != 0 && count_name(b + floor, cut, kind, tallies, queue, name_room)) {
+          return {FastStop::kFull};
         }
       } else {
-        GeneralLine general = general_line(block, floor, i, j, joined, tallies, queue, name_room);
-        if (general.stop.kind != FastStop::kCarry || general.stop.at != kNone) return general.stop;
-        e = general.end;
+        FastStop general = general_line(block, floor, i, j + text.size, tallies, queue, name_room);
+        if (general.at != kNone) return general;
+        e = general.resume;
       }
       // Past the line end.
       if (e + 1 >= n) return {FastStop::kCarry, n, n, e < n};
-      std::size_t next = e + 1;
-      if (b[next] == '\n') {
-        ++next;
-      } else if (b[next] == 0) {
-        return {FastStop::kMachine, next, 0, true};
-      }
-      floor = p = next;
-      if (p >= n) return {FastStop::kCarry, n, n, false};
+      floor = p = after_cr(e);
     }
     // The next stretch: straight on, or from p when a line took the scan
     // past the stretch's end.

@@ -45,12 +45,21 @@ LineShape shape_of_line(std::string_view line) {
 }
 
 void name_of_cut(std::string_view line, const NameCut& cut, std::string& name) {
-  name.assign(line.substr(cut.from, cut.to - cut.from));
+  name.resize(cut.size());
+  name_of_cut(line.data(), cut, name.data());
+}
+
+std::size_t name_of_cut(const char* line, const NameCut& cut, char* name) {
+  char* out = name;
+  auto put = [&](std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t k = from; k < to; ++k) *out++ = capital_of(line[k]);
+  };
+  put(cut.from, cut.to);
   if (cut.word_to != 0) {
-    name.push_back(' ');
-    name.append(line.substr(cut.word_from, cut.word_to - cut.word_from));
+    *out++ = ' ';
+    put(cut.word_from, cut.word_to);
   }
-  to_capitals_in_place(name);
+  return static_cast<std::size_t>(out - name);
 }
 
 }  // namespace quillbox

@@ -95,4 +95,7 @@ LineShape shape_of_line(std::string_view line);
 // The name `cut` gives in `line`, into `name`.
 void name_of_cut(std::string_view line, const NameCut& cut, std::string& name);
 
+// The same into `name`, which has room for cut.size() bytes; that size.
+std::size_t name_of_cut(const char* line, const NameCut& cut, char* name);
+
 }  // namespace quillbox

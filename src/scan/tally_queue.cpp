@@ -18,7 +18,8 @@ bool queue_tally_waiting(TallyQueue& q, ChunkTallies& t, const NameWords& w, std
   }
   bool full = false;
   if (q.count == TallyQueue::kDepth) {
-    full = count_queued(t, q.items[q.head]);
+    const QueuedName& oldest = q.items[q.head];
+    full = count_short(t, oldest.words, oldest.hash, oldest.size, oldest.kind);
     q.head = (q.head + 1) % TallyQueue::kDepth;
     --q.count;
   }

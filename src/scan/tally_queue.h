@@ -32,27 +32,28 @@ struct TallyQueue {
   unsigned count = 0;
 };
 
-// Counts one queued name. True when the tallies then hold more than
-// kMaxTallies names.
-inline bool count_queued(ChunkTallies& t, const QueuedName& q) {
-  ChunkTally* entry = find_short_name(t, q.words, q.hash);
+// Counts the short name with words `w` (hash_short_name(w)) at once. True
+// when the tallies then hold more than kMaxTallies names.
+inline bool count_short(ChunkTallies& t, const NameWords& w, std::uint32_t hash, std::size_t size,
+                        TallyKind kind) {
+  ChunkTally* entry = find_short_name(t, w, hash);
   if (entry != nullptr) {
-    count_one(*entry, q.kind);
+    count_one(*entry, kind);
     return false;
   }
-  chunk_tally_short(t, q.words, q.hash, q.size, q.kind);
+  chunk_tally_short(t, w, hash, size, kind);
   return t.entries.size() > kMaxTallies;
 }
 
 // Counts every queued name, in order. True when the tallies then hold more
 // than kMaxTallies names.
 inline bool flush_tallies(TallyQueue& q, ChunkTallies& t) {
-  bool full = false;
   for (; q.count != 0; --q.count) {
-    full = count_queued(t, q.items[q.head]) || full;
+    const QueuedName& oldest = q.items[q.head];
+    count_short(t, oldest.words, oldest.hash, oldest.size, oldest.kind);
     q.head = (q.head + 1) % TallyQueue::kDepth;
   }
-  return full || t.entries.size() > kMaxTallies;
+  return t.entries.size() > kMaxTallies;
 }
 
 // An index of at most this many slots, with its entries, stays in the
@@ -69,16 +70,9 @@ bool queue_tally_waiting(TallyQueue& q, ChunkTallies& t, const NameWords& w, std
 // once. True when the tallies then hold more than kMaxTallies names.
 inline bool queue_tally(TallyQueue& q, ChunkTallies& t, const NameWords& w, std::uint32_t hash,
                         std::size_t size, TallyKind kind) {
+  // (A table never shrinks: while it is small, nothing waits in the queue.)
   if (t.slots.size() > kCachedSlots) return queue_tally_waiting(q, t, w, hash, size, kind);
-  // (A table never shrinks, so nothing waits here; flushed to be sure.)
-  if (q.count != 0 && flush_tallies(q, t)) return true;
-  ChunkTally* entry = find_short_name(t, w, hash);
-  if (entry != nullptr) {
-    count_one(*entry, kind);
-    return false;
-  }
-  chunk_tally_short(t, w, hash, size, kind);
-  return t.entries.size() > kMaxTallies;
+  return count_short(t, w, hash, size, kind);
 }
 
 }  // namespace quillbox
