@@ -446,7 +446,7 @@ TEST(FastScan, LineEndsThatAreNotLineEnds) {
 
 TEST(FastScan, LinesAtTheQuickPathsEdges) {
   // The quick path takes lines of under 64 bytes and names of up to 32;
-  // lines and names just either side of those sizes, every form of the
+  // lines and names either side of those sizes, every form of the
   // message rule, and lines holding both texts or a Q before "VIA QMAIL".
   auto name_of = [](std::size_t size) { return std::string(size - 4, 'n') + " (1)"; };
   std::vector<std::string> lines;
@@ -455,6 +455,13 @@ TEST(FastScan, LinesAtTheQuickPathsEdges) {
     lines.push_back("Message Left: " + name_of(size) + " to ALL");
     lines.push_back("Message Left via QMAIL (1) " + std::string(size - 4, 'q') + " #77");
     lines.push_back("Message Left: " + std::string(size, 'p') + " #9");
+  }
+  // Lines too long for the quick path whose CR follows the text at once:
+  // the general path looks for the line end from the text's end.
+  for (std::size_t size : {60u, 64u, 65u, 70u, 130u}) {
+    lines.push_back(name_of(size) + " Conference Joined");
+    lines.push_back("x (2) " + std::string(size, 'y') + " Message Left");
+    lines.push_back("Message Left: " + name_of(size) + " via QMAIL");
   }
   for (std::size_t pad = 0; pad < 40; ++pad) {
     lines.push_back(std::string(pad, ' ') + "Games (7) conference joined" +
@@ -482,11 +489,14 @@ TEST(FastScan, LinesAtTheQuickPathsEdges) {
   };
   lines.insert(lines.end(), odd.begin(), odd.end());
   std::string log;
+  std::string cr_log;  // the same lines ended by CR alone
   for (const std::string& line : lines) {
     expect_same_everywhere(line + "\r\n", "line [" + line + "]");
     log += line + "\r\n";
+    cr_log += line + "\r";
   }
   expect_same_everywhere(log, "all the edge lines");
+  expect_same_everywhere(cr_log, "all the edge lines, ended by CR alone");
 }
 
 // Sets (or, with nullptr, removes) an environment variable of this process.
