@@ -49,24 +49,31 @@ struct ScanSource {
   std::string path;  // the file's, for the Status of a failed read
 };
 
-struct ChunkJob {
-  std::int64_t start = 0;       // the first byte of the stretch
-  std::int64_t end = -1;        // the byte after it; -1: to the end of the log
-  bool after_line_end = false;  // false only for the stretch at the start of the log
-  std::size_t block_size = 1 << 18;
-  std::size_t machine_stretch = 1 << 16;  // see FastScanOptions
+struct FastScanOptions {
+  unsigned threads = 0;                // 0: the default (fast_scan.h)
+  std::size_t block_size = 1 << 18;    // bytes read at a time per thread
+  std::int64_t min_stretch = 4 << 20;  // no piece is cut shorter than this
+  // The most bytes the exact machine reads on before it hands back, when the
+  // fast path keeps giving up soon after each hand-back (1: it always hands
+  // back as soon as it may).
+  std::size_t machine_stretch = 1 << 16;
   EventKernel kernel = EventKernel::kBest;
+};
+
+struct ChunkJob {
+  std::int64_t start = 0;                    // the first byte of the stretch
+  std::int64_t end = -1;                     // the byte after it; -1: to the end of the log
+  bool after_line_end = false;               // false only for the stretch at the start of the log
+  FastScanOptions options{};                 // its block_size, machine_stretch and kernel
   int index = 0;                             // this stretch's place in log order
-  std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z
+  std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z (given)
 };
 
 struct ChunkResult {
   ChunkTallies tallies;
-  bool ctrl_z = false;     // a Ctrl-Z ended the log within this stretch
-  bool full = false;       // more distinct names than kMaxTallies: the scan stopped
-  bool abandoned = false;  // an earlier stretch met Ctrl-Z: this one does not count
-  Status read;             // kRead when a read failed, else ok
-  LineEndsMet met;         // in the stretch, as offsets in the source
+  bool full = false;  // more distinct names than kMaxTallies: the scan stopped
+  Status read;        // kRead when a read failed, else ok
+  LineEndsMet met;    // in the stretch, as offsets in the source (ctrl_z: it ended the log)
 };
 
 // Scans the stretch `job` of `source` into `result`, counting into the

@@ -29,9 +29,8 @@ struct Piece {
   int thread = -1;              // the thread that scanned it, -1: none
   std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
   std::size_t end_entry = 0;
-  bool ctrl_z = false;  // a Ctrl-Z ended the log within it
-  Status read;          // kRead when a read failed, else ok
-  LineEndsMet met;      // within it
+  Status read;      // kRead when a read failed, else ok
+  LineEndsMet met;  // within it (a Ctrl-Z there ended the log)
 };
 
 // One thread: all the pieces it scans count into one table, in log order
@@ -47,7 +46,6 @@ struct Plan {
   Plan(const ScanSource& s, const FastScanOptions& o) : source(s), options(o) {}
   const ScanSource& source;
   const FastScanOptions& options;
-  std::int64_t size = -1;  // bytes in the log, -1: not known (read to the end)
   std::int64_t piece_size = 0;
   std::size_t piece_count = 1;
   std::vector<Piece> pieces;
@@ -72,9 +70,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   piece.first_entry = piece.end_entry = w.tallies.entries.size();
   w.pieces.push_back(k);
   ChunkJob job;
-  job.block_size = plan.options.block_size;
-  job.machine_stretch = plan.options.machine_stretch;
-  job.kernel = plan.options.kernel;
+  job.options = plan.options;
   job.index = static_cast<int>(k);
   job.first_ctrl_z = &plan.first_ctrl_z;
   // Where the scanned bytes end: no split point counts past it.
@@ -116,11 +112,10 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   scan_chunk(plan.source, job, result);
   w.tallies = std::move(result.tallies);
   piece.end_entry = w.tallies.entries.size();
-  piece.ctrl_z = result.ctrl_z;
   piece.read = result.read;
   piece.met = result.met;
   w.full = result.full;
-  return !result.full && result.read.ok() && !result.ctrl_z;
+  return !result.full && result.read.ok() && result.met.ctrl_z < 0;
 }
 
 // Takes pieces in log order until none is left, one after a Ctrl-Z is all
@@ -175,24 +170,21 @@ unsigned scan_threads(const FastScanOptions& options) {
 LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
                       const std::string& shown_name, LogTallies& tallies) {
   Plan plan(source, options);
-  plan.size = scanned_size(source);
+  const std::int64_t size = scanned_size(source);
   unsigned threads = 1;
-  if (plan.size > 0) {
+  if (size > 0) {
     // Pieces of a fixed size, handed out in order to whichever thread is
     // free: a thread slowed by other work on the machine takes fewer of
     // them. Several per thread, small enough that the last ones end close
     // together, and no smaller than min_stretch.
     std::int64_t min_stretch = std::max<std::int64_t>(options.min_stretch, 1);
-    std::int64_t wanted =
-        std::clamp<std::int64_t>(plan.size / min_stretch, 1, scan_threads(options));
+    std::int64_t wanted = std::clamp<std::int64_t>(size / min_stretch, 1, scan_threads(options));
     threads = static_cast<unsigned>(wanted);
     if (threads > 1) {
       std::int64_t per_piece =
-          std::min<std::int64_t>(kMaxPiece, plan.size / (threads * kPiecesPerThread));
-      plan.piece_size =
-          std::max({per_piece, min_stretch, (plan.size + kMaxPieces - 1) / kMaxPieces});
-      plan.piece_count =
-          static_cast<std::size_t>((plan.size + plan.piece_size - 1) / plan.piece_size);
+          std::min<std::int64_t>(kMaxPiece, size / (threads * kPiecesPerThread));
+      plan.piece_size = std::max({per_piece, min_stretch, (size + kMaxPieces - 1) / kMaxPieces});
+      plan.piece_count = static_cast<std::size_t>((size + plan.piece_size - 1) / plan.piece_size);
     }
   }
   plan.pieces.resize(plan.piece_count);
@@ -214,21 +206,12 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
   for (Worker& w : workers) {
     if (w.out_of_memory) throw std::bad_alloc();
   }
-  // The pieces that count: up to the first that met a Ctrl-Z.
-  std::size_t counted = plan.piece_count;
-  for (std::size_t k = 0; k < plan.piece_count; ++k) {
-    if (!plan.pieces[k].read.ok()) throw cannot_read(shown_name, plan.pieces[k].read.error);
-    if (plan.pieces[k].ctrl_z) {
-      counted = k + 1;
-      drop_pieces_after(plan, workers, k);
-      for (Worker& w : workers) {
-        if (w.out_of_memory) throw std::bad_alloc();
-      }
-      break;
-    }
+  // The pieces that count: up to the first that met a Ctrl-Z. The first of
+  // them that met a stray LF has the log's first.
+  std::size_t counted = 0;
+  while (counted < plan.piece_count && plan.pieces[counted++].met.ctrl_z < 0) {
   }
-  // The first of the counted pieces that met a stray LF has the log's
-  // first; only the last counted one can have met the Ctrl-Z.
+  drop_pieces_after(plan, workers, counted - 1);
   LineEndsMet met;
   for (std::size_t k = 0; k < counted; ++k) {
     const Piece& piece = plan.pieces[k];
@@ -251,7 +234,6 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
   ChunkTallies merged;
   if (threads == 1) {
     merged = std::move(workers[0].tallies);
-    check_table_room(merged.entries.size(), "the callers log");
   } else {
     // At least as many names as the largest table holds.
     std::size_t most = 0;
