@@ -3,12 +3,11 @@
 // The stretch is read in large blocks into one buffer (a line that a block
 // ends in the middle of is carried to the front of the next). The fast path
 // (fast_lines.h) skips every line that holds neither text and counts the
-// plain lines that hold one. A line it cannot read plainly (a NUL, a Ctrl-Z
-// or a lone LF in it, or more than kMaxLineLength characters) is read
-// instead by the text reader (platform/text_reader.h), which states the line
-// rules, fed the buffer from the start of that line to a line start after a
-// CR line end (further when the fast path keeps giving lines back), each
-// line classified by classify_line() as the plain scanner does.
+// plain lines that hold one. A line it cannot read plainly is read instead
+// by the text reader (platform/text_reader.h), which states the line rules,
+// fed the buffer from the start of that line to a line start after a CR
+// line end (further when the fast path keeps giving lines back), each line
+// classified by classify_line() as the plain scanner does.
 //
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
@@ -17,10 +16,9 @@
 // log order. No step allocates per line; memory is the block buffer, the
 // reader's line and the tallies.
 //
-// Every LF that is not the end of a CR LF pair leaves the fast path for
-// the reader, which takes it as a character of its line: the first such
-// LF and the Ctrl-Z are noted where the reader meets them. Of a source that
-// cannot be read again (a pipe), the stray LF's line is counted too.
+// The first stray LF and the Ctrl-Z are noted where the reader meets them;
+// of a source that cannot be read again (a pipe), the stray LF's line is
+// counted too.
 #pragma once
 
 #include <atomic>

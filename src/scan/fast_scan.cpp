@@ -173,13 +173,11 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
   const std::int64_t size = scanned_size(source);
   unsigned threads = 1;
   if (size > 0) {
-    // Pieces of a fixed size, handed out in order to whichever thread is
-    // free: a thread slowed by other work on the machine takes fewer of
-    // them. Several per thread, small enough that the last ones end close
+    // Several pieces per thread, small enough that the last ones end close
     // together, and no smaller than min_stretch.
     std::int64_t min_stretch = std::max<std::int64_t>(options.min_stretch, 1);
-    std::int64_t wanted = std::clamp<std::int64_t>(size / min_stretch, 1, scan_threads(options));
-    threads = static_cast<unsigned>(wanted);
+    threads = static_cast<unsigned>(
+        std::clamp<std::int64_t>(size / min_stretch, 1, scan_threads(options)));
     if (threads > 1) {
       std::int64_t per_piece =
           std::min<std::int64_t>(kMaxPiece, size / (threads * kPiecesPerThread));
@@ -226,11 +224,9 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
     if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
   }
 
-  // Merge in log order: each piece's new entries, in their order, from the
-  // table of the thread that scanned it. A name first occurs in the log in a
-  // piece whose thread saw it there first, so the merged entries keep the
-  // order of first occurrence; every entry is merged once, with all of its
-  // thread's counts.
+  // Each piece's new entries, from its thread's table: a name first occurs
+  // in the log in a piece whose thread saw it there first, and every entry
+  // is merged once, with all of its thread's counts.
   ChunkTallies merged;
   if (threads == 1) {
     merged = std::move(workers[0].tallies);
