@@ -50,7 +50,8 @@ struct Exact {
 struct Scan {
   const ScanSource& src;
   const ChunkJob& job;
-  ChunkResult& out;
+  ChunkTallies& tallies;
+  ChunkResult out{};
   std::size_t block = 0;  // bytes read at a time
   // The buffer: room for a carried line, then the block that each read
   // fills (at a page-aligned place, where the copy from the file is
@@ -154,9 +155,9 @@ ExactStop read_exactly(Scan& s, std::size_t& at) {
     e.emitted = true;
     if (event == LineEvent::kNone) continue;
     std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
-    chunk_tally(s.out.tallies, s.name_room.data(), s.name.size(),
+    chunk_tally(s.tallies, s.name_room.data(), s.name.size(),
                 event == LineEvent::kJoin ? TallyKind::kJoin : TallyKind::kMessage);
-    if (s.out.tallies.entries.size() > kMaxTallies) {
+    if (s.tallies.entries.size() > kMaxTallies) {
       s.out.full = true;
       return ExactStop::kStopped;
     }
@@ -187,12 +188,9 @@ void start_exact(Scan& s, bool skip_lf, std::size_t pos) {
 
 }  // namespace
 
-void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result) {
-  ChunkTallies held = std::move(result.tallies);
-  result = ChunkResult{};
-  result.tallies = std::move(held);
-  if (job.end >= 0 && job.start >= job.end) return;
-  Scan s{source, job, result};
+ChunkResult scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkTallies& tallies) {
+  if (job.end >= 0 && job.start >= job.end) return {};
+  Scan s{source, job, tallies};
   s.count_lfs = source.memory == nullptr && !source.seekable;
   s.block = std::max<std::size_t>(job.options.block_size, 1);
   s.next_read = job.start;
@@ -209,15 +207,15 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
   // The reader settles what follows a CR line end: NULs, then an LF.
   if (job.after_line_end) start_exact(s, true, 0);
   for (;;) {
-    if (s.stopped) return;
+    if (s.stopped) return s.out;
     if (s.exact.reading) {
       std::size_t at = 0;
       const ExactStop stop = read_exactly(s, at);
       take_met(s);
-      if (stop == ExactStop::kStopped) return;
+      if (stop == ExactStop::kStopped) return s.out;
       if (stop == ExactStop::kEnd) {
-        if (result.met.ctrl_z >= 0) publish_ctrl_z(job);
-        return;
+        if (s.out.met.ctrl_z >= 0) publish_ctrl_z(job);
+        return s.out;
       }
       if (stop == ExactStop::kHandBack) {
         s.exact.handed_back_at = log_offset(s, at);
@@ -230,17 +228,17 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
       continue;
     }
     FastBlock block{s.data, s.n, s.source_done, s.carried_plain};
-    FastStop stop = scan_fast_lines(block, pos, std::max(pos, resume), job.options.kernel,
-                                    result.tallies, s.name_room.data());
+    FastStop stop = scan_fast_lines(block, pos, std::max(pos, resume), job.options.kernel, tallies,
+                                    s.name_room.data());
     if (stop.kind == FastStop::kFull) {
-      result.full = true;
-      return;
+      s.out.full = true;
+      return s.out;
     }
     if (stop.kind == FastStop::kMachine) {
       start_exact(s, stop.skip_lf, stop.at);
       continue;
     }
-    if (s.source_done) return;
+    if (s.source_done) return s.out;
     std::size_t plain = s.n - stop.at;  // a carried line holds no CR
     refill(s, stop.at);
     s.carried_plain = plain;

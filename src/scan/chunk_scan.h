@@ -68,17 +68,15 @@ struct ChunkJob {
 };
 
 struct ChunkResult {
-  ChunkTallies tallies;
   bool full = false;  // more distinct names than kMaxTallies: the scan stopped
   Status read;        // kRead when a read failed, else ok
   LineEndsMet met;    // in the stretch, as offsets in the source (ctrl_z: it ended the log)
 };
 
-// Scans the stretch `job` of `source` into `result`, counting into the
-// tallies it already holds (a new name is appended to them). Reports
-// failures in `result` instead of throwing (bad_alloc aside): RunStop is
-// made by the scan's caller.
-void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result);
+// Scans the stretch `job` of `source` into `tallies` (a new name is
+// appended to them). Reports failures in the result instead of throwing
+// (bad_alloc aside): RunStop is made by the scan's caller.
+ChunkResult scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkTallies& tallies);
 
 // A place where a stretch may start: directly after a CR whose preceding
 // byte is neither an LF nor a NUL (such a CR always ends a line).

@@ -29,8 +29,7 @@ struct Piece {
   int thread = -1;              // the thread that scanned it, -1: none
   std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
   std::size_t end_entry = 0;
-  Status read;      // kRead when a read failed, else ok
-  LineEndsMet met;  // within it (a Ctrl-Z there ended the log)
+  ChunkResult scan;  // how its scan ended, what it met
 };
 
 // One thread: all the pieces it scans count into one table, in log order
@@ -88,7 +87,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
     std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : last;
     point = log_split_in(plan.source, nominal_start(plan, j), before);
     if (!point.status.ok()) {
-      piece.read = point.status;
+      piece.scan.read = point.status;
       return false;
     }
     plan.splits[j].store(point.at, std::memory_order_relaxed);
@@ -107,15 +106,10 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
     if (before_last(point.at)) job.end = point.at;
     break;
   }
-  ChunkResult result;
-  result.tallies = std::move(w.tallies);
-  scan_chunk(plan.source, job, result);
-  w.tallies = std::move(result.tallies);
+  piece.scan = scan_chunk(plan.source, job, w.tallies);
   piece.end_entry = w.tallies.entries.size();
-  piece.read = result.read;
-  piece.met = result.met;
-  w.full = result.full;
-  return !result.full && result.read.ok() && result.met.ctrl_z < 0;
+  w.full = piece.scan.full;
+  return !w.full && piece.scan.read.ok() && piece.scan.met.ctrl_z < 0;
 }
 
 // Takes pieces in log order until none is left, one after a Ctrl-Z is all
@@ -207,18 +201,18 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
   // The pieces that count: up to the first that met a Ctrl-Z. The first of
   // them that met a stray LF has the log's first.
   std::size_t counted = 0;
-  while (counted < plan.piece_count && plan.pieces[counted++].met.ctrl_z < 0) {
+  while (counted < plan.piece_count && plan.pieces[counted++].scan.met.ctrl_z < 0) {
   }
   drop_pieces_after(plan, workers, counted - 1);
   LineEndsMet met;
   for (std::size_t k = 0; k < counted; ++k) {
-    const Piece& piece = plan.pieces[k];
-    if (!piece.read.ok()) throw cannot_read(shown_name, piece.read.error);
+    const ChunkResult& scan = plan.pieces[k].scan;
+    if (!scan.read.ok()) throw cannot_read(shown_name, scan.read.error);
     if (met.stray_lf < 0) {
-      met.stray_lf = piece.met.stray_lf;
-      met.stray_lf_line = piece.met.stray_lf_line;
+      met.stray_lf = scan.met.stray_lf;
+      met.stray_lf_line = scan.met.stray_lf_line;
     }
-    if (piece.met.ctrl_z >= 0) met.ctrl_z = piece.met.ctrl_z;
+    if (scan.met.ctrl_z >= 0) met.ctrl_z = scan.met.ctrl_z;
   }
   for (const Worker& w : workers) {
     if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
