@@ -42,17 +42,16 @@ struct Worker {
 };
 
 struct Plan {
-  Plan(const ScanSource& s, const FastScanOptions& o) : source(s), options(o) {}
   const ScanSource& source;
   const FastScanOptions& options;
   std::int64_t piece_size = 0;
   std::size_t piece_count = 1;
-  std::vector<Piece> pieces;
+  std::vector<Piece> pieces{};
   // The split point found in each piece's span (-1: none), kUnknown until
   // it is looked for: one piece looks for its start there, the one before it
   // for its end.
   static constexpr std::int64_t kUnknown = INT64_MIN;
-  std::unique_ptr<std::atomic<std::int64_t>[]> splits;
+  std::unique_ptr<std::atomic<std::int64_t>[]> splits {};
   std::atomic<std::size_t> next_piece{0};
   std::atomic<int> first_ctrl_z{INT_MAX};  // the lowest piece that met a Ctrl-Z
 };
@@ -72,19 +71,17 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   job.options = plan.options;
   job.index = static_cast<int>(k);
   job.first_ctrl_z = &plan.first_ctrl_z;
-  // Where the scanned bytes end: no split point counts past it.
-  const std::int64_t last = plan.source.end;
-  auto before_last = [last](std::int64_t at) { return last < 0 || at < last; };
   job.start = plan.source.begin;
-  job.end = last;  // -1: to the end of the log
+  job.end = plan.source.end;  // -1: to the end of the log
   // Piece k starts at the split point in its own span and ends at the first
   // one in a later span; a span without one is an empty piece, which the
-  // piece before it runs on through. Each span is searched once (twice only
-  // when two threads ask at the same moment), whatever the log holds.
+  // piece before it runs on through, and so is a piece that would start at
+  // the end. Each span is searched once (twice only when two threads ask at
+  // the same moment), whatever the log holds.
   auto split_in_span = [&](std::size_t j, SplitPoint& point) {
     point.at = plan.splits[j].load(std::memory_order_relaxed);
     if (point.at != Plan::kUnknown) return true;
-    std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : last;
+    std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : plan.source.end;
     point = log_split_in(plan.source, nominal_start(plan, j), before);
     if (!point.status.ok()) {
       piece.scan.read = point.status;
@@ -96,14 +93,14 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   SplitPoint point;
   if (k > 0) {
     if (!split_in_span(k, point)) return false;
-    if (point.at < 0 || !before_last(point.at)) return true;
+    if (point.at < 0) return true;
     job.start = point.at;
     job.after_line_end = true;
   }
   for (std::size_t j = k + 1; j < plan.piece_count; ++j) {
     if (!split_in_span(j, point)) return false;
     if (point.at < 0) continue;
-    if (before_last(point.at)) job.end = point.at;
+    job.end = point.at;
     break;
   }
   piece.scan = scan_chunk(plan.source, job, w.tallies);
@@ -163,7 +160,7 @@ unsigned scan_threads(const FastScanOptions& options) {
 
 LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
                       const std::string& shown_name, LogTallies& tallies) {
-  Plan plan(source, options);
+  Plan plan{source, options};
   const std::int64_t size = scanned_size(source);
   unsigned threads = 1;
   if (size > 0) {
