@@ -48,9 +48,9 @@ struct Plan {
   std::size_t piece_count = 1;
   std::vector<Piece> pieces{};
   // The split point found in each piece's span (-1: none), kUnknown until
-  // it is looked for: one piece looks for its start there, the one before it
-  // for its end.
-  static constexpr std::int64_t kUnknown = INT64_MIN;
+  // it is looked for (no split point is 0): one piece looks for its start
+  // there, the one before it for its end.
+  static constexpr std::int64_t kUnknown = 0;
   std::unique_ptr<std::atomic<std::int64_t>[]> splits {};
   std::atomic<std::size_t> next_piece{0};
   std::atomic<int> first_ctrl_z{INT_MAX};  // the lowest piece that met a Ctrl-Z
@@ -177,8 +177,7 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
     }
   }
   plan.pieces.resize(plan.piece_count);
-  plan.splits = std::make_unique<std::atomic<std::int64_t>[]>(plan.piece_count);
-  for (std::size_t k = 0; k < plan.piece_count; ++k) plan.splits[k] = Plan::kUnknown;
+  plan.splits = std::make_unique<std::atomic<std::int64_t>[]>(plan.piece_count);  // all kUnknown
   std::vector<Worker> workers(threads);
   std::vector<std::thread> started;
   started.reserve(threads - 1);
