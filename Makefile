@@ -87,7 +87,14 @@ docs: build
 
 # The scan against wc -l, grep and awk on a 1 GiB generated log (see bench/run.sh).
 bench:
-	@bash bench/run.sh
+	@JOBS=$(JOBS) bash bench/run.sh
+
+# Whole runs of this tree against REV's, interleaved, on the same logs, and
+# their instruction counts (see bench/against.sh): make bench-against REV=c0d0e52
+.PHONY: bench-against
+bench-against:
+	@test -n "$(REV)" || { echo "usage: make bench-against REV=<revision>" >&2; exit 64; }
+	@JOBS=$(JOBS) bash bench/against.sh '$(REV)'
 
 clean:
 	rm -rf build

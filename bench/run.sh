@@ -16,64 +16,29 @@
 # medians, their ratios against the goals, and the peak resident memory.
 # This is done with the default thread count on every processor, and with
 # QUILLBOX_THREADS=2 with every command bound to two processors; both for
-# each of the two page-cache states.
+# each of the two page-cache states: the four settings are the table's
+# columns, so README can take the table as printed.
 #
 # Settings (environment): BENCH_BYTES (log size, default 1 GiB),
 # BENCH_AWK_BYTES (awk's slice, default 64 MiB; its time is scaled up to the
 # whole log), BENCH_ROUNDS (default 7), BENCH_CPUS (the two processors,
-# default the two idlest over a second), BENCH_MICRO=1 also runs the Google
+# default the two idlest over a second), BENCH_DATA (the logs, default
+# build/bench-data), JOBS (build jobs), BENCH_MICRO=1 also runs the Google
 # Benchmark binary.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/bench"
-data="${BENCH_DATA:-$root/build/bench-data}"
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
 bytes=${BENCH_BYTES:-1073741824}
 awk_bytes=${BENCH_AWK_BYTES:-67108864}
 rounds=${BENCH_ROUNDS:-7}
-ncpu=$(nproc)
+two=$(two_processors)
 
-# The two processors that were idlest over one second (other work on a
-# shared machine would otherwise land on the bound processors).
-idlest_two() {
-  local a b
-  a=$(grep '^cpu[0-9]' /proc/stat)
-  sleep 1
-  b=$(grep '^cpu[0-9]' /proc/stat)
-  paste <(echo "$a") <(echo "$b") | awk '{
-      n = (NF - 2) / 2; idle = ($(n + 6) + $(n + 7)) - ($5 + $6)
-      sub("cpu", "", $1); print idle, $1 }' | sort -rn | head -2 | awk '{print $2}' | sort -n | paste -sd,
-}
-if [ -n "${BENCH_CPUS:-}" ]; then
-  two=$BENCH_CPUS
-elif [ "$ncpu" -ge 2 ]; then
-  two=$(idlest_two)
-else
-  two=0
-fi
-
-# Google Benchmark comes from Debian's libbenchmark-dev.
-if command -v dpkg >/dev/null 2>&1 && ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
-  echo "installing libbenchmark-dev ..." >&2
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libbenchmark-dev >/dev/null
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_BENCH=ON \
-  -DQUILLBOX_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$ncpu" >/dev/null
-gen="$build/bench/gen_log"
-measure="$build/bench/measure"
-quillbox="$build/quillbox"
-
-mkdir -p "$data"
-log_for() { echo "$data/C$1-$bytes.LOG"; }
-for conferences in 40 30000; do
-  log=$(log_for "$conferences")
-  if [ ! -s "$log" ]; then
-    echo "generating $log ..." >&2
-    "$gen" "$bytes" "$conferences" > "$log.part" && mv "$log.part" "$log"
-  fi
-  mkdir -p "$data/bbs$conferences"
-done
+bench_build
+log40=$(bench_log "$bytes" 40)
+log30000=$(bench_log "$bytes" 30000)
+mkdir -p "$data/bbs40" "$data/bbs30000"
 # A log with no line end but the one of its last line (a file of NULs, as a
 # crashed BBS can leave), whole and a quarter of it: its cost must grow with
 # its size alone.
@@ -85,11 +50,9 @@ for part in 1 4; do
   mkdir -p "$data/bbsnul$part"
 done
 slice="$data/C40-$bytes-head$awk_bytes.LOG"
-[ -s "$slice" ] || head -c "$awk_bytes" "$(log_for 40)" > "$slice"
+[ -s "$slice" ] || head -c "$awk_bytes" "$log40" > "$slice"
 store="$data/QUILLBOX.DAT.start"
-printf 'QUILLBOX BENCH BBS\r\nMARCH 14, 1992\r\n' > "$store"
-log40=$(log_for 40)
-log30000=$(log_for 30000)
+bench_store "$store"
 nul1="$data/NUL-$bytes.LOG"
 nul4="$data/NUL-$((bytes / 4)).LOG"
 slice_bytes=$(stat -c %s "$slice")
@@ -146,11 +109,11 @@ set_cache_state() {
   cat "$log40" "$log30000" "$slice" "$nul1" "$nul4" > /dev/null
 }
 
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-
-# run_set LABEL CPULIST THREADS: prints the table for one setting.
+# run_set CPULIST THREADS FILE: measures one setting and writes its column
+# of the table to FILE, one row a line: measure, goal, value, and 1 or 0 for
+# a goal met or missed (empty for a row without a goal).
 run_set() {
-  local label=$1 cpus=$2 threads=$3
+  local cpus=$1 threads=$2 column=$3
   local bind=()
   [ -n "$cpus" ] && bind=(-c "$cpus")
   local t_wc=() t_grep=() t_awk=() t_q40=() t_q30=() t_q30b=() t_nul1=() t_nul4=() m_q40=() m_q30=() t_new=() t_plain1=()
@@ -198,53 +161,90 @@ run_set() {
   n4=$(printf '%s\n' "${t_nul4[@]}" | median)
   rss40=$(printf '%s\n' "${m_q40[@]}" | sort -n | tail -1)
   rss30=$(printf '%s\n' "${m_q30[@]}" | sort -n | tail -1)
-  awk -v label="$label" -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" -v q30b="$q30b" -v qnew="$qnew" -v qplain1="$qplain1" -v nul1="$n1" -v nul4="$n4" \
-      -v rss40="$rss40" -v rss30="$rss30" -v sb="$slice_bytes" -v lb="$log_bytes" -v rounds="$rounds" '
-    function row(what, value, goal, unit, ok) {
-      printf "| %-52s | %10s | %8s | %-4s |\n", what, value, goal, ok ? "met" : "MISSED"
-    }
+  awk -v wc="$wc" -v grep="$grep" -v awks="$awk_slice" -v q40="$q40" -v q30="$q30" -v q30b="$q30b" -v qnew="$qnew" -v qplain1="$qplain1" -v nul1="$n1" -v nul4="$n4" \
+      -v rss40="$rss40" -v rss30="$rss30" -v sb="$slice_bytes" -v lb="$log_bytes" '
+    function timed(what, seconds) { printf "%s\t\t%.3fs\t\n", what, seconds }
+    function row(what, value, goal, ok) { printf "%s\t%s\t%s\t%d\n", what, goal, value, ok }
     BEGIN {
       awk_full = awks * lb / sb
-      printf "\n%s (medians of %d alternating runs, warm cache)\n\n", label, rounds
-      printf "| %-52s | %10s | %8s | %-4s |\n", "measure", "value", "goal", ""
-      printf "|%s|%s|%s|%s|\n", "------------------------------------------------------", "------------", "----------", "------"
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "wc -l", wc, "", ""
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "grep -c -i (two texts)", grep, "", ""
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", sprintf("awk peer (%d MiB slice x %.1f)", sb / 1048576, lb / sb), awk_full, "", ""
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 40 conferences", q40, "", ""
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences", q30, "", ""
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, 30,000 conferences, store holding them", q30b, "", ""
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox --new-only, 1 MB new after 1 GiB counted", qnew, "", ""
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, plain run over that 1 MB", qplain1, "", ""
-      printf "| %-52s | %9.3fs | %8s | %-4s |\n", "quillbox, no line end before the last line", nul1, "", ""
-      row("full run / wc -l", sprintf("%.2f", q40 / wc), "<= 1.5", "", q40 / wc <= 1.5)
-      row("--new-only run / plain run over its new part", sprintf("%.2f", qnew / qplain1), "<= 2", "", qnew / qplain1 <= 2)
-      row("full run / grep -c -i", sprintf("%.3f", q40 / grep), "<= 0.25", "", q40 / grep <= 0.25)
-      row("full run / awk peer", sprintf("%.4f", q40 / awk_full), "<= 0.02", "", q40 / awk_full <= 0.02)
-      row("30,000 conferences / 40", sprintf("%.2f", q30 / q40), "<= 1.5", "", q30 / q40 <= 1.5)
-      row("no line end: whole log / its first quarter", sprintf("%.2f", nul1 / nul4), "<= 5", "", nul1 / nul4 <= 5)
+      timed("wc -l", wc)
+      timed("grep -c -i (two texts)", grep)
+      timed(sprintf("awk peer (%d MiB slice x %.1f)", sb / 1048576, lb / sb), awk_full)
+      timed("quillbox, 40 conferences", q40)
+      timed("quillbox, 30,000 conferences", q30)
+      timed("quillbox, 30,000 conferences, store holding them", q30b)
+      timed("quillbox --new-only, 1 MB new after 1 GiB counted", qnew)
+      timed("quillbox, plain run over that 1 MB", qplain1)
+      timed("quillbox, no line end before the last line", nul1)
+      row("full run / wc -l", sprintf("%.2f", q40 / wc), "<= 1.5", q40 / wc <= 1.5)
+      row("--new-only run / plain run over its new part", sprintf("%.2f", qnew / qplain1), "<= 2", qnew / qplain1 <= 2)
+      row("full run / grep -c -i", sprintf("%.3f", q40 / grep), "<= 0.25", q40 / grep <= 0.25)
+      row("full run / awk peer", sprintf("%.4f", q40 / awk_full), "<= 0.02", q40 / awk_full <= 0.02)
+      row("30,000 conferences / 40", sprintf("%.2f", q30 / q40), "<= 1.5", q30 / q40 <= 1.5)
+      row("no line end: whole log / its first quarter", sprintf("%.2f", nul1 / nul4), "<= 5", nul1 / nul4 <= 5)
       rss = rss40 > rss30 ? rss40 : rss30
-      row("peak resident memory (largest of all runs)", sprintf("%.1f MiB", rss / 1024), "<= 16 MiB", "", rss <= 16384)
-    }'
+      row("peak resident memory (largest of all runs)", sprintf("%.1f MiB", rss / 1024), "<= 16 MiB", rss <= 16384)
+    }' > "$column"
 }
 
-echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $ncpu processors," \
-  "$(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo), $(uname -sr)"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the times noisy)"
+# print_table HEADS FILE...: the one table of the columns run_set wrote,
+# headed by HEADS (one per column, separated by "|"). A value that misses
+# its goal says so, and the last column says whether every setting met it.
+print_table() {
+  local heads=$1
+  shift
+  awk -F'\t' -v heads="$heads" '
+    FNR == 1 { ++columns }
+    {
+      if (FNR > rows) rows = FNR
+      what[FNR] = $1; goal[FNR] = $2; judged[FNR] = $4 != ""
+      value[FNR, columns] = $3 ($4 == "0" ? " MISSED" : "")
+      if ($4 == "0") missed[FNR] = 1
+    }
+    END {
+      split(heads, head, "|")
+      dashes = "----------------------------------------------------------------------"
+      printf "| %-52s |", "measure"
+      for (c = 1; c <= columns; c++) printf " %20s |", head[c]
+      printf " %9s | %-6s |\n", "goal", ""
+      printf "|%s|", substr(dashes, 1, 54)
+      for (c = 1; c <= columns; c++) printf "%s|", substr(dashes, 1, 22)
+      printf "%s|%s|\n", substr(dashes, 1, 11), substr(dashes, 1, 8)
+      for (r = 1; r <= rows; r++) {
+        printf "| %-52s |", what[r]
+        for (c = 1; c <= columns; c++) printf " %20s |", value[r, c]
+        printf " %9s | %-6s |\n", goal[r], judged[r] ? (missed[r] ? "MISSED" : "met") : ""
+      }
+    }' "$@"
+}
+
+machine_line
+echo "load average before: $(load_average) (other work on the machine makes the times noisy)"
 echo "log: $log_bytes bytes, $(LC_ALL=C grep -c -i -e 'conference joined' -e 'message left' "$log40") counted lines of $(wc -l < "$log40")"
+columns=$(mktemp -d)
+trap 'rm -rf "$columns"' EXIT
 default_threads=$(( ncpu < 3 ? ncpu : 3 ))  # kDefaultMaxThreads in src/scan/fast_scan.h
 for state in written read; do
   set_cache_state "$state"
   case $state in
-    written) what="log as written" ;;
-    read) what="log read back" ;;
+    written) what="written" ;;
+    read) what="read back" ;;
   esac
-  run_set "Default threads ($default_threads of $ncpu processors), $what" "" ""
-  run_set "QUILLBOX_THREADS=2, every command bound to processors $two, $what" "$two" 2
+  echo "measuring: log $what, default threads ..." >&2
+  run_set "" "" "$columns/$state-default"
+  echo "measuring: log $what, QUILLBOX_THREADS=2 on processors $two ..." >&2
+  run_set "$two" 2 "$columns/$state-two"
 done
 
 echo
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "medians of $rounds alternating runs, warm cache; the columns: the page cache's state (see set_cache_state"
+echo "in bench/run.sh) and the threads: $default_threads, the default on $ncpu processors, or 2 (QUILLBOX_THREADS=2,"
+echo "every command bound to processors $two)"
+echo
+print_table "written, $default_threads threads|written, 2 threads|read back, $default_threads threads|read back, 2 threads" \
+  "$columns/written-default" "$columns/written-two" "$columns/read-default" "$columns/read-two"
+echo
+echo "load average after: $(load_average)"
 
 if [ "${BENCH_MICRO:-0}" = 1 ]; then
   "$build/bench/scan_bench" --benchmark_min_time=0.5

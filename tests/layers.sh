@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each folder of src/ includes only the folders its rules may lean on, so
 # that a rule stays in the room that owns it:
-#   platform  the thin layer over the OS: itself alone
+#   platform  the thin layer over the OS: itself, and the letter case rule
+#             (common/letter_case.h), which leans on nothing
 #   common    the small shared types: platform
 #   toolkit   the emulated DOS toolkit: common, platform
 #   store     the store's files: common, platform, toolkit
@@ -19,7 +20,7 @@ set -euo pipefail
 src="${1:?usage: layers.sh SOURCE_DIR}/src"
 
 declare -A may=(
-  [platform]="platform/"
+  [platform]="platform/ common/letter_case.h"
   [common]="common/ platform/"
   [toolkit]="toolkit/ common/ platform/"
   [store]="store/ common/ platform/ toolkit/"

@@ -4,12 +4,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/letter_case.h"
 #include "platform/os.h"
 
 namespace quillbox {
 namespace {
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // How many links one name may lead through, as the system allows.
 constexpr int kMostLinkHops = 40;
@@ -47,7 +46,7 @@ WriteTarget write_target(const std::string& directory, const std::string& name, 
 bool same_name_without_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (capital_of(a[i]) != capital_of(b[i])) return false;
   }
   return true;
 }
@@ -56,7 +55,8 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
   // Iterative matcher with one backtrack point for the last "*".
   std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || capital_of(pattern[p]) == capital_of(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "common/letter_case.h"
 #include "platform/file_lookup.h"
 #include "platform/os.h"
 #include "platform/quiet_errors_windows.h"
@@ -57,9 +58,7 @@ bool is_device_name(const std::string& entry) {
   while (!base.empty() && base.back() == ' ') base.pop_back();
   if (base.size() != 3 && base.size() != 4) return false;
   std::string upper = base;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = capital_of(c);
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
   std::string stem = upper.substr(0, 3);
   return upper.size() == 4 && (stem == "COM" || stem == "LPT") && upper[3] >= '1' &&
