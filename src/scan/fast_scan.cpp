@@ -37,7 +37,6 @@ struct Piece {
 struct Worker {
   ChunkTallies tallies;
   std::vector<std::size_t> pieces;  // the pieces it took, in order
-  bool full = false;                // its table passed kMaxTallies names
   bool out_of_memory = false;
 };
 
@@ -105,8 +104,7 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   }
   piece.scan = scan_chunk(plan.source, job, w.tallies);
   piece.end_entry = w.tallies.entries.size();
-  w.full = piece.scan.full;
-  return !w.full && piece.scan.read.ok() && piece.scan.met.ctrl_z < 0;
+  return !piece.scan.full && piece.scan.read.ok() && piece.scan.met.ctrl_z < 0;
 }
 
 // Takes pieces in log order until none is left, one after a Ctrl-Z is all
@@ -210,8 +208,8 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
     }
     if (scan.met.ctrl_z >= 0) met.ctrl_z = scan.met.ctrl_z;
   }
-  for (const Worker& w : workers) {
-    if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
+  for (std::size_t k = 0; k < counted; ++k) {
+    if (plan.pieces[k].scan.full) check_table_room(kMaxTallies + 1, "the callers log");
   }
 
   // Each piece's new entries, from its thread's table: a name first occurs
