@@ -31,7 +31,7 @@ long read_source(const ScanSource& src, unsigned char* into, std::size_t size,
 // from that line's start. It hands back only after a line that a CR ended,
 // and, when the fast path gave up again less than kQuickReturn bytes after
 // the last hand back, only after a stretch of bytes that doubles each time
-// (up to job.machine_stretch): going back and forth costs the fast path a
+// (up to job.options.machine_stretch): going back and forth costs the fast path a
 // stretch of marks each time, which a log with a special byte on every line
 // would pay per line, and a long line per piece of it. A log with a special
 // byte now and then goes back to the fast path at once.
@@ -40,6 +40,7 @@ constexpr std::size_t kFirstStretch = 256;
 
 struct Exact {
   TextReader reader;
+  bool reading = false;                         // the reader has the bytes, not the fast path
   bool emitted = false;                         // it has handed out a line since the fast path left
   std::int64_t started = 0;                     // the log offset where the fast path left
   std::size_t stretch = 0;                      // bytes it takes at least before it hands back
@@ -49,7 +50,8 @@ struct Exact {
 struct Scan {
   const ScanSource& src;
   const ChunkJob& job;
-  ChunkResult& out;
+  ChunkTallies& tallies;
+  ChunkResult out{};
   std::size_t block = 0;  // bytes read at a time
   // The buffer: room for a carried line, then the block that each read
   // fills (at a page-aligned place, where the copy from the file is
@@ -60,7 +62,7 @@ struct Scan {
   std::size_t n = 0;              // bytes held from `data` on
   std::int64_t next_read = 0;     // offset of the next byte to read
   bool source_done = false;       // no more bytes belong to the stretch
-  bool stopped = false;           // a read failed, the table is full, or the stretch is abandoned
+  bool stopped = false;           // a read failed, or the stretch is abandoned
   std::size_t carried_plain = 0;  // the line carried to the buffer's start holds no CR before this
   // A source that cannot be read again (a pipe) has its LFs counted as they
   // are read, for the line of a stray LF.
@@ -80,9 +82,7 @@ void refill(Scan& s, std::size_t keep_from) {
   s.data = s.read_at - carry;
   s.n = carry;
   if (s.source_done) return;
-  if (s.job.first_ctrl_z != nullptr &&
-      s.job.first_ctrl_z->load(std::memory_order_relaxed) < s.job.index) {
-    s.out.abandoned = true;
+  if (s.job.first_ctrl_z->load(std::memory_order_relaxed) < s.job.index) {
     s.stopped = true;
     return;
   }
@@ -104,15 +104,6 @@ void refill(Scan& s, std::size_t keep_from) {
   if (s.count_lfs) s.lfs_read += std::count(s.read_at, s.read_at + got, '\n');
   s.n += static_cast<std::size_t>(got);
   s.next_read += got;
-}
-
-void count_event(Scan& s, LineEvent event, const char* name, std::size_t size) {
-  if (event == LineEvent::kJoin) chunk_tally(s.out.tallies, name, size, TallyKind::kJoin);
-  if (event == LineEvent::kMessage) chunk_tally(s.out.tallies, name, size, TallyKind::kMessage);
-  if (s.out.tallies.entries.size() > kMaxTallies) {
-    s.out.full = true;
-    s.stopped = true;
-  }
 }
 
 // Where byte `pos` of the buffer stands in the log.
@@ -161,15 +152,19 @@ ExactStop read_exactly(Scan& s, std::size_t& at) {
     if (step == ReadStep::kMore) return ExactStop::kNeedMore;
     if (step == ReadStep::kEnd) return ExactStop::kEnd;
     const LineEvent event = classify_line(r.line, s.name);
-    std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
-    count_event(s, event, s.name_room.data(), s.name.size());
     e.emitted = true;
-    if (s.stopped) return ExactStop::kStopped;
+    if (event == LineEvent::kNone) continue;
+    std::memcpy(s.name_room.data(), s.name.data(), s.name.size());
+    chunk_tally(s.tallies, s.name_room.data(), s.name.size(),
+                event == LineEvent::kJoin ? TallyKind::kJoin : TallyKind::kMessage);
+    if (s.tallies.entries.size() > kMaxTallies) {
+      s.out.full = true;
+      return ExactStop::kStopped;
+    }
   }
 }
 
 void publish_ctrl_z(const ChunkJob& job) {
-  if (job.first_ctrl_z == nullptr) return;
   int seen = job.first_ctrl_z->load();
   while (job.index < seen && !job.first_ctrl_z->compare_exchange_weak(seen, job.index)) {
   }
@@ -179,10 +174,12 @@ void publish_ctrl_z(const ChunkJob& job) {
 // directly after a CR line end.
 void start_exact(Scan& s, bool skip_lf, std::size_t pos) {
   Exact& e = s.exact;
+  e.reading = true;
   e.started = log_offset(s, pos);
   const bool quick_return = e.started - e.handed_back_at < kQuickReturn;
-  e.stretch =
-      quick_return ? std::min(std::max(2 * e.stretch, kFirstStretch), s.job.machine_stretch) : 0;
+  e.stretch = quick_return
+                  ? std::min(std::max(2 * e.stretch, kFirstStretch), s.job.options.machine_stretch)
+                  : 0;
   // Entered only to settle an LF after a CR, it has no line of its own to finish.
   e.emitted = skip_lf;
   open_reader_blocks(e.reader, s.src.path, e.started, skip_lf);
@@ -191,14 +188,11 @@ void start_exact(Scan& s, bool skip_lf, std::size_t pos) {
 
 }  // namespace
 
-void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result) {
-  ChunkTallies held = std::move(result.tallies);
-  result = ChunkResult{};
-  result.tallies = std::move(held);
-  if (job.end >= 0 && job.start >= job.end) return;
-  Scan s{source, job, result};
+ChunkResult scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkTallies& tallies) {
+  if (job.end >= 0 && job.start >= job.end) return {};
+  Scan s{source, job, tallies};
   s.count_lfs = source.memory == nullptr && !source.seekable;
-  s.block = std::max<std::size_t>(job.block_size, 1);
+  s.block = std::max<std::size_t>(job.options.block_size, 1);
   s.next_read = job.start;
   constexpr std::size_t kPage = 4096;
   constexpr std::size_t kRoom = (kMaxLineLength + 1 + kPage - 1) / kPage * kPage;
@@ -209,71 +203,48 @@ void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& resu
   s.name_room.assign(kMaxLineLength + kFastPadding, 0);
   std::size_t pos = 0;     // a line start (while the reader reads, not used)
   std::size_t resume = 0;  // where the fast path looks for events again
-  bool skip_lf = job.after_line_end;
-  bool in_reader = false;
   refill(s, 0);
+  // The reader settles what follows a CR line end: NULs, then an LF.
+  if (job.after_line_end) start_exact(s, true, 0);
   for (;;) {
-    if (s.stopped) return;
-    if (in_reader) {
+    if (s.stopped) return s.out;
+    if (s.exact.reading) {
       std::size_t at = 0;
       const ExactStop stop = read_exactly(s, at);
       take_met(s);
-      if (stop == ExactStop::kStopped) return;
+      if (stop == ExactStop::kStopped) return s.out;
       if (stop == ExactStop::kEnd) {
-        if (result.met.ctrl_z >= 0) {
-          result.ctrl_z = true;
-          publish_ctrl_z(job);
-        }
-        return;
+        if (s.out.met.ctrl_z >= 0) publish_ctrl_z(job);
+        return s.out;
       }
       if (stop == ExactStop::kHandBack) {
         s.exact.handed_back_at = log_offset(s, at);
-        in_reader = false;
+        s.exact.reading = false;
         pos = resume = at;
-        skip_lf = false;
         continue;
       }
       refill(s, s.n);
       reader_feed(s.exact.reader, reinterpret_cast<const char*>(s.data), s.n, s.source_done);
       continue;
     }
-    if (skip_lf) {
-      if (pos == s.n) {
-        if (s.source_done) return;
-        refill(s, pos);
-        pos = 0;
-        continue;
-      }
-      unsigned char c = s.data[pos];
-      if (c == 0) {
-        start_exact(s, true, pos);
-        in_reader = true;
-        continue;
-      }
-      if (c == '\n') ++pos;
-      resume = pos;
-      skip_lf = false;
-      continue;
-    }
     FastBlock block{s.data, s.n, s.source_done, s.carried_plain};
-    FastStop stop = scan_fast_lines(block, pos, std::max(pos, resume), job.kernel, result.tallies,
+    FastStop stop = scan_fast_lines(block, pos, std::max(pos, resume), job.options.kernel, tallies,
                                     s.name_room.data());
     if (stop.kind == FastStop::kFull) {
-      result.full = true;
-      return;
+      s.out.full = true;
+      return s.out;
     }
     if (stop.kind == FastStop::kMachine) {
       start_exact(s, stop.skip_lf, stop.at);
-      in_reader = true;
       continue;
     }
-    if (s.source_done) return;
+    if (s.source_done) return s.out;
     std::size_t plain = s.n - stop.at;  // a carried line holds no CR
     refill(s, stop.at);
     s.carried_plain = plain;
     pos = 0;
     resume = stop.resume - stop.at;
-    skip_lf = stop.skip_lf;
+    if (stop.skip_lf) start_exact(s, true, 0);
   }
 }
 

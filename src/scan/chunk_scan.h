@@ -3,12 +3,11 @@
 // The stretch is read in large blocks into one buffer (a line that a block
 // ends in the middle of is carried to the front of the next). The fast path
 // (fast_lines.h) skips every line that holds neither text and counts the
-// plain lines that hold one. A line it cannot read plainly (a NUL, a Ctrl-Z
-// or a lone LF in it, or more than kMaxLineLength characters) is read
-// instead by the text reader (platform/text_reader.h), which states the line
-// rules, fed the buffer from the start of that line to a line start after a
-// CR line end (further when the fast path keeps giving lines back), each
-// line classified by classify_line() as the plain scanner does.
+// plain lines that hold one. A line it cannot read plainly is read instead
+// by the text reader (platform/text_reader.h), which states the line rules,
+// fed the buffer from the start of that line to a line start after a CR
+// line end (further when the fast path keeps giving lines back), each line
+// classified by classify_line() as the plain scanner does.
 //
 // A stretch starts either at the start of the log or directly after a CR
 // that ends a line (then an LF that follows still belongs to that line end),
@@ -17,10 +16,9 @@
 // log order. No step allocates per line; memory is the block buffer, the
 // reader's line and the tallies.
 //
-// Every LF that is not the end of a CR LF pair leaves the fast path for
-// the reader, which takes it as a character of its line: the first such
-// LF and the Ctrl-Z are noted where the reader meets them. Of a source that
-// cannot be read again (a pipe), the stray LF's line is counted too.
+// The first stray LF and the Ctrl-Z are noted where the reader meets them;
+// of a source that cannot be read again (a pipe), the stray LF's line is
+// counted too.
 #pragma once
 
 #include <atomic>
@@ -49,31 +47,36 @@ struct ScanSource {
   std::string path;  // the file's, for the Status of a failed read
 };
 
-struct ChunkJob {
-  std::int64_t start = 0;       // the first byte of the stretch
-  std::int64_t end = -1;        // the byte after it; -1: to the end of the log
-  bool after_line_end = false;  // false only for the stretch at the start of the log
-  std::size_t block_size = 1 << 18;
-  std::size_t machine_stretch = 1 << 16;  // see FastScanOptions
+struct FastScanOptions {
+  unsigned threads = 0;                // 0: the default (fast_scan.h)
+  std::size_t block_size = 1 << 18;    // bytes read at a time per thread
+  std::int64_t min_stretch = 4 << 20;  // no piece is cut shorter than this
+  // The most bytes the exact machine reads on before it hands back, when the
+  // fast path keeps giving up soon after each hand-back (1: it always hands
+  // back as soon as it may).
+  std::size_t machine_stretch = 1 << 16;
   EventKernel kernel = EventKernel::kBest;
+};
+
+struct ChunkJob {
+  std::int64_t start = 0;                    // the first byte of the stretch
+  std::int64_t end = -1;                     // the byte after it; -1: to the end of the log
+  bool after_line_end = false;               // false only for the stretch at the start of the log
+  FastScanOptions options{};                 // its block_size, machine_stretch and kernel
   int index = 0;                             // this stretch's place in log order
-  std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z
+  std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z (given)
 };
 
 struct ChunkResult {
-  ChunkTallies tallies;
-  bool ctrl_z = false;     // a Ctrl-Z ended the log within this stretch
-  bool full = false;       // more distinct names than kMaxTallies: the scan stopped
-  bool abandoned = false;  // an earlier stretch met Ctrl-Z: this one does not count
-  Status read;             // kRead when a read failed, else ok
-  LineEndsMet met;         // in the stretch, as offsets in the source
+  bool full = false;  // more distinct names than kMaxTallies: the scan stopped
+  Status read;        // kRead when a read failed, else ok
+  LineEndsMet met;    // in the stretch, as offsets in the source (ctrl_z: it ended the log)
 };
 
-// Scans the stretch `job` of `source` into `result`, counting into the
-// tallies it already holds (a new name is appended to them). Reports
-// failures in `result` instead of throwing (bad_alloc aside): RunStop is
-// made by the scan's caller.
-void scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkResult& result);
+// Scans the stretch `job` of `source` into `tallies` (a new name is
+// appended to them). Reports failures in the result instead of throwing
+// (bad_alloc aside): RunStop is made by the scan's caller.
+ChunkResult scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkTallies& tallies);
 
 // A place where a stretch may start: directly after a CR whose preceding
 // byte is neither an LF nor a NUL (such a CR always ends a line).

@@ -29,9 +29,7 @@ struct Piece {
   int thread = -1;              // the thread that scanned it, -1: none
   std::size_t first_entry = 0;  // the entries it added to that thread's tallies: [first, end)
   std::size_t end_entry = 0;
-  bool ctrl_z = false;  // a Ctrl-Z ended the log within it
-  Status read;          // kRead when a read failed, else ok
-  LineEndsMet met;      // within it
+  ChunkResult scan;  // how its scan ended, what it met
 };
 
 // One thread: all the pieces it scans count into one table, in log order
@@ -39,23 +37,20 @@ struct Piece {
 struct Worker {
   ChunkTallies tallies;
   std::vector<std::size_t> pieces;  // the pieces it took, in order
-  bool full = false;                // its table passed kMaxTallies names
   bool out_of_memory = false;
 };
 
 struct Plan {
-  Plan(const ScanSource& s, const FastScanOptions& o) : source(s), options(o) {}
   const ScanSource& source;
   const FastScanOptions& options;
-  std::int64_t size = -1;  // bytes in the log, -1: not known (read to the end)
   std::int64_t piece_size = 0;
   std::size_t piece_count = 1;
-  std::vector<Piece> pieces;
+  std::vector<Piece> pieces{};
   // The split point found in each piece's span (-1: none), kUnknown until
-  // it is looked for: one piece looks for its start there, the one before it
-  // for its end.
-  static constexpr std::int64_t kUnknown = INT64_MIN;
-  std::unique_ptr<std::atomic<std::int64_t>[]> splits;
+  // it is looked for (no split point is 0): one piece looks for its start
+  // there, the one before it for its end.
+  static constexpr std::int64_t kUnknown = 0;
+  std::unique_ptr<std::atomic<std::int64_t>[]> splits {};
   std::atomic<std::size_t> next_piece{0};
   std::atomic<int> first_ctrl_z{INT_MAX};  // the lowest piece that met a Ctrl-Z
 };
@@ -72,27 +67,23 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   piece.first_entry = piece.end_entry = w.tallies.entries.size();
   w.pieces.push_back(k);
   ChunkJob job;
-  job.block_size = plan.options.block_size;
-  job.machine_stretch = plan.options.machine_stretch;
-  job.kernel = plan.options.kernel;
+  job.options = plan.options;
   job.index = static_cast<int>(k);
   job.first_ctrl_z = &plan.first_ctrl_z;
-  // Where the scanned bytes end: no split point counts past it.
-  const std::int64_t last = plan.source.end;
-  auto before_last = [last](std::int64_t at) { return last < 0 || at < last; };
   job.start = plan.source.begin;
-  job.end = last;  // -1: to the end of the log
+  job.end = plan.source.end;  // -1: to the end of the log
   // Piece k starts at the split point in its own span and ends at the first
   // one in a later span; a span without one is an empty piece, which the
-  // piece before it runs on through. Each span is searched once (twice only
-  // when two threads ask at the same moment), whatever the log holds.
+  // piece before it runs on through, and so is a piece that would start at
+  // the end. Each span is searched once (twice only when two threads ask at
+  // the same moment), whatever the log holds.
   auto split_in_span = [&](std::size_t j, SplitPoint& point) {
     point.at = plan.splits[j].load(std::memory_order_relaxed);
     if (point.at != Plan::kUnknown) return true;
-    std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : last;
+    std::int64_t before = j + 1 < plan.piece_count ? nominal_start(plan, j + 1) : plan.source.end;
     point = log_split_in(plan.source, nominal_start(plan, j), before);
     if (!point.status.ok()) {
-      piece.read = point.status;
+      piece.scan.read = point.status;
       return false;
     }
     plan.splits[j].store(point.at, std::memory_order_relaxed);
@@ -101,26 +92,19 @@ bool scan_piece(Plan& plan, Worker& w, int thread, std::size_t k) {
   SplitPoint point;
   if (k > 0) {
     if (!split_in_span(k, point)) return false;
-    if (point.at < 0 || !before_last(point.at)) return true;
+    if (point.at < 0) return true;
     job.start = point.at;
     job.after_line_end = true;
   }
   for (std::size_t j = k + 1; j < plan.piece_count; ++j) {
     if (!split_in_span(j, point)) return false;
     if (point.at < 0) continue;
-    if (before_last(point.at)) job.end = point.at;
+    job.end = point.at;
     break;
   }
-  ChunkResult result;
-  result.tallies = std::move(w.tallies);
-  scan_chunk(plan.source, job, result);
-  w.tallies = std::move(result.tallies);
+  piece.scan = scan_chunk(plan.source, job, w.tallies);
   piece.end_entry = w.tallies.entries.size();
-  piece.ctrl_z = result.ctrl_z;
-  piece.read = result.read;
-  piece.met = result.met;
-  w.full = result.full;
-  return !result.full && result.read.ok() && !result.ctrl_z;
+  return !piece.scan.full && piece.scan.read.ok() && piece.scan.met.ctrl_z < 0;
 }
 
 // Takes pieces in log order until none is left, one after a Ctrl-Z is all
@@ -174,30 +158,24 @@ unsigned scan_threads(const FastScanOptions& options) {
 
 LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
                       const std::string& shown_name, LogTallies& tallies) {
-  Plan plan(source, options);
-  plan.size = scanned_size(source);
+  Plan plan{source, options};
+  const std::int64_t size = scanned_size(source);
   unsigned threads = 1;
-  if (plan.size > 0) {
-    // Pieces of a fixed size, handed out in order to whichever thread is
-    // free: a thread slowed by other work on the machine takes fewer of
-    // them. Several per thread, small enough that the last ones end close
+  if (size > 0) {
+    // Several pieces per thread, small enough that the last ones end close
     // together, and no smaller than min_stretch.
     std::int64_t min_stretch = std::max<std::int64_t>(options.min_stretch, 1);
-    std::int64_t wanted =
-        std::clamp<std::int64_t>(plan.size / min_stretch, 1, scan_threads(options));
-    threads = static_cast<unsigned>(wanted);
+    threads = static_cast<unsigned>(
+        std::clamp<std::int64_t>(size / min_stretch, 1, scan_threads(options)));
     if (threads > 1) {
       std::int64_t per_piece =
-          std::min<std::int64_t>(kMaxPiece, plan.size / (threads * kPiecesPerThread));
-      plan.piece_size =
-          std::max({per_piece, min_stretch, (plan.size + kMaxPieces - 1) / kMaxPieces});
-      plan.piece_count =
-          static_cast<std::size_t>((plan.size + plan.piece_size - 1) / plan.piece_size);
+          std::min<std::int64_t>(kMaxPiece, size / (threads * kPiecesPerThread));
+      plan.piece_size = std::max({per_piece, min_stretch, (size + kMaxPieces - 1) / kMaxPieces});
+      plan.piece_count = static_cast<std::size_t>((size + plan.piece_size - 1) / plan.piece_size);
     }
   }
   plan.pieces.resize(plan.piece_count);
-  plan.splits = std::make_unique<std::atomic<std::int64_t>[]>(plan.piece_count);
-  for (std::size_t k = 0; k < plan.piece_count; ++k) plan.splits[k] = Plan::kUnknown;
+  plan.splits = std::make_unique<std::atomic<std::int64_t>[]>(plan.piece_count);  // all kUnknown
   std::vector<Worker> workers(threads);
   std::vector<std::thread> started;
   started.reserve(threads - 1);
@@ -214,44 +192,32 @@ LineEndsMet fast_scan(const ScanSource& source, const FastScanOptions& options,
   for (Worker& w : workers) {
     if (w.out_of_memory) throw std::bad_alloc();
   }
-  // The pieces that count: up to the first that met a Ctrl-Z.
-  std::size_t counted = plan.piece_count;
-  for (std::size_t k = 0; k < plan.piece_count; ++k) {
-    if (!plan.pieces[k].read.ok()) throw cannot_read(shown_name, plan.pieces[k].read.error);
-    if (plan.pieces[k].ctrl_z) {
-      counted = k + 1;
-      drop_pieces_after(plan, workers, k);
-      for (Worker& w : workers) {
-        if (w.out_of_memory) throw std::bad_alloc();
-      }
-      break;
-    }
+  // The pieces that count: up to the first that met a Ctrl-Z. The first of
+  // them that met a stray LF has the log's first.
+  std::size_t counted = 0;
+  while (counted < plan.piece_count && plan.pieces[counted++].scan.met.ctrl_z < 0) {
   }
-  // The first of the counted pieces that met a stray LF has the log's
-  // first; only the last counted one can have met the Ctrl-Z.
+  drop_pieces_after(plan, workers, counted - 1);
   LineEndsMet met;
   for (std::size_t k = 0; k < counted; ++k) {
-    const Piece& piece = plan.pieces[k];
-    if (!piece.read.ok()) throw cannot_read(shown_name, piece.read.error);
+    const ChunkResult& scan = plan.pieces[k].scan;
+    if (!scan.read.ok()) throw cannot_read(shown_name, scan.read.error);
     if (met.stray_lf < 0) {
-      met.stray_lf = piece.met.stray_lf;
-      met.stray_lf_line = piece.met.stray_lf_line;
+      met.stray_lf = scan.met.stray_lf;
+      met.stray_lf_line = scan.met.stray_lf_line;
     }
-    if (piece.met.ctrl_z >= 0) met.ctrl_z = piece.met.ctrl_z;
+    if (scan.met.ctrl_z >= 0) met.ctrl_z = scan.met.ctrl_z;
   }
-  for (const Worker& w : workers) {
-    if (w.full) check_table_room(kMaxTallies + 1, "the callers log");
+  for (std::size_t k = 0; k < counted; ++k) {
+    if (plan.pieces[k].scan.full) check_table_room(kMaxTallies + 1, "the callers log");
   }
 
-  // Merge in log order: each piece's new entries, in their order, from the
-  // table of the thread that scanned it. A name first occurs in the log in a
-  // piece whose thread saw it there first, so the merged entries keep the
-  // order of first occurrence; every entry is merged once, with all of its
-  // thread's counts.
+  // Each piece's new entries, from its thread's table: a name first occurs
+  // in the log in a piece whose thread saw it there first, and every entry
+  // is merged once, with all of its thread's counts.
   ChunkTallies merged;
   if (threads == 1) {
     merged = std::move(workers[0].tallies);
-    check_table_room(merged.entries.size(), "the callers log");
   } else {
     // At least as many names as the largest table holds.
     std::size_t most = 0;

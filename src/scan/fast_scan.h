@@ -28,17 +28,6 @@ namespace quillbox {
 // cache per thread; past three threads that outweighs the gain.
 constexpr unsigned kDefaultMaxThreads = 3;
 
-struct FastScanOptions {
-  unsigned threads = 0;                // 0: the default above
-  std::size_t block_size = 1 << 18;    // bytes read at a time per thread
-  std::int64_t min_stretch = 4 << 20;  // no piece is cut shorter than this
-  // The most bytes the exact machine reads on before it hands back, when the
-  // fast path keeps giving up soon after each hand-back (1: it always hands
-  // back as soon as it may).
-  std::size_t machine_stretch = 1 << 16;
-  EventKernel kernel = EventKernel::kBest;
-};
-
 // The number of threads a scan with `options` may use.
 unsigned scan_threads(const FastScanOptions& options);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/run_stop.h"
+#include "platform/read_file.h"
 #include "scan/scan_file.h"
 #include "support/harness.h"
 
@@ -214,8 +215,11 @@ TEST(ScanCallersLogRange, CountsTheRangeAsAWholeFile) {
   TempDir dir;
   dir.write("LOG", head + tail + "GAMES");
   dir.write("TAIL", tail);
+  ReadFile log;
+  ASSERT_TRUE(open_read_file(log, dir.file("LOG")).ok());
   LogTallies range;
-  scan_callers_log_range(dir.file("LOG"), "LOG", head.size(), head.size() + tail.size(), range);
+  scan_open_callers_log(log.fd, "LOG", static_cast<std::int64_t>(head.size()),
+                        static_cast<std::int64_t>(head.size() + tail.size()), range);
   LogTallies whole;
   scan_callers_log(dir.file("TAIL"), "TAIL", whole);
   ASSERT_EQ(range.entries.size(), whole.entries.size());
