@@ -5,7 +5,7 @@
 // to four threads, stretches from 1 byte up, the portable or the best kernel,
 // so that block and stretch boundaries fall everywhere; the rest is the log,
 // scanned from memory and from a file read at offsets (the second time with
-// the exact machine handing back to the fast path as soon as it may); from
+// the text reader handing back to the fast path as soon as it may); from
 // the file, what the scan met of the line ends must be what the separate
 // line-end check finds.
 #include <unistd.h>
@@ -97,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillbox::ScanSource file;
   file.fd = fd;
   file.seekable = true;
-  // From the file, the exact machine hands back to the fast path as soon as
+  // From the file, the text reader hands back to the fast path as soon as
   // it may.
-  options.machine_stretch = 1;
+  options.exact_stretch = 1;
   const Outcome from_file = fast(file, options);
   if (from_file.status == 0) {
     // What the scan met is what the separate line-end check finds.

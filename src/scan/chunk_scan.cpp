@@ -31,7 +31,7 @@ long read_source(const ScanSource& src, unsigned char* into, std::size_t size,
 // from that line's start. It hands back only after a line that a CR ended,
 // and, when the fast path gave up again less than kQuickReturn bytes after
 // the last hand back, only after a stretch of bytes that doubles each time
-// (up to job.options.machine_stretch): going back and forth costs the fast path a
+// (up to job.options.exact_stretch): going back and forth costs the fast path a
 // stretch of marks each time, which a log with a special byte on every line
 // would pay per line, and a long line per piece of it. A log with a special
 // byte now and then goes back to the fast path at once.
@@ -178,7 +178,7 @@ void start_exact(Scan& s, bool skip_lf, std::size_t pos) {
   e.started = log_offset(s, pos);
   const bool quick_return = e.started - e.handed_back_at < kQuickReturn;
   e.stretch = quick_return
-                  ? std::min(std::max(2 * e.stretch, kFirstStretch), s.job.options.machine_stretch)
+                  ? std::min(std::max(2 * e.stretch, kFirstStretch), s.job.options.exact_stretch)
                   : 0;
   // Entered only to settle an LF after a CR, it has no line of its own to finish.
   e.emitted = skip_lf;
@@ -234,7 +234,7 @@ ChunkResult scan_chunk(const ScanSource& source, const ChunkJob& job, ChunkTalli
       s.out.full = true;
       return s.out;
     }
-    if (stop.kind == FastStop::kMachine) {
+    if (stop.kind == FastStop::kExact) {
       start_exact(s, stop.skip_lf, stop.at);
       continue;
     }

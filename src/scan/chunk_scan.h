@@ -51,10 +51,10 @@ struct FastScanOptions {
   unsigned threads = 0;                // 0: the default (fast_scan.h)
   std::size_t block_size = 1 << 18;    // bytes read at a time per thread
   std::int64_t min_stretch = 4 << 20;  // no piece is cut shorter than this
-  // The most bytes the exact machine reads on before it hands back, when the
+  // The most bytes the text reader reads on before it hands back, when the
   // fast path keeps giving up soon after each hand-back (1: it always hands
   // back as soon as it may).
-  std::size_t machine_stretch = 1 << 16;
+  std::size_t exact_stretch = 1 << 16;
   EventKernel kernel = EventKernel::kBest;
 };
 
@@ -62,7 +62,7 @@ struct ChunkJob {
   std::int64_t start = 0;                    // the first byte of the stretch
   std::int64_t end = -1;                     // the byte after it; -1: to the end of the log
   bool after_line_end = false;               // false only for the stretch at the start of the log
-  FastScanOptions options{};                 // its block_size, machine_stretch and kernel
+  FastScanOptions options{};                 // its block_size, exact_stretch and kernel
   int index = 0;                             // this stretch's place in log order
   std::atomic<int>* first_ctrl_z = nullptr;  // lowest index of a stretch that met Ctrl-Z (given)
 };

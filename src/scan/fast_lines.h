@@ -42,9 +42,9 @@ struct FastBlock {
 
 struct FastStop {
   enum Kind {
-    kCarry,    // the line at `at` is unfinished: keep it and read on
-    kMachine,  // the line at `at` is not plain: read it by the exact rules
-    kFull,     // the tallies hold more than kMaxTallies names
+    kCarry,  // the line at `at` is unfinished: keep it and read on
+    kExact,  // the line at `at` is not plain: the text reader reads it
+    kFull,   // the tallies hold more than kMaxTallies names
   } kind = kCarry;
   std::size_t at = 0;
   std::size_t resume = 0;  // kCarry: where to look for events again, at or after `at`

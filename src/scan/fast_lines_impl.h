@@ -198,10 +198,11 @@ inline bool quick_shape_of(const unsigned char* line, std::size_t len, LineShape
 
 // ---- The scan -------------------------------------------------------------
 
-// The machine from the line start `at`. When a CR ends the line before and
-// a NUL follows it, an LF after the NULs still belongs to that line end.
-inline FastStop machine_at(const unsigned char* b, std::size_t at) {
-  return {FastStop::kMachine, at, 0, at > 0 && b[at - 1] == '\r' && b[at] == 0};
+// The line that starts at `at` goes to the text reader. When a CR ends the
+// line before and a NUL follows it, an LF after the NULs still belongs to
+// that line end.
+inline FastStop exact_at(const unsigned char* b, std::size_t at) {
+  return {FastStop::kExact, at, 0, at > 0 && b[at - 1] == '\r' && b[at] == 0};
 }
 
 // The first of the last two bytes that could begin a possible text: its
@@ -235,11 +236,11 @@ __attribute__((noinline)) inline FastStop general_line(const FastBlock& block, s
   if (cr != nullptr) {
     end = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - line);
   } else {
-    if (end > kMaxLineLength) return machine_at(b, floor);
+    if (end > kMaxLineLength) return exact_at(b, floor);
     if (!block.at_eof) return {FastStop::kCarry, floor, i, false};
   }
   for (std::size_t k = 0; k < end; ++k) {
-    if (line[k] == 0 || line[k] == '\n' || line[k] == 26) return machine_at(b, floor);
+    if (line[k] == 0 || line[k] == '\n' || line[k] == 26) return exact_at(b, floor);
   }
   const NameCut cut = cut_of_shape(shape_of_line({reinterpret_cast<const char*>(line), end}));
   const TallyKind kind = cut.event == LineEvent::kJoin ? TallyKind::kJoin : TallyKind::kMessage;
@@ -327,7 +328,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
     std::size_t c = last_cr_before<Lanes>(b, std::max(floor, block.plain), n);
     if (c != kNone) floor = after_cr(c);
     bool skip = floor == n && floor > 0 && b[floor - 1] == '\r';
-    if (!at_eof && n - floor > kMaxLineLength) return machine_at(b, floor);
+    if (!at_eof && n - floor > kMaxLineLength) return exact_at(b, floor);
     return {FastStop::kCarry, floor, std::max(floor, undecided_tail(b, floor, n)), skip};
   };
   if (p >= n) return carry_tail();
@@ -369,7 +370,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
         if (c != kNone) floor = after_cr(c);
       }
       // An event that is no E is a NUL, a Ctrl-Z or a lone LF.
-      if (!same_letter(static_cast<char>(b[i]), 'E')) return machine_at(b, floor);
+      if (!same_letter(static_cast<char>(b[i]), 'E')) return exact_at(b, floor);
 
       // A possible middle of one of the two texts: is the whole text there?
       bool joined = same_letter(static_cast<char>(b[i + 2]), 'J');
@@ -385,7 +386,7 @@ inline FastStop scan_events(const FastBlock& block, std::size_t floor, std::size
           p = i + 1;
           continue;
         }
-        if (n - floor > kMaxLineLength) return machine_at(b, floor);
+        if (n - floor > kMaxLineLength) return exact_at(b, floor);
         return {FastStop::kCarry, floor, i, false};
       }
       if (!Lanes::text_at(b + j, text)) {

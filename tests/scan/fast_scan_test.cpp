@@ -125,18 +125,18 @@ Outcome fast_from_memory(const std::string& bytes, const FastScanOptions& option
 }
 
 FastScanOptions opts(unsigned threads, std::size_t block, EventKernel kernel = EventKernel::kBest,
-                     std::size_t machine_stretch = 1) {
+                     std::size_t exact_stretch = 1) {
   FastScanOptions o;
   o.threads = threads;
   o.block_size = block;
   o.min_stretch = 1;
   o.kernel = kernel;
-  o.machine_stretch = machine_stretch;
+  o.exact_stretch = exact_stretch;
   return o;
 }
 
 // Block sizes and thread counts that put boundaries inside lines, inside
-// CR LF pairs and inside the two texts; the exact machine hands back to the
+// CR LF pairs and inside the two texts; the text reader hands back to the
 // fast path as soon as it may, or after its usual stretch.
 const std::vector<FastScanOptions>& option_grid() {
   static const std::vector<FastScanOptions> grid = {
