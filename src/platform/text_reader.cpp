@@ -83,23 +83,15 @@ void end_at_ctrl_z(TextReader& r, std::size_t at) {
   r.met.ctrl_z = r.base + static_cast<std::int64_t>(at);
 }
 
-// Reads the file's next block once the one at hand is taken.
+// Feeds the reader the file's next block once the one at hand is taken; a
+// failed read ends the bytes as the end of the file would.
 void fill_from_file(TextReader& r) {
-  r.base += static_cast<std::int64_t>(r.len);
-  r.pos = 0;
-  r.len = 0;
-  for (;;) {
-    long n = os_read(r.file.fd, r.block.data(), r.block.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      r.status = failed(StatusCode::kRead, r.path);
-      r.last = true;
-      return;
-    }
-    if (n == 0) r.last = true;
-    r.len = static_cast<std::size_t>(n);
-    return;
-  }
+  long n = 0;
+  do {
+    n = os_read(r.file.fd, r.block.data(), r.block.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) r.status = failed(StatusCode::kRead, r.path);
+  reader_feed(r, r.block.data(), n > 0 ? static_cast<std::size_t>(n) : 0, n <= 0);
 }
 
 // Hands out the line in `line`, which ended at a CR line end or not.
@@ -231,7 +223,7 @@ ReadStep reader_next(TextReader& r) {
     bool lf = false;
     std::size_t j = find_line_stop(data, start, stop, lf);
     const bool after_lone_lf = j > start ? data[j - 1] == '\n' : r.prev_lone_lf;
-    if (j < stop && data[j] == '\r' && !after_lone_lf && j - start < kMaxLineLength) {
+    if (j < stop && data[j] == '\r' && !after_lone_lf) {
       if (lf) note_lf(r, start, j);
       r.line.assign(data + start, j - start);
       ++j;
