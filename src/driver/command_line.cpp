@@ -44,7 +44,7 @@ std::string log_name_from_arguments(const std::vector<std::string>& arguments) {
 CommandLine read_command_line(const std::vector<std::string>& arguments) {
   CommandLine line;
   line.typed = joined_arguments(arguments);
-  line.log_name = to_capitals(line.typed);
+  line.log_name = log_name_from_arguments(arguments);
   std::string_view name = line.log_name;
   if (is_help_word(name)) {
     line.request = Request::kHelp;

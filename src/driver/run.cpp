@@ -110,7 +110,7 @@ void say_where_the_store_goes(RunState& run) {
 
 void step1_scan(RunState& run) {
   console_write(run.console, "  1. Scanning (" + run.log_name + ") for conference activity.");
-  scan_whole_log(run, find_log_file(run));
+  scan_whole_log(run, run.log_path);  // found by check_arguments(), just before
 }
 
 void step2_read(RunState& run) {

@@ -61,8 +61,8 @@ bool open_found_store(RunState& run);
 // file in the place of one held open).
 const std::string* found_store_bytes(RunState& run);
 
-// The callers log's path, found again as step 1 reads it; a log gone since
-// the run began stops the run (74).
+// The callers log's path, found again once --new-only has waited for the
+// store; a log gone since the run began stops the run (74).
 std::string find_log_file(const RunState& run);
 
 // Writes `content` as the new file `name` of the BBS directory (found
