@@ -19,9 +19,9 @@ FileType os_path_type(const std::string& path);
 // What the open file `fd` is; kOther when it cannot be looked at.
 FileType os_fd_type(int fd);
 
-// Waits until the pipe `fd`, opened without waiting for a writer, has
-// bytes to read or its writer has gone, as an open that waits would have.
-// Returns at once for anything else.
+// Waits until the pipe `fd` (os_fd_type() said it is one), opened without
+// waiting for a writer, has bytes to read or its writer has gone, as an
+// open that waits would have.
 void os_wait_for_pipe(int fd);
 
 }  // namespace quillbox

@@ -36,7 +36,6 @@ FileType os_fd_type(int fd) {
 }
 
 void os_wait_for_pipe(int fd) {
-  if (os_fd_type(fd) != FileType::kPipe) return;
   // A pipe opened without waiting reports its end only once a writer has
   // come and gone, so this waits for the writer, as a waiting open would.
   pollfd ready{fd, POLLIN, 0};

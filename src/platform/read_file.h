@@ -51,7 +51,7 @@ inline Status open_read_file(ReadFile& file, const std::string& path,
     file = ReadFile{};
     return not_regular(path, type);
   }
-  os_wait_for_pipe(file.fd);
+  if (type == FileType::kPipe) os_wait_for_pipe(file.fd);
   return Status{};
 }
 
