@@ -35,6 +35,12 @@ bool is_console(DWORD which) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
+// Gives the console back the code pages it had before the run.
+void give_back_pages(const ConsoleState& s) {
+  if (s.original_input_page != 0) SetConsoleCP(s.original_input_page);
+  if (s.original_output_page != 0) SetConsoleOutputCP(s.original_output_page);
+}
+
 void give_back_colours(ConsoleState& s) {
   if (s.colours == TerminalColours::kSequences) {
     static const char kReset[] = "\x1b[0m";
@@ -44,8 +50,7 @@ void give_back_colours(ConsoleState& s) {
     SetConsoleTextAttribute(s.out, s.original_attributes);
   }
   if (s.mode_changed) SetConsoleMode(s.out, s.original_mode);
-  if (s.original_input_page != 0) SetConsoleCP(s.original_input_page);
-  if (s.original_output_page != 0) SetConsoleOutputCP(s.original_output_page);
+  give_back_pages(s);
 }
 
 // Runs on a thread of its own when Ctrl-C, Ctrl-Break or the console's
@@ -125,8 +130,7 @@ void terminal_restore() {
   if (s.mode_changed) SetConsoleMode(s.out, s.original_mode);
   s.mode_changed = false;
   s.colours = TerminalColours::kNone;
-  if (s.original_input_page != 0) SetConsoleCP(s.original_input_page);
-  if (s.original_output_page != 0) SetConsoleOutputCP(s.original_output_page);
+  give_back_pages(s);
   s.original_input_page = s.original_output_page = 0;
 }
 
