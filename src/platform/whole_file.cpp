@@ -5,22 +5,18 @@
 #include <cstdint>
 
 #include "platform/block_file.h"
-#include "platform/os.h"
 #include "platform/read_file.h"
 
 namespace quillbox {
 
-Status read_whole_file(const std::string& path, std::size_t expected, std::string& bytes,
-                       std::size_t limit) {
-  ReadFile file;
-  const Status opened = open_read_file(file, path, Readable::kRegularFile);
-  if (!opened.ok()) return opened;
-  const std::int64_t size = block_file_size(file.fd);
-  if (size >= 0 && static_cast<std::uint64_t>(size) > limit) {
-    errno = EFBIG;
-    return failed(StatusCode::kTooLarge, path);
-  }
-  // At most one byte past the limit is read: that byte tells it is over.
+namespace {
+
+// Reads the file open as `fd` from its start to its end into `bytes`, room
+// first made for `expected` of them; kTooLarge once more than `limit` are
+// there (at most one byte past the limit is read: that byte tells it is
+// over). On a failed read, `bytes` holds what was read before it.
+Status read_to_end(int fd, const std::string& path, std::size_t expected, std::size_t limit,
+                   std::string& bytes) {
   const std::size_t most = limit < SIZE_MAX ? limit + 1 : limit;
   bytes.resize(std::min(expected, limit) + 1);  // a file that grew is read to its end too
   std::size_t have = 0;
@@ -32,7 +28,8 @@ Status read_whole_file(const std::string& path, std::size_t expected, std::strin
       break;
     }
     if (have == bytes.size()) bytes.resize(std::min(2 * bytes.size(), most));
-    long n = os_read(file.fd, bytes.data() + have, bytes.size() - have);
+    const long n = block_file_read(fd, bytes.data() + have, bytes.size() - have,
+                                   static_cast<std::int64_t>(have));
     if (n < 0) {
       if (errno == EINTR) continue;
       status = failed(StatusCode::kRead, path);
@@ -45,24 +42,27 @@ Status read_whole_file(const std::string& path, std::size_t expected, std::strin
   return status;
 }
 
+}  // namespace
+
+Status read_whole_file(const std::string& path, std::size_t expected, std::string& bytes,
+                       std::size_t limit) {
+  ReadFile file;
+  const Status opened = open_read_file(file, path, Readable::kRegularFile);
+  if (!opened.ok()) return opened;
+  const std::int64_t size = block_file_size(file.fd);
+  if (size >= 0 && static_cast<std::uint64_t>(size) > limit) {
+    errno = EFBIG;
+    return failed(StatusCode::kTooLarge, path);
+  }
+  return read_to_end(file.fd, path, expected, limit, bytes);
+}
+
 Status read_whole_open_file(int fd, const std::string& path, std::string& bytes) {
   const std::int64_t size = block_file_size(fd);
-  bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)) + 1);
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(2 * bytes.size());
-    const long n = block_file_read(fd, bytes.data() + have, bytes.size() - have,
-                                   static_cast<std::int64_t>(have));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      bytes.clear();
-      return failed(StatusCode::kRead, path);
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  bytes.resize(have);
-  return Status{};
+  const Status read = read_to_end(
+      fd, path, static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), SIZE_MAX, bytes);
+  if (!read.ok()) bytes.clear();
+  return read;
 }
 
 }  // namespace quillbox
