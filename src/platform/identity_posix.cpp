@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,36 +32,42 @@ bool number_of(std::string_view text, unsigned long& value) {
   return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
 
-// Calls `each` with the fields of every line of the system file `path`.
-template <typename Each>
-void for_each_entry(const char* path, Each each) {
+// The bytes of the system file `path`; none when it cannot be read.
+std::string system_file(const char* path) {
   std::string bytes;
-  if (!read_whole_file(path, 0, bytes).ok()) return;
-  std::string_view rest(bytes);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    each(fields_of(rest.substr(0, end)));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
+  if (!read_whole_file(path, 0, bytes).ok()) bytes.clear();
+  return bytes;
+}
+
+// The fields of the next line of a system file's `rest`, which then starts
+// after that line; false when no line is left.
+bool next_entry(std::string_view& rest, std::vector<std::string_view>& fields) {
+  if (rest.empty()) return false;
+  const std::size_t end = rest.find('\n');
+  fields = fields_of(rest.substr(0, end));
+  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  return true;
 }
 
 // The groups of the user `uid`: its own group first, then those that name
 // it as a member. A user the files do not know has `gid` alone.
 std::vector<gid_t> groups_of(unsigned long uid, unsigned long& gid) {
+  std::vector<std::string_view> f;
   std::string name;
-  for_each_entry("/etc/passwd", [&](const std::vector<std::string_view>& f) {
+  const std::string passwd = system_file("/etc/passwd");
+  for (std::string_view rest(passwd); name.empty() && next_entry(rest, f);) {
     unsigned long u = 0, g = 0;
-    if (name.empty() && f.size() >= 4 && number_of(f[2], u) && u == uid && number_of(f[3], g)) {
+    if (f.size() >= 4 && number_of(f[2], u) && u == uid && number_of(f[3], g)) {
       name = std::string(f[0]);
       gid = g;
     }
-  });
+  }
   std::vector<gid_t> groups{static_cast<gid_t>(gid)};
   if (name.empty()) return groups;
-  for_each_entry("/etc/group", [&](const std::vector<std::string_view>& f) {
+  const std::string group_file = system_file("/etc/group");
+  for (std::string_view rest(group_file); next_entry(rest, f);) {
     unsigned long g = 0;
-    if (f.size() < 4 || !number_of(f[2], g)) return;
+    if (f.size() < 4 || !number_of(f[2], g)) continue;
     std::string_view members = f[3];
     while (!members.empty()) {
       const std::size_t comma = members.find(',');
@@ -71,7 +78,7 @@ std::vector<gid_t> groups_of(unsigned long uid, unsigned long& gid) {
       if (comma == std::string_view::npos) break;
       members.remove_prefix(comma + 1);
     }
-  });
+  }
   return groups;
 }
 
