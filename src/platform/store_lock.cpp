@@ -118,7 +118,9 @@ Status lock_store(StoreLock& lock, const std::string& directory, int wait_ms) {
   for (;;) {
     bool busy = false;
     Status status;
-    if (!open_lock(lock, directory, busy)) {
+    // Opened once, then tried again on the same handle while another run
+    // holds the lock.
+    if (lock.handle == -1 && !open_lock(lock, directory, busy)) {
       // A lock file that another program holds is in use, not locked by a
       // run: when the wait runs out, it is the file's own failure.
       status = failed(StatusCode::kLock, path);
@@ -126,10 +128,12 @@ Status lock_store(StoreLock& lock, const std::string& directory, int wait_ms) {
       return Status{};
     } else {
       status = failed(busy ? StatusCode::kBusy : StatusCode::kLock, path);
-      close_lock(lock);
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!busy || now >= deadline) return status;
+    if (!busy || now >= deadline) {
+      if (lock.handle != -1) close_lock(lock);
+      return status;
+    }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kRetryEvery, deadline - now));
   }
