@@ -83,14 +83,13 @@ std::string directory_part(const std::string& path) {
   return {};
 }
 
-}  // namespace
+// A name that can name a file: not empty, no NUL in it.
+bool searchable(const std::string& name) {
+  return !name.empty() && name.find('\0') == std::string::npos;
+}
 
-std::optional<std::string> find_file(const std::string& directory, const std::string& name,
-                                     Status& listing) {
-  listing = Status{};
-  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-  QuietErrors quiet;
-  std::string path = full_name(directory, name);
+// The file that the full name `path` finds, searched for without case.
+std::optional<std::string> find_at(const std::string& path, Status& listing) {
   if (is_separator(path.back())) return std::nullopt;
   WIN32_FIND_DATAA entry;
   HANDLE search =
@@ -118,16 +117,31 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
   return found;
 }
 
+}  // namespace
+
+std::optional<std::string> find_file(const std::string& directory, const std::string& name,
+                                     Status& listing) {
+  listing = Status{};
+  if (!searchable(name)) return std::nullopt;
+  QuietErrors quiet;
+  return find_at(full_name(directory, name), listing);
+}
+
 std::int16_t file_probe(const std::string& directory, const std::string& name, Status& listing) {
   return find_file(directory, name, listing) ? -1 : 0;
 }
 
 std::string path_for_writing(const std::string& directory, const std::string& name,
                              Status& listing) {
-  if (auto found = find_file(directory, name, listing)) return *found;
-  if (!listing.ok()) return {};
+  listing = Status{};
   QuietErrors quiet;
-  return full_name(directory, name);
+  // The full name is made once: for the search and, when nothing is found,
+  // as the new file's name.
+  std::string path = full_name(directory, name);
+  if (!searchable(name)) return path;
+  if (auto found = find_at(path, listing)) return *found;
+  if (!listing.ok()) return {};
+  return path;
 }
 
 }  // namespace quillbox
